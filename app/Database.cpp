@@ -1,0 +1,165 @@
+#include "app/Database.h"
+
+#include "app/AppState.h"
+#include "app/DataSource.h"
+#include "app/IniSettings.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+QAtomicInt s_connectionCounter;
+
+QString ErrorText(const QSqlError& e)
+{
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.text();
+    return t;
+}
+} // namespace
+
+CDatabase::CDatabase()
+    : m_name(QStringLiteral("brennix-%1").arg(s_connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+CDatabase::~CDatabase()
+{
+    Close();
+}
+
+bool CDatabase::Open(const QString& dsn)
+{
+    const QString path = DataSource::DatabasePath(dsn.isEmpty() ? g_dsnName : dsn);
+    if (path.isEmpty())
+        return false;
+    return OpenFile(path);
+}
+
+bool CDatabase::OpenFile(const QString& path)
+{
+    Close();
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile() || !info.isReadable())
+        return false;
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_db.setDatabaseName(info.absoluteFilePath());
+    m_db.setUserName(IniSettings::DatabaseUser());
+    m_db.setPassword(IniSettings::DatabasePassword());
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!m_db.open()) {
+        Close();
+        return false;
+    }
+    // An unreadable or foreign file opens lazily in SQLite; touch it now so that
+    // a broken file fails here rather than in the first handler.
+    QSqlQuery probe(m_db);
+    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        probe = QSqlQuery();
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool CDatabase::IsOpen() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+void CDatabase::Close()
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+void CDatabase::ExecuteSQL(const QString& sql, const QVariantList& params)
+{
+    if (!IsOpen())
+        throw DbError(CannotOpenDatabaseText());
+    QSqlQuery q(m_db);
+    if (!q.prepare(sql))
+        throw DbError(ErrorText(q.lastError()));
+    for (const QVariant& v : params)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw DbError(ErrorText(q.lastError()));
+    m_rowsAffected = q.numRowsAffected();
+}
+
+sqlite3* CDatabase::SqliteHandle() const
+{
+    if (!IsOpen())
+        return nullptr;
+    const QVariant v = m_db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+CRecordset::CRecordset(CDatabase& db)
+    : m_database(db)
+{
+}
+
+void CRecordset::Open(const QString& sql, const QVariantList& params)
+{
+    Close();
+    if (!m_database.IsOpen())
+        throw DbError(CannotOpenDatabaseText());
+    m_query = QSqlQuery(m_database.db());
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(sql))
+        throw DbError(ErrorText(m_query.lastError()));
+    for (const QVariant& v : params)
+        m_query.addBindValue(v);
+    if (!m_query.exec())
+        throw DbError(ErrorText(m_query.lastError()));
+    m_open = true;
+    m_eof = !m_query.next();
+}
+
+void CRecordset::MoveNext()
+{
+    if (m_open && !m_eof)
+        m_eof = !m_query.next();
+}
+
+QString CRecordset::GetFieldValue(int pos) const
+{
+    if (!m_open || m_eof)
+        return QString();
+    const QVariant v = m_query.value(pos);
+    if (v.isNull())
+        return QString();
+    return v.toString();
+}
+
+int CRecordset::GetFieldCount() const
+{
+    return m_open ? m_query.record().count() : 0;
+}
+
+void CRecordset::Close()
+{
+    if (m_open) {
+        m_query.finish();
+        m_query = QSqlQuery();
+    }
+    m_open = false;
+    m_eof = true;
+}
+
+QString SqlQuote(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return t;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Thin data layer over Qt Sql: a connection opened by data-source name, single
+// statements with bound parameters, forward-only rows read by position as text.
+// A failing statement throws DbError carrying the database's own text; the
+// window handler that ran it is abandoned and the text is shown to the user.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <stdexcept>
+
+struct sqlite3;
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& text)
+        : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& text() const { return m_text; }
+private:
+    QString m_text;
+};
+
+// The message shown when a connection cannot be opened.
+inline QString CannotOpenDatabaseText() { return QStringLiteral("不能打开数据库"); }
+
+class CDatabase {
+public:
+    CDatabase();
+    ~CDatabase();
+    CDatabase(const CDatabase&) = delete;
+    CDatabase& operator=(const CDatabase&) = delete;
+
+    // Opens the data source (default g_dsnName). False when the source is not
+    // registered or its database file is missing or unreadable; the caller then
+    // shows CannotOpenDatabaseText(). A missing file is never created.
+    bool Open(const QString& dsn = QString());
+    // Opens a database file directly (tools, tests, maintenance).
+    bool OpenFile(const QString& path);
+    bool IsOpen() const;
+    void Close();
+
+    // Runs one INSERT, UPDATE or DELETE; params bind to '?' in order. Throws DbError.
+    void ExecuteSQL(const QString& sql, const QVariantList& params = {});
+    // Number of rows the last ExecuteSQL changed.
+    int RowsAffected() const { return m_rowsAffected; }
+
+    QSqlDatabase& db() { return m_db; }
+    QString FilePath() const { return m_db.databaseName(); }
+    // The SQLite handle behind the connection, for bulk readers that need it.
+    sqlite3* SqliteHandle() const;
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    int m_rowsAffected = 0;
+};
+
+class CRecordset {
+public:
+    explicit CRecordset(CDatabase& db);
+    // Runs a SELECT forward-only; params bind to '?' in order. Throws DbError.
+    void Open(const QString& sql, const QVariantList& params = {});
+    bool IsOpen() const { return m_open; }
+    bool IsEOF() const { return m_eof; }
+    void MoveNext();
+    // Field by position as text; NULL gives an empty text.
+    QString GetFieldValue(int pos) const;
+    int GetFieldCount() const;
+    void Close();
+
+private:
+    CDatabase& m_database;
+    QSqlQuery m_query;
+    bool m_open = false;
+    bool m_eof = true;
+};
+
+// Double every single quote, for the few statements composed as text.
+QString SqlQuote(const QString& text);

@@ -1,0 +1,75 @@
+#include "app/ui/WidgetServices.h"
+
+#include "app/AppState.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+int WidgetPrompt::Show(const QString& text, const QString& caption, Prompt::Icon icon, Prompt::Buttons buttons)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption.isEmpty() ? Prompt::AppCaption() : caption);
+    box.setText(text);
+    switch (icon) {
+    case Prompt::Information: box.setIcon(QMessageBox::Information); break;
+    case Prompt::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Prompt::Question: box.setIcon(QMessageBox::Question); break;
+    case Prompt::Stop: box.setIcon(QMessageBox::Critical); break;
+    case Prompt::NoIcon: break;
+    }
+    struct B { QMessageBox::StandardButton qt; int answer; const char* text; };
+    QList<B> list;
+    switch (buttons) {
+    case Prompt::Ok: list = {{QMessageBox::Ok, Prompt::AnswerOk, "确定"}}; break;
+    case Prompt::OkCancel: list = {{QMessageBox::Ok, Prompt::AnswerOk, "确定"}, {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}}; break;
+    case Prompt::YesNo: list = {{QMessageBox::Yes, Prompt::AnswerYes, "是(&Y)"}, {QMessageBox::No, Prompt::AnswerNo, "否(&N)"}}; break;
+    case Prompt::YesNoCancel: list = {{QMessageBox::Yes, Prompt::AnswerYes, "是(&Y)"}, {QMessageBox::No, Prompt::AnswerNo, "否(&N)"}, {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}}; break;
+    case Prompt::RetryCancel: list = {{QMessageBox::Retry, Prompt::AnswerRetry, "重试(&R)"}, {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}}; break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const B& b : list)
+        set |= b.qt;
+    box.setStandardButtons(set);
+    for (const B& b : list)
+        box.button(b.qt)->setText(QString::fromUtf8(b.text));
+    const int r = box.exec();
+    for (const B& b : list)
+        if (r == b.qt)
+            return b.answer;
+    // Closed with the close box or Escape.
+    return buttons == Prompt::Ok ? Prompt::AnswerOk : (buttons == Prompt::YesNo ? Prompt::AnswerNo : Prompt::AnswerCancel);
+}
+
+namespace {
+// Relative names such as FontSet.ini depend on the working directory.
+void RestoreWorkDir()
+{
+    if (g_workDir != QLatin1String("null"))
+        QDir::setCurrent(g_workDir);
+}
+} // namespace
+
+QString WidgetFileDialogs::OpenFileName(const QString& caption, const QString& dir, const QString& filter)
+{
+    const QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
+    RestoreWorkDir();
+    return f;
+}
+
+QString WidgetFileDialogs::SaveFileName(const QString& caption, const QString& dir, const QString& filter)
+{
+    const QString f = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
+    RestoreWorkDir();
+    return f;
+}
+
+void InstallWidgetServices()
+{
+    static WidgetPrompt prompt;
+    static WidgetFileDialogs files;
+    Services::SetPrompt(&prompt);
+    Services::SetFileDialogs(&files);
+}

@@ -1,0 +1,100 @@
+#include "TestSupport.h"
+
+#include "app/AppState.h"
+#include "app/DataSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+RecordingPrompt::RecordingPrompt() { Services::SetPrompt(this); }
+RecordingPrompt::~RecordingPrompt() { Services::SetPrompt(nullptr); }
+
+int RecordingPrompt::Show(const QString& text, const QString& caption, Prompt::Icon icon, Prompt::Buttons buttons)
+{
+    records << PromptRecord{text, caption, icon, buttons};
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    return (buttons == Prompt::YesNo || buttons == Prompt::YesNoCancel) ? Prompt::AnswerYes : Prompt::AnswerOk;
+}
+
+QStringList RecordingPrompt::texts() const
+{
+    QStringList l;
+    for (const PromptRecord& r : records)
+        l << r.text;
+    return l;
+}
+
+RecordingExit::RecordingExit() { Services::SetExit(this); }
+RecordingExit::~RecordingExit() { Services::SetExit(nullptr); }
+RecordingFileDialogs::RecordingFileDialogs() { Services::SetFileDialogs(this); }
+RecordingFileDialogs::~RecordingFileDialogs() { Services::SetFileDialogs(nullptr); }
+RecordingUrls::RecordingUrls() { Services::SetUrls(this); }
+RecordingUrls::~RecordingUrls() { Services::SetUrls(nullptr); }
+
+QString BuildDir() { return QStringLiteral(BRENNIX_BUILD_DIR); }
+QString ProgramPath() { return BuildDir() + QStringLiteral("/brennix"); }
+
+ProgramFolder::ProgramFolder()
+{
+    m_oldCwd = QDir::currentPath();
+    m_oldXdg = qgetenv("XDG_CONFIG_HOME");
+    if (!m_dir.isValid() || !m_config.isValid())
+        return;
+    if (!QFile::copy(BuildDir() + QStringLiteral("/NewBrennix.nksj"), databasePath()))
+        return;
+    QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    ResetAppState();
+    g_workDir = m_dir.path();
+    QDir::setCurrent(m_dir.path());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    DataSource::Register(g_dsnName, m_dir.path(), m_dir.path());
+    m_ok = true;
+}
+
+ProgramFolder::~ProgramFolder()
+{
+    QDir::setCurrent(m_oldCwd);
+    if (m_oldXdg.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldXdg);
+}
+
+QString ProgramFolder::file(const QString& name) const
+{
+    return QDir(m_dir.path()).filePath(name);
+}
+
+void ProgramFolder::exec(const QString& sql, const QVariantList& params)
+{
+    CDatabase db;
+    if (!db.OpenFile(databasePath()))
+        QTest::qFail("cannot open the test database", __FILE__, __LINE__);
+    db.ExecuteSQL(sql, params);
+}
+
+QList<QStringList> ProgramFolder::rows(const QString& sql, const QVariantList& params)
+{
+    QList<QStringList> out;
+    CDatabase db;
+    if (!db.OpenFile(databasePath()))
+        return out;
+    CRecordset rs(db);
+    rs.Open(sql, params);
+    const int n = rs.GetFieldCount();
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QStringList row;
+        for (int i = 0; i < n; ++i)
+            row << rs.GetFieldValue(i);
+        out << row;
+    }
+    return out;
+}
+
+QString ProgramFolder::value(const QString& sql, const QVariantList& params)
+{
+    const QList<QStringList> r = rows(sql, params);
+    return r.isEmpty() || r.first().isEmpty() ? QString() : r.first().first();
+}

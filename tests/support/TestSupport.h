@@ -1,0 +1,93 @@
+#pragma once
+// Shared test support: a prompt that records every message box and answers
+// scripted choices, an exit service that records instead of ending the test,
+// and a fresh program folder with its own database.
+#include "app/Database.h"
+#include "app/Services.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+struct PromptRecord {
+    QString text;
+    QString caption;
+    Prompt::Icon icon;
+    Prompt::Buttons buttons;
+};
+
+class RecordingPrompt : public PromptService {
+public:
+    RecordingPrompt();   // installs itself
+    ~RecordingPrompt() override;  // restores the default
+    int Show(const QString& text, const QString& caption, Prompt::Icon icon, Prompt::Buttons buttons) override;
+
+    // The next answers, in order; without one, Ok (or Yes for a question) is answered.
+    void AnswerNext(int answer) { m_answers << answer; }
+    QList<PromptRecord> records;
+    QStringList texts() const;
+    QString lastText() const { return records.isEmpty() ? QString() : records.last().text; }
+    void clear() { records.clear(); }
+
+private:
+    QList<int> m_answers;
+};
+
+class RecordingExit : public ExitService {
+public:
+    RecordingExit();
+    ~RecordingExit() override;
+    void ExitNow(int code) override { codes << code; }
+    QList<int> codes;
+};
+
+class RecordingFileDialogs : public FileDialogService {
+public:
+    RecordingFileDialogs();
+    ~RecordingFileDialogs() override;
+    QString OpenFileName(const QString&, const QString&, const QString&) override { return nextOpen; }
+    QString SaveFileName(const QString&, const QString&, const QString&) override { return nextSave; }
+    QString nextOpen, nextSave;
+};
+
+class RecordingUrls : public UrlService {
+public:
+    RecordingUrls();
+    ~RecordingUrls() override;
+    bool OpenUrl(const QString& url) override { opened << url; return true; }
+    QStringList opened;
+};
+
+// A fresh program folder: Brennix.ksj copied from the built empty database,
+// g_workDir set to it, the working directory moved there, the per-user
+// data-source entry written into a private config folder (XDG_CONFIG_HOME).
+// The application state is reset. On destruction the working directory returns.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    bool isValid() const { return m_ok; }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const;
+    QString databasePath() const { return file(QStringLiteral("Brennix.ksj")); }
+
+    // Runs a statement on the folder's database (opens a fresh connection).
+    void exec(const QString& sql, const QVariantList& params = {});
+    // The rows of a select, each field as text.
+    QList<QStringList> rows(const QString& sql, const QVariantList& params = {});
+    // The first field of the first row, or an empty text.
+    QString value(const QString& sql, const QVariantList& params = {});
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_config;
+    QString m_oldCwd;
+    QByteArray m_oldXdg;
+    bool m_ok = false;
+};
+
+// Where the build put the program, the empty database and the schema.
+QString BuildDir();
+QString ProgramPath();   // the brennix executable
