@@ -1,0 +1,102 @@
+#include "search/ui/CSortListCtrl.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStyledItemDelegate>
+
+namespace {
+// Paints the row bands by the position on screen, so they stay right after a
+// sort; a background the model gives itself wins.
+class BandDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!index.data(Qt::BackgroundRole).isValid())
+            option->backgroundBrush = (index.row() % 2 == 0) ? QBrush(CSortListCtrl::EvenRowColor())
+                                                             : QBrush(Qt::white);
+    }
+};
+}
+
+CSortListCtrl::CSortListCtrl(QWidget* parent)
+    : QTableView(parent)
+{
+    setItemDelegate(new BandDelegate(this));
+    setShowGrid(true);
+    setGridStyle(Qt::SolidLine);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setAlternatingRowColors(false);
+    setSortingEnabled(false);   // header clicks are handled below
+
+    QHeaderView* h = horizontalHeader();
+    h->setSectionsMovable(true);
+    h->setSectionsClickable(true);
+    h->setHighlightSections(false);
+    h->setStretchLastSection(false);
+    h->setMinimumSectionSize(0);
+    h->setDefaultAlignment(Qt::AlignCenter);
+    connect(h, &QHeaderView::sectionClicked, this, &CSortListCtrl::OnColumnClick);
+
+    QHeaderView* v = verticalHeader();
+    v->setVisible(false);
+    v->setMinimumSectionSize(17);
+    v->setDefaultSectionSize(17);
+    v->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+void CSortListCtrl::OnColumnClick(int column)
+{
+    if (!model())
+        return;
+    if (column == m_nSortColumn) {
+        m_bAscending = !m_bAscending;
+    } else {
+        m_bAscending = 1;
+        m_nSortColumn = column;
+    }
+    model()->sort(column, m_bAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    viewport()->update();
+    emit sorted(column, m_bAscending != 0);
+}
+
+void CSortListCtrl::SetColumnWidth(int column, int width)
+{
+    horizontalHeader()->resizeSection(column, width);
+}
+
+QList<int> CSortListCtrl::SelectedRows() const
+{
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CSortListCtrl::SelectOnlyRow(int row)
+{
+    SelectRow(row, false);
+}
+
+void CSortListCtrl::SelectRow(int row, bool keepOthers)
+{
+    if (!model() || !selectionModel() || row < 0 || row >= model()->rowCount())
+        return;
+    const QModelIndex index = model()->index(row, 0);
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    if (!keepOthers)
+        flags |= QItemSelectionModel::Clear;
+    selectionModel()->setCurrentIndex(index, flags);
+    scrollTo(index);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Report-style list over a table model: grid lines, full-row and extended
+// selection, columns that can be reordered by dragging their headers, rows 17
+// pixels high painted in alternating bands (light green on even rows, white on
+// odd ones, by position on screen). Clicking a column header asks the model to
+// sort by that column: the first click on a column sorts ascending, each
+// further click on the same column reverses the order. A column given the
+// width 0 is out of sight but stays in the header, where the user can widen it
+// by dragging.
+#include <QColor>
+#include <QList>
+#include <QTableView>
+
+class CSortListCtrl : public QTableView {
+    Q_OBJECT
+public:
+    explicit CSortListCtrl(QWidget* parent = nullptr);
+
+    static QColor EvenRowColor() { return QColor(210, 231, 180); }
+
+    int sortColumn() const { return m_nSortColumn; }
+    bool ascending() const { return m_bAscending != 0; }
+
+    // What a click on a column header does.
+    void OnColumnClick(int column);
+
+    // Sets the width of a column; 0 puts it out of sight without hiding it.
+    void SetColumnWidth(int column, int width);
+
+    // The selected rows, in ascending order.
+    QList<int> SelectedRows() const;
+    // Makes row the only selected row, the current one, and scrolls it into view.
+    void SelectOnlyRow(int row);
+    // Selects row as current and scrolls it into view (others keep their state
+    // when keepOthers is set).
+    void SelectRow(int row, bool keepOthers);
+
+signals:
+    void sorted(int column, bool ascending);
+
+private:
+    int m_nSortColumn = -1;
+    int m_bAscending = 0;
+};
