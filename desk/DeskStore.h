@@ -1,0 +1,80 @@
+#pragma once
+// Every statement of the receipt desk, on a connection the caller owns. A
+// failing statement throws DbError (the window's handler shows it and ends).
+// All user texts are bound parameters.
+#include "app/Database.h"
+#include "desk/Fees.h"
+#include "desk/ReceiptForm.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace DeskStore {
+
+// Loads the settings rows: USER_SET rows 1 to 4 and the table2 row (inserted
+// with '1','1','0','0','0','10','10' when missing) into the g_* state and the
+// form (address caption, issuer, payee, item rows, rounding, captions, charge
+// period), applying every default for an empty cell; ends with
+// ApplyItemRowMode. displayRange receives table2.row5 (0 when empty).
+// table2.row2 "1" means the system's default printer: g_printerName is then
+// what defaultPrinter returns (empty when it is not given).
+void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
+                  const std::function<QString()>& defaultPrinter = {});
+
+// Stores a caption typed into one of the caption edits 1001, 1002, 1005,
+// 1006, 1040 or 1043 (1043 also sets g_addrLabel). Other ids are ignored.
+void StoreCaption(CDatabase& db, int controlId, const QString& text);
+void StoreItemRowMode(CDatabase& db, int itemRowMode);     // USER_SET 3 accountantSet "1"/"0"
+void StoreRounding(CDatabase& db, bool round);             // USER_SET 3 set2 "1"/"0"
+void StorePeriod(CDatabase& db, bool on);                  // USER_SET 3 set10; sets g_periodOn
+void StoreDisplayRange(CDatabase& db, int range);          // table2 row5
+
+// The next receipt number: the leading digits of the NO of the receipt saved
+// last (highest id) plus one, at least seven digits ("0000001" when there is
+// no receipt or its NO does not begin with a digit).
+QString NextReceiptNumber(CDatabase& db);
+
+// Reads the unit prices of 电费, 水费 and 热水费 from price into the form
+// (a missing 热水费 row is inserted with only items set; a missing row leaves
+// the price as it was), then reruns OnPriceChanged for the three items.
+void LoadUnitPrices(CDatabase& db, ReceiptForm& form);
+// Writes one unit price into price (FormatUnitPrice of the text). The window
+// calls it when a unit-price edit loses the focus, and only in the
+// new-receipt mode: an opened receipt's prices never reach the price table.
+void StoreUnitPrice(CDatabase& db, MeteredItem item, const QString& text);
+
+// The refusal of a total before saving or printing: the message text for a
+// zero (or empty) or negative total, empty when the total may be saved.
+QString CheckTotal(const ReceiptForm& form);
+
+// The issue date as a statement writes it: "%d-%.2d-%.2d %2d:%2d:%2d"
+// (the database keeps it as "yyyy-mm-dd hh:mm:ss").
+QString IssueDateText(const QDateTime& issueDate);
+// The length of the charge period in whole days (end - start).
+int PeriodDays(const ReceiptForm& form);
+
+// Inserts the form as a new receipt (28 columns, NO first).
+void InsertReceipt(CDatabase& db, const ReceiptForm& form);
+// Writes the form back to the receipts whose NO is form.number (27 columns);
+// returns the number of rows changed.
+int UpdateReceipt(CDatabase& db, const ReceiptForm& form);
+// Issuer and payee become the defaults of the next receipt (USER_SET 1 set7, set8).
+void StoreIssuerPayee(CDatabase& db, const QString& issuer, const QString& payee);
+
+// Fills the form from the newest receipt (by issue date) of the address: last
+// readings from its this-month readings, rent, charges, issuer and payee; with
+// no receipt those are cleared and the amounts set to "0.0". Then reruns the
+// reading handlers for water, the third item and electricity. The window calls
+// it only in the new-receipt mode.
+void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& form);
+
+// The entries of one item list: "addr_items", "remark_items" or
+// "people_items" (any other name gives an empty list), in database order.
+QStringList LoadItems(CDatabase& db, const QString& table);
+
+// Message texts.
+QString ZeroTotalText();       // "此次房租总金额为0，输入错误，请重新输入！"
+QString NegativeTotalText();   // "此次房租总金额小于0，输入错误，请重新输入！"
+
+} // namespace DeskStore

@@ -1,0 +1,26 @@
+#pragma once
+// How a column of the sortable lists is compared, chosen from one sample text.
+#include <QString>
+#include <QStringView>
+
+enum SortKind {
+    SortInteger = 0,       // digits 0-9 only
+    SortText = 1,          // empty, or any other text
+    SortDecimal = 2,       // contains a full stop
+    SortChineseDate = 3,   // contains 年, 月 and 日
+};
+
+// The kind for a sample text: full stop first, then the date characters,
+// then empty, then digits only.
+SortKind ChooseSortKind(QStringView sample);
+
+// Year, then month, then day of two dates written with 年, 月 and 日
+// (2024年9月30日); -1, 0 or 1.
+int CompareChineseDates(QStringView t1, QStringView t2);
+
+// The year, month and day of a date written with 年, 月 and 日 as one number
+// that orders like CompareChineseDates.
+qint64 ChineseDateKey(QStringView text);
+
+// Two texts compared by kind: -1, 0 or 1 (ascending).
+int CompareByKind(SortKind kind, QStringView t1, QStringView t2);
