@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <memory>
 
 int WidgetPrompt::Show(const QString& text, const QString& caption, Prompt::Icon icon, Prompt::Buttons buttons)
 {
@@ -66,10 +69,33 @@ QString WidgetFileDialogs::SaveFileName(const QString& caption, const QString& d
     return f;
 }
 
+int LogFilePrompt::Show(const QString& text, const QString& caption, Prompt::Icon, Prompt::Buttons buttons)
+{
+    QFile f(m_path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        const QString line = (caption.isEmpty() ? Prompt::AppCaption() : caption) + QLatin1Char('\t')
+            + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
+        f.write(line.toUtf8());
+    }
+    switch (buttons) {
+    case Prompt::YesNo:
+    case Prompt::YesNoCancel: return Prompt::AnswerNo;
+    case Prompt::RetryCancel: return Prompt::AnswerCancel;
+    default: return Prompt::AnswerOk;
+    }
+}
+
 void InstallWidgetServices()
 {
     static WidgetPrompt prompt;
     static WidgetFileDialogs files;
-    Services::SetPrompt(&prompt);
+    static std::unique_ptr<LogFilePrompt> logPrompt;
+    const QString log = qEnvironmentVariable("BRENNIX_PROMPT_LOG");
+    if (!log.isEmpty()) {
+        logPrompt = std::make_unique<LogFilePrompt>(log);
+        Services::SetPrompt(logPrompt.get());
+    } else {
+        Services::SetPrompt(&prompt);
+    }
     Services::SetFileDialogs(&files);
 }

@@ -1,0 +1,119 @@
+#include "app/Startup.h"
+
+#include "app/AppState.h"
+#include "app/DataSource.h"
+#include "app/Database.h"
+#include "app/FontSet.h"
+#include "app/Services.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace Startup {
+
+InstanceLock::InstanceLock(const QString& name, const QString& dir)
+    : m_path(QDir(dir.isEmpty() ? QDir::tempPath() : dir).filePath(name + QStringLiteral(".lock")))
+{
+}
+
+InstanceLock::~InstanceLock() = default;
+
+LockState InstanceLock::Acquire()
+{
+    m_lock = std::make_unique<QLockFile>(m_path);
+    // Held for as long as the instance runs: never stale by age, only when the
+    // process named in the file has gone.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return LockState::Acquired;
+    const QLockFile::LockError err = m_lock->error();
+    m_lock.reset();
+    return err == QLockFile::LockFailedError ? LockState::AlreadyRunning : LockState::CannotCreate;
+}
+
+namespace {
+bool HasSwitch(const QStringList& args, std::initializer_list<const char*> names)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a.size() < 2 || (a[0] != QLatin1Char('-') && a[0] != QLatin1Char('/')))
+            continue;
+        const QString word = a.mid(1);
+        for (const char* n : names)
+            if (word.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+bool HasServerSwitch(const QStringList& args)
+{
+    return HasSwitch(args, {"RegServer", "UnregServer"});
+}
+
+bool HasAutomationSwitch(const QStringList& args)
+{
+    return HasSwitch(args, {"Embedding", "Automation"});
+}
+
+void TakeProgramFolder(const QString& exeDir)
+{
+    g_workDir = QDir::cleanPath(exeDir);
+    QDir::setCurrent(g_workDir);
+}
+
+void RegisterDataSource(const QString& exeDir)
+{
+    DataSource::Register(g_dsnName, exeDir, g_workDir);
+}
+
+int LeadingInt(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return 0;
+    bool ok = false;
+    const int v = m.captured(1).toInt(&ok);
+    return ok ? v : 1;   // too many digits: still a non-zero number
+}
+
+Settings LoadStartupSettings()
+{
+    Settings s;
+    FontSet::LoadPrintFonts();
+    CDatabase db;
+    if (!db.Open()) {
+        MessageBox(CannotOpenDatabaseText());
+        g_userName.clear();
+        return s;
+    }
+    try {
+        CRecordset rs(db);
+        rs.Open(QStringLiteral("select * from [USER_SET] where [id]=1"));
+        if (!rs.IsEOF()) {
+            s.lastUser = rs.GetFieldValue(3);
+            s.autoLogin = LeadingInt(rs.GetFieldValue(4));
+            g_userName = s.lastUser;
+        }
+        rs.Close();
+        rs.Open(QStringLiteral("select [power] from [USER] where [userName] = ?"), {g_userName});
+        if (!rs.IsEOF()) {
+            g_userRight = rs.GetFieldValue(0);
+            s.userFound = true;
+        }
+        rs.Close();
+        s.opened = true;
+    } catch (const DbError& e) {
+        // A file that is not a Brennix database: say what the database said and
+        // go on to the login window with no remembered user.
+        MessageBox(e.text(), QString(), Prompt::Stop, Prompt::Ok);
+        s = Settings();
+        g_userName.clear();
+        g_userRight.clear();
+    }
+    return s;
+}
+
+} // namespace Startup

@@ -1,0 +1,121 @@
+#include "users/Login.h"
+
+#include "app/AppState.h"
+#include "app/Database.h"
+#include "app/Services.h"
+#include "users/Passwords.h"
+
+#include <algorithm>
+
+namespace {
+QStringList ReadNames(CDatabase& db)
+{
+    QStringList names;
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select * from [USER]"));
+    for (; !rs.IsEOF(); rs.MoveNext())
+        names << rs.GetFieldValue(1);
+    rs.Close();
+    return names;
+}
+} // namespace
+
+namespace Login {
+
+UserList LoadUsers()
+{
+    UserList list;
+    CDatabase db;
+    if (!db.Open()) {
+        MessageBox(CannotOpenDatabaseText());
+        return list;
+    }
+    list.opened = true;
+    list.names = ReadNames(db);
+    if (list.names.isEmpty()) {
+        db.ExecuteSQL(QStringLiteral("insert into [USER] ([userName],[code]) values(?, ?)"),
+                      {QStringLiteral("admin"), Passwords::Hash(QString())});
+        db.ExecuteSQL(QStringLiteral("update [USER_SET] set [set2] = ?, [set3] = ?,[set4] = ?,[set5] = ? where id = 1"),
+                      {QStringLiteral("admin"), QStringLiteral("0"), QStringLiteral("收款收据"), QString(QLatin1String(""))});
+        list.createdAdmin = true;
+        list.names = ReadNames(db);
+    }
+    return list;
+}
+
+Result Confirm(const QString& user, const QString& password, bool loginDirectly)
+{
+    Result r;
+    if (user.isEmpty()) {
+        MessageBox(QStringLiteral("用户名不能为空!"), QStringLiteral("错误"), Prompt::Warning);
+        r.outcome = Outcome::EmptyName;
+        return r;
+    }
+    QString code;
+    {
+        CDatabase db;
+        if (!db.Open()) {
+            MessageBox(CannotOpenDatabaseText());
+            r.outcome = Outcome::CannotOpen;
+            return r;
+        }
+        CRecordset rs(db);
+        rs.Open(QStringLiteral("select [power],[code] from [USER] where [userName] = ?"), {user});
+        if (rs.IsEOF()) {
+            rs.Close();
+            db.Close();
+            MessageBox(user + QStringLiteral("  此用户名不存在!可能已被删除"), QStringLiteral("用户名错误"),
+                       Prompt::Warning);
+            r.outcome = Outcome::NoSuchUser;
+            return r;
+        }
+        r.power = rs.GetFieldValue(0);
+        code = rs.GetFieldValue(1);
+        rs.Close();
+
+        const Passwords::Check check = Passwords::Verify(password, code);
+        if (check == Passwords::Check::Mismatch) {
+            db.Close();
+            MessageBox(QStringLiteral("请输入正确的密码!"), QStringLiteral("密码错误"), Prompt::Warning);
+            r.outcome = Outcome::WrongPassword;
+            return r;
+        }
+        // A clear text from an older file (or a hash of weaker limits) is replaced
+        // by a current hash now that the password is known.
+        if (check == Passwords::Check::MatchClearText || Passwords::NeedsRehash(code))
+            db.ExecuteSQL(QStringLiteral("update [USER] set [code] = ? where [userName] = ? and [code] = ?"),
+                          {Passwords::Hash(password), user, code});
+    }
+
+    {
+        CDatabase db;
+        if (!db.Open()) {
+            MessageBox(CannotOpenDatabaseText());
+        } else {
+            db.ExecuteSQL(QStringLiteral("update [USER_SET] set [set2] = ?, [set3] = ? where id = 1"),
+                          {user, QString::number(loginDirectly ? 1 : 0)});
+        }
+    }
+    g_userName = user;
+    g_userRight = r.power;
+    r.outcome = Outcome::Success;
+    return r;
+}
+
+int FindPrefix(const QStringList& names, const QString& prefix)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].startsWith(prefix, Qt::CaseInsensitive))
+            return i;
+    return -1;
+}
+
+void SortNames(QStringList& names)
+{
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+} // namespace Login

@@ -1,0 +1,218 @@
+#include "users/ui/CLoginDlg.h"
+
+#include "app/AppState.h"
+#include "app/ui/Handler.h"
+#include "controls/CHoverButton.h"
+#include "desk/ui/CReceiptDlg.h"
+#include "users/Login.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kBackground(222, 241, 254);
+
+// Banner across the top of the login window.
+class LoginBanner : public QWidget {
+public:
+    explicit LoginBanner(QWidget* parent) : QWidget(parent) { setFixedHeight(60); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0.0, QColor(30, 90, 160));
+        g.setColorAt(1.0, QColor(90, 160, 225));
+        p.fillRect(rect(), g);
+        // A receipt slip as the emblem.
+        const QRectF slip(14, 10, 30, 40);
+        p.setPen(QPen(QColor(255, 255, 255), 1.5));
+        p.setBrush(QColor(255, 255, 255, 60));
+        p.drawRoundedRect(slip, 3, 3);
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(slip.left() + 6, slip.top() + 9 + i * 7), QPointF(slip.right() - 6, slip.top() + 9 + i * 7));
+        QFont title = font();
+        title.setPixelSize(22);
+        title.setBold(true);
+        p.setFont(title);
+        p.setPen(QColor(255, 255, 255));
+        p.drawText(QRect(56, 6, width() - 60, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Brennix"));
+        QFont sub = font();
+        sub.setPixelSize(13);
+        p.setFont(sub);
+        p.setPen(QColor(225, 238, 252));
+        p.drawText(QRect(57, 34, width() - 60, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("收款收据 · 用户登录"));
+    }
+};
+} // namespace
+
+CLoginDlg::CLoginDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("107"));
+    setWindowTitle(QStringLiteral(" 登录"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon(QStringLiteral(":/brennix.png")));
+
+    QFont f = font();
+    f.setPointSize(9);
+    setFont(f);
+
+    // Window and static-control background; edits and lists keep the system colours.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kBackground);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto* banner = new LoginBanner(this);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    auto* userLabel = new QLabel(QStringLiteral("用户名："), this);
+    auto* passwordLabel = new QLabel(QStringLiteral("密   码："), this);
+    m_userList = new QComboBox(this);
+    m_userList->setObjectName(QStringLiteral("1002"));
+    m_userList->setEditable(false);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("1007"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_loginDirectly = new QCheckBox(QStringLiteral("下次直接登录"), this);
+    m_loginDirectly->setObjectName(QStringLiteral("1039"));
+    m_btnOk = new CHoverButton(QStringLiteral("登录(&L)"), this);
+    m_btnOk->setObjectName(QStringLiteral("1"));
+    m_btnOk->setDefault(true);
+    m_btnCancel = new CHoverButton(QStringLiteral("退出(&X)"), this);
+    m_btnCancel->setObjectName(QStringLiteral("2"));
+    m_btnCancel->setAutoDefault(false);
+    auto* hint = new QLabel(QStringLiteral("[用户名“admin”初始密码为空]"), this);
+    hint->setObjectName(QStringLiteral("1060"));
+    for (QWidget* w : {static_cast<QWidget*>(m_btnOk), static_cast<QWidget*>(m_btnCancel)})
+        w->setFixedSize(86, 28);
+
+    auto* form = new QGridLayout;
+    form->setContentsMargins(28, 14, 28, 4);
+    form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(10);
+    form->addWidget(userLabel, 0, 0);
+    form->addWidget(m_userList, 0, 1);
+    form->addWidget(passwordLabel, 1, 0);
+    form->addWidget(m_password, 1, 1);
+    form->addWidget(m_loginDirectly, 2, 1);
+    form->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(28, 6, 28, 0);
+    buttons->addStretch();
+    buttons->addWidget(m_btnOk);
+    buttons->addSpacing(16);
+    buttons->addWidget(m_btnCancel);
+    buttons->addStretch();
+
+    auto* hintRow = new QHBoxLayout;
+    hintRow->setContentsMargins(12, 4, 12, 10);
+    hintRow->addStretch();
+    hintRow->addWidget(hint);
+    hintRow->addStretch();
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(banner);
+    top->addWidget(line);
+    top->addLayout(form);
+    top->addLayout(buttons);
+    top->addLayout(hintRow);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(300);
+    banner->setMinimumWidth(300);
+
+    connect(m_btnOk, &QPushButton::clicked, this, Handler(this, &CLoginDlg::OnOK));
+    connect(m_btnCancel, &QPushButton::clicked, this, &CLoginDlg::OnCancel);
+}
+
+int CLoginDlg::exec()
+{
+    RunHandler([this] { OnInitDialog(); });
+    return QDialog::exec();
+}
+
+void CLoginDlg::FillUserList()
+{
+    m_userList->clear();
+    Login::UserList list = Login::LoadUsers();
+    if (list.createdAdmin)
+        m_strUser = QStringLiteral("admin");
+    QStringList names = list.names;
+    Login::SortNames(names);
+    m_userList->addItems(names);
+    m_userList->setCurrentIndex(-1);
+}
+
+void CLoginDlg::OnInitDialog()
+{
+    FillUserList();
+    if (m_strUser.isEmpty() && m_userList->count() > 0)
+        m_userList->setCurrentIndex(0);
+    m_strPassword.clear();
+    m_bLoginDirectly = 0;
+    showForm();
+    m_password->setFocus();
+}
+
+void CLoginDlg::showForm()
+{
+    QStringList names;
+    for (int i = 0; i < m_userList->count(); ++i)
+        names << m_userList->itemText(i);
+    const int idx = Login::FindPrefix(names, m_strUser);
+    if (idx >= 0)
+        m_userList->setCurrentIndex(idx);
+    m_password->setText(m_strPassword);
+    m_loginDirectly->setChecked(m_bLoginDirectly != 0);
+}
+
+void CLoginDlg::takeControls()
+{
+    m_strUser = m_userList->currentIndex() >= 0 ? m_userList->currentText() : QString();
+    m_strPassword = m_password->text();
+    m_bLoginDirectly = m_loginDirectly->isChecked() ? 1 : 0;
+}
+
+void CLoginDlg::OnOK()
+{
+    takeControls();
+    const Login::Result r = Login::Confirm(m_strUser, m_strPassword, m_bLoginDirectly != 0);
+    m_strPassword.clear();
+    if (r.outcome == Login::Outcome::WrongPassword) {
+        m_password->clear();
+        m_password->setFocus();
+        return;
+    }
+    if (r.outcome != Login::Outcome::Success)
+        return;
+    m_password->clear();
+    // The main window runs from here; the login window disappears at once and
+    // its own modal run ends when the main window has returned.
+    CReceiptDlg dlg;
+    accept();
+    dlg.exec();
+}
+
+void CLoginDlg::OnCancel()
+{
+    reject();
+}
