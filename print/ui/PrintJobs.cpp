@@ -1,9 +1,247 @@
 #include "print/ui/PrintJobs.h"
 
-// Placeholder bodies until printing is built.
+#include "app/AppState.h"
+#include "app/Database.h"
+#include "app/Services.h"
+#include "desk/Fees.h"
+#include "print/PaperKind.h"
+#include "print/ReceiptRenderer.h"
+#include "print/ui/CMainFrame.h"
+#include "print/ui/CPrinterDlg.h"
+
+#include <QDate>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
 namespace PrintJobs {
-bool PrintCurrentReceipt(const ReceiptForm&, QWidget*) { return false; }
-bool PrintSelectedRecords(const QList<QStringList>&, const ReceiptForm&, QWidget*) { return false; }
-void ShowPrintPreview(const ReceiptForm&, QWidget*) {}
-void ChoosePrinter(QWidget*) {}
+
+namespace {
+
+QString NoPrinterText()
+{
+    return QStringLiteral("获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！");
 }
+
+void DrawOne(ReceiptRenderer& renderer, QPainter& painter, const RcRect& page, bool threeRows)
+{
+    if (threeRows)
+        renderer.DrawThreeRowReceipt(page.left, page.top, page.right, page.bottom, painter);
+    else
+        renderer.DrawTwoRowReceipt(page.left, page.top, page.right, page.bottom, painter);
+}
+
+}  // namespace
+
+QString NotPrintedText()
+{
+    return QStringLiteral("打印任务未能开始，收据没有打印！请检查打印机。");
+}
+
+bool ResolvePrinter(QPrinterInfo* printer)
+{
+    QPrinterInfo info;
+    if (!g_printerName.isEmpty())
+        info = QPrinterInfo::printerInfo(g_printerName);
+    if (info.isNull()) {
+        info = QPrinterInfo::defaultPrinter();
+        if (info.isNull()) {
+            const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+            if (!all.isEmpty())
+                info = all.first();
+        }
+        if (info.isNull())
+            return false;
+        g_printerName = info.printerName();   // in memory only
+    }
+    if (printer)
+        *printer = info;
+    return true;
+}
+
+void ConfigureSheet(QPrinter& printer)
+{
+    printer.setDocName(QStringLiteral("收款收据"));
+    printer.setFullPage(false);
+    const QPageSize size = ForcedPageSize(g_paperSize);
+    if (size.isValid())
+        printer.setPageSize(size);
+    printer.setPageOrientation(g_orientation == QLatin1String("1") ? QPageLayout::Landscape
+                                                                   : QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+bool ApplyPaperSettings(QPrinter& printer)
+{
+    QPrinterInfo info;
+    if (!ResolvePrinter(&info)) {
+        MessageBox(NoPrinterText(), QString(), Prompt::NoIcon, Prompt::Ok);
+        return false;
+    }
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(info.printerName());
+    ConfigureSheet(printer);
+    return true;
+}
+
+PrintRow LoadReceiptFromListRow(const QStringList& row, const ReceiptForm& form, CDatabase* db)
+{
+    auto col = [&](int i) { return i < row.size() ? row.at(i) : QString(); };
+    auto used = [](const QString& last, const QString& now) {
+        return QString::asprintf("%.2f", ReadNumber(now) - ReadNumber(last));
+    };
+
+    PrintRow out;
+    ReceiptForm& f = out.form;
+    f = form;
+    f.number = col(1);
+    f.address = col(2);
+    const QString d = col(3);
+    const QDate date(d.mid(0, 4).toInt(), d.mid(5, 2).toInt(), d.mid(8, 2).toInt());
+    f.issueDate = QDateTime(date, QTime(0, 0));
+    f.waterLast = col(5);
+    f.waterThis = col(6);
+    f.waterUsed = used(f.waterLast, f.waterThis);
+    f.waterAmount = col(7);
+    f.elecLast = col(8);
+    f.elecThis = col(9);
+    f.elecUsed = used(f.elecLast, f.elecThis);
+    f.elecAmount = col(10);
+    f.thirdLast = col(11);
+    f.thirdThis = col(12);
+    f.thirdUsed = used(f.thirdLast, f.thirdThis);
+    f.thirdAmount = col(13);
+    f.rent = col(19);
+    f.cleanFee = col(16);
+    f.depositFee = col(14);
+    f.netFee = col(15);
+    f.manageFee = col(17);
+    f.otherFee = col(18);
+    f.total = col(20);
+    f.remark = col(23);
+    f.issuer = col(21);
+    f.payee = col(22);
+    f.totalWords = AmountInWords(ReadNumber(f.total));
+    out.rowItemMode = col(24);
+    f.itemRowMode = out.rowItemMode == QLatin1String("0") ? 0 : 1;
+    out.periodText = col(4);
+
+    // A reprint shows the prices the receipt was computed with.
+    if (db && db->IsOpen() && !f.number.isEmpty()) {
+        CRecordset rs(*db);
+        rs.Open(QStringLiteral("select waterprice, elecprice, standby4 from RECEIPT where NO = ? "
+                               "order by id desc limit 1"),
+                {f.number});
+        if (!rs.IsEOF()) {
+            const QString water = rs.GetFieldValue(0);
+            const QString elec = rs.GetFieldValue(1);
+            f.waterPrice = water.isEmpty() ? QString() : FormatUnitPrice(water);
+            f.elecPrice = elec.isEmpty() ? QString() : FormatUnitPrice(elec);
+            f.thirdPrice = rs.GetFieldValue(2);
+        }
+        rs.Close();
+    }
+    return out;
+}
+
+bool DrawCurrentReceipt(QPrinter& printer, const ReceiptForm& form)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    ReceiptRenderer renderer;
+    renderer.SetScaleForDevice(&printer);
+    renderer.FillReceiptCells(form);
+    DrawOne(renderer, painter, RcRect(0, 0, printer.width(), printer.height()), form.itemRowMode != 0);
+    return painter.end();
+}
+
+bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows)
+{
+    if (rows.isEmpty())
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    ReceiptRenderer renderer;
+    renderer.SetScaleForDevice(&printer);
+    const int horz = printer.width();
+    const int vert = printer.height();
+    const int perPage = g_receiptsPerPage > 0 ? g_receiptsPerPage : 1;
+    const bool packed = IsMultiReceiptPaper(g_paperSize);
+
+    RcRect q(0, 0, horz, vert);
+    int onPage = 0;
+    bool first = true;
+    bool ok = true;
+    for (const PrintRow& row : rows) {
+        renderer.FillReceiptCells(row.form);
+        renderer.m_strPeriodText = row.periodText;
+        const bool three = row.rowItemMode != QLatin1String("0");
+        if (packed) {
+            if (onPage >= perPage) {
+                ok = printer.newPage() && ok;
+                q = RcRect(0, 0, horz, vert);
+                onPage = 0;
+            }
+            DrawOne(renderer, painter, q, three);
+            q = q.moved(0, (q.bottom - q.top) / perPage);
+            ++onPage;
+        } else {
+            if (!first)
+                ok = printer.newPage() && ok;
+            DrawOne(renderer, painter, RcRect(0, 0, horz, vert), three);
+        }
+        first = false;
+    }
+    return painter.end() && ok;
+}
+
+bool PrintCurrentReceipt(const ReceiptForm& form, QWidget*)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ApplyPaperSettings(printer))
+        return false;
+    if (!DrawCurrentReceipt(printer, form)) {
+        MessageBox(NotPrintedText(), QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& form, QWidget*)
+{
+    if (rows.isEmpty()) {
+        MessageBox(QStringLiteral("请选择需要打印的项!"), QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ApplyPaperSettings(printer))
+        return false;
+
+    QList<PrintRow> loaded;
+    {
+        CDatabase db;
+        CDatabase* pdb = db.Open() ? &db : nullptr;   // without it the form's prices stay
+        for (const QStringList& row : rows)
+            loaded << LoadReceiptFromListRow(row, form, pdb);
+    }
+    if (!DrawSelectedRecords(printer, loaded)) {
+        MessageBox(NotPrintedText(), QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
+        return false;
+    }
+    return true;
+}
+
+void ShowPrintPreview(const ReceiptForm& form, QWidget* mainWindow)
+{
+    OpenPrintPreview(form, mainWindow);
+}
+
+void ChoosePrinter(QWidget* parent)
+{
+    CPrinterDlg dlg(parent);
+    dlg.exec();
+}
+
+}  // namespace PrintJobs

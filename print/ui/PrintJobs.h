@@ -3,9 +3,13 @@
 #include "desk/ReceiptForm.h"
 
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 class QWidget;
+class QPrinter;
+class QPrinterInfo;
+class CDatabase;
 
 namespace PrintJobs {
 // Prints the form's receipt: one job, one page, on the chosen printer with the
@@ -24,4 +28,40 @@ void ShowPrintPreview(const ReceiptForm& form, QWidget* mainWindow);
 
 // The printer dialog (command 32779): lists the system's printers and stores the choice.
 void ChoosePrinter(QWidget* parent);
+
+// ---- The parts the jobs are made of (also used by the preview and the tests) ----
+
+// The printer named g_printerName; when it is not there, the system's default
+// printer (or, without a default, the first one), whose name then replaces
+// g_printerName in memory. False when there is no printer at all.
+bool ResolvePrinter(QPrinterInfo* printer);
+
+// The forced sheet of g_paperSize in g_orientation, no extra margins, document
+// name "收款收据". Leaves the output device alone (a printer or a PDF file).
+void ConfigureSheet(QPrinter& printer);
+
+// ResolvePrinter, then the printer and the forced sheet on printer. On failure
+// shows "获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！" and returns false.
+bool ApplyPaperSettings(QPrinter& printer);
+
+// One saved receipt read back for printing.
+struct PrintRow {
+    ReceiptForm form;       // the receipt's values, the form's captions
+    QString rowItemMode;    // list column 24: "0" two item rows, else three
+    QString periodText;     // list column 4, printed as the charge period
+};
+
+// Puts one record-list row (25 column texts) into a receipt. The unit prices
+// are the receipt's own, read from RECEIPT by its number on db (when given and
+// open); without a row there the form's prices stay.
+PrintRow LoadReceiptFromListRow(const QStringList& row, const ReceiptForm& form, CDatabase* db);
+
+// Draws on an already configured printer (spooler or PDF file): one receipt on
+// one page, or the rows in the order given (two per A4/B5 sheet, one sheet each
+// otherwise). False when the printer refused the job.
+bool DrawCurrentReceipt(QPrinter& printer, const ReceiptForm& form);
+bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows);
+
+// The message shown when the spooler refused a job.
+QString NotPrintedText();
 }

@@ -1,0 +1,92 @@
+#pragma once
+// Draws one rent receipt into a page rectangle of any QPainter device (printer,
+// preview, image, PDF). Lengths of the layout are design units of 1/96 inch,
+// scaled to the device by its resolution; the template settings, fonts and
+// notes come from the application state at every drawing.
+#include "desk/ReceiptForm.h"
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class QPaintDevice;
+
+// A rectangle as left, top, right, bottom (right and bottom exclusive), so the
+// layout's arithmetic reads as written.
+struct RcRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    RcRect() = default;
+    RcRect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool isEmpty() const { return right <= left || bottom <= top; }
+    RcRect moved(int dx, int dy) const { return RcRect(left + dx, top + dy, right + dx, bottom + dy); }
+    QRect toQRect() const { return QRect(left, top, right - left, bottom - top); }
+    bool operator==(const RcRect& o) const = default;
+};
+
+// Reads a text as a number: its leading decimal number, anything else 0.
+double ReceiptNumber(const QString& text);
+
+class ReceiptRenderer {
+public:
+    static constexpr int Rows = 9;
+    static constexpr int Cols = 15;
+    static constexpr double DesignDpi = 96.0;
+
+    ReceiptRenderer();
+
+    // Fills the cell texts, the date and the period text from the form. The
+    // meter amounts of the renderer's copy of the form are reformatted to two
+    // decimals unless they read exactly "0.00".
+    void FillReceiptCells(const ReceiptForm& form);
+
+    // Scale factors: device dots per inch / 96.
+    void SetScale(double scaleX, double scaleY) { m_scaleX = scaleX; m_scaleY = scaleY; }
+    void SetScaleForDevice(const QPaintDevice* device);
+
+    // The table frame F and the title box for a page rectangle, from the
+    // margins, offsets and paper kind of the application state.
+    RcRect TableFrame(const RcRect& page, bool threeRows, RcRect* titleBox = nullptr) const;
+
+    void LayoutTwoRowCells(int left, int top, int right, int bottom);
+    void LayoutThreeRowCells(int left, int top, int right, int bottom);
+
+    void DrawTwoRowReceipt(int left, int top, int right, int bottom, QPainter& p);
+    void DrawThreeRowReceipt(int left, int top, int right, int bottom, QPainter& p);
+
+    // The whole job for one page: scales from the painter's device, cells from
+    // the form, the layout of the form's item-row mode in pageRect.
+    void RenderReceipt(QPainter& p, const QRect& pageRect, const ReceiptForm& form);
+
+    // Horizontal and vertical design lengths in device units (truncated).
+    int X(double v) const { return int(v * m_scaleX); }
+    int Y(double v) const { return int(v * m_scaleY); }
+
+    // What the last fill and layout produced (tests, callers).
+    QString m_cellText[Rows][Cols];
+    RcRect m_cellRect[Rows][Cols];
+    RcRect m_rcAmountHeader;
+    RcRect m_rcTotalLabel;
+    RcRect m_rcWords;
+    RcRect m_rcTotalFigure;
+    RcRect m_rcFrame;
+    RcRect m_rcTitle;
+    double m_scaleX = 1.0;
+    double m_scaleY = 1.0;
+    QString m_strDateText;
+    QString m_strPeriodText;
+    ReceiptForm m_form;   // the values drawn (number, totals, names, remark, address)
+
+    // The row slots and unit of the last layout.
+    int m_rowHeight = 0;
+    int m_unit = 0;
+    int m_slots = 0;
+
+private:
+    void LayoutCells(int left, int top, int right, int bottom, int meterRows);
+    void DrawReceipt(const RcRect& page, QPainter& p, bool threeRows);
+    QFont Scaled(const QFont& f, int extraDesignPx = 0) const;
+    void SplitDigits(int row, const QString& text);
+};

@@ -1,0 +1,198 @@
+// The receipt renderer's arithmetic: digit boxes, table frame and grid.
+#include "app/AppState.h"
+#include "print/PaperKind.h"
+#include "print/ReceiptRenderer.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(RcRect)
+
+namespace QTest {
+template <>
+char* toString(const RcRect& r)
+{
+    return qstrdup(QString::asprintf("(%d,%d)-(%d,%d)", r.left, r.top, r.right, r.bottom).toUtf8());
+}
+}
+
+
+class TestRenderer : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ResetAppState(); }
+
+    void digitBoxes_data();
+    void digitBoxes();
+    void feeRowsHoldSums();
+    void meterAmountReformatted();
+    void a4Frame_data();
+    void a4Frame();
+    void frameByPaperKind_data();
+    void frameByPaperKind();
+    void gridSlots();
+};
+
+// Row 1 water amount, row 4 rent; expected: the eight boxes 十万..分 joined, "_" for empty.
+void TestRenderer::digitBoxes_data()
+{
+    QTest::addColumn<QString>("water");
+    QTest::addColumn<QString>("rent");
+    QTest::addColumn<QString>("waterBoxes");
+    QTest::addColumn<QString>("rentBoxes");
+    QTest::newRow("1234.50 rent") << "0.00" << "1234.5" << "________" << "__123450";
+    QTest::newRow("leading digit lost") << "0.00" << "1234567.89" << "________" << "23456789";
+    QTest::newRow("negative") << "0.00" << "-5" << "________" << "____-500";
+    QTest::newRow("zero rent empty") << "0.00" << "0" << "________" << "________";
+    QTest::newRow("empty rent empty") << "0.00" << "" << "________" << "________";
+    QTest::newRow("water 0.0 prints zeros") << "0.0" << "" << "_____000" << "________";
+    QTest::newRow("water 0 prints zeros") << "0" << "" << "_____000" << "________";
+    QTest::newRow("water 49.6") << "49.6" << "800" << "____4960" << "___80000";
+}
+
+static QString Boxes(const ReceiptRenderer& r, int row)
+{
+    QString s;
+    for (int c = 6; c <= 13; ++c)
+        s += r.m_cellText[row][c].isEmpty() ? QStringLiteral("_") : r.m_cellText[row][c];
+    return s;
+}
+
+void TestRenderer::digitBoxes()
+{
+    QFETCH(QString, water);
+    QFETCH(QString, rent);
+    QFETCH(QString, waterBoxes);
+    QFETCH(QString, rentBoxes);
+    ReceiptForm f;
+    f.waterAmount = water;
+    f.rent = rent;
+    ReceiptRenderer r;
+    r.FillReceiptCells(f);
+    QCOMPARE(Boxes(r, 1), waterBoxes);
+    QCOMPARE(Boxes(r, 4), rentBoxes);
+}
+
+void TestRenderer::feeRowsHoldSums()
+{
+    ReceiptForm f;
+    f.cleanFee = "10";
+    f.depositFee = "500";
+    f.netFee = "50.5";
+    f.manageFee = "20";
+    f.otherFee = "3.25";
+    f.waterAmount = f.elecAmount = f.thirdAmount = "0.00";
+    ReceiptRenderer r;
+    r.FillReceiptCells(f);
+    QCOMPARE(Boxes(r, 5), QStringLiteral("___56050"));
+    QCOMPARE(Boxes(r, 6), QStringLiteral("____2325"));
+    // The captions and fee texts sit in their columns; the remark in row 1.
+    QCOMPARE(r.m_cellText[5][0], QStringLiteral("卫生费"));
+    QCOMPARE(r.m_cellText[5][2], QStringLiteral("押金"));
+    QCOMPARE(r.m_cellText[5][4], QStringLiteral("网费"));
+    QCOMPARE(r.m_cellText[6][0], QStringLiteral("管理费"));
+    QCOMPARE(r.m_cellText[6][2], QStringLiteral("其他"));
+    QCOMPARE(r.m_cellText[5][5], QStringLiteral("50.5"));
+    QCOMPARE(r.m_cellText[6][3], QStringLiteral("3.25"));
+}
+
+void TestRenderer::meterAmountReformatted()
+{
+    ReceiptForm f;
+    f.waterAmount = "49.6";
+    f.issueDate = QDateTime(QDate(2026, 3, 5), QTime(10, 0));
+    f.periodStart = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+    f.periodEnd = QDateTime(QDate(2026, 3, 31), QTime(23, 0));
+    ReceiptRenderer r;
+    r.FillReceiptCells(f);
+    QCOMPARE(r.m_form.waterAmount, QStringLiteral("49.60"));
+    QCOMPARE(r.m_strDateText, QStringLiteral("2026年03月05日"));
+    QCOMPARE(r.m_strPeriodText, QStringLiteral("2026年03月01日至2026年03月31日"));
+}
+
+void TestRenderer::a4Frame_data()
+{
+    QTest::addColumn<bool>("three");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("titleTop");
+    QTest::newRow("two rows") << false << 293 << 293 - 80;
+    QTest::newRow("three rows") << true << 100 + 3100 / 17 << 100 + 3100 / 17 - 70;
+}
+
+// A4 at scale 1 on a 3300-dot page, zero margins and offsets.
+void TestRenderer::a4Frame()
+{
+    QFETCH(bool, three);
+    QFETCH(int, top);
+    QFETCH(int, titleTop);
+    g_paperSize = PaperA4;
+    ReceiptRenderer r;
+    r.SetScale(1, 1);
+    RcRect title;
+    const RcRect f = r.TableFrame(RcRect(0, 0, 2550, 3300), three, &title);
+    QCOMPARE(f, RcRect(100, top, 2450, 1340));
+    QCOMPARE(title.top, titleTop);
+    // The second receipt of a sheet: the page rectangle moved down by half.
+    const RcRect f2 = r.TableFrame(RcRect(0, 1650, 2550, 4950), three, nullptr);
+    QCOMPARE(f2.top, top + 1650);
+    QCOMPARE(f2.bottom, 1340 + 1650);
+}
+
+void TestRenderer::frameByPaperKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<RcRect>("frame");
+    QTest::addColumn<int>("titleUp");
+    // Page 2000 x 1000, margins 10/20, offsets 4/-8, scale 2 horizontally, 1 vertically:
+    // A = (2*110, 120, 2000-220, 1000-120) moved by (8, -8) = (228, 112, 1788, 872).
+    QTest::newRow("241 half") << int(Paper241Half) << RcRect(228 + 40, 112, 1788 - 80, 872) << 80;
+    QTest::newRow("241 third") << int(Paper241Third) << RcRect(228 + 40, 112 - 40, 1788 - 80, 872 + 10) << 60;
+    QTest::newRow("190 half") << int(Paper190Half) << RcRect(228 - 80, 112, 1788 + 60, 872) << 80;
+    QTest::newRow("190 third") << int(Paper190Third) << RcRect(228 - 80, 112 - 40, 1788 + 60, 872 + 10) << 60;
+    QTest::newRow("custom") << int(PaperCustom) << RcRect(228 + 40, 112, 1788 - 80, 872) << 80;
+    QTest::newRow("B5 two rows") << int(PaperB5) << RcRect(228, 112 + 760 / 16, 1788, 112 + 304) << 80;
+}
+
+void TestRenderer::frameByPaperKind()
+{
+    QFETCH(int, kind);
+    QFETCH(RcRect, frame);
+    QFETCH(int, titleUp);
+    g_paperSize = kind;
+    g_marginX = 10;
+    g_marginY = 20;
+    g_offsetX = 4;
+    g_offsetY = -8;
+    ReceiptRenderer r;
+    r.SetScale(2, 1);
+    RcRect title;
+    QCOMPARE(r.TableFrame(RcRect(0, 0, 2000, 1000), false, &title), frame);
+    QCOMPARE(title, frame.moved(0, -titleUp));
+}
+
+void TestRenderer::gridSlots()
+{
+    ReceiptRenderer r;
+    // Frame 0..400 wide (u = 10), 0..700 / 0..800 high (h = 100).
+    r.LayoutTwoRowCells(0, 0, 400, 700);
+    QCOMPARE(r.m_slots, 7);
+    QVERIFY(r.m_cellRect[3][0].isEmpty());                     // no third row
+    QCOMPARE(r.m_cellRect[4][1], RcRect(70, 300, 270, 400));   // rent spans the readings
+    QCOMPARE(r.m_cellRect[5][3], RcRect(150, 400, 190, 500));
+    QCOMPARE(r.m_rcTotalLabel, RcRect(0, 600, 70, 700));
+    QCOMPARE(r.m_rcWords, RcRect(70, 600, 260, 700));
+    QCOMPARE(r.m_cellRect[7][6], RcRect(270, 600, 380, 700));
+    QCOMPARE(r.m_rcAmountHeader, RcRect(270, 0, 350, 50));
+    QCOMPARE(r.m_cellRect[0][6], RcRect(270, 50, 280, 100));
+    QCOMPARE(r.m_cellRect[1][13], RcRect(340, 100, 350, 200));
+    QCOMPARE(r.m_cellRect[1][14], RcRect(352, 150, 398, 650));
+
+    r.LayoutThreeRowCells(0, 0, 400, 803);   // the total row takes the remainder
+    QCOMPARE(r.m_slots, 8);
+    QCOMPARE(r.m_cellRect[3][2], RcRect(120, 300, 170, 400));
+    QCOMPARE(r.m_cellRect[4][0], RcRect(0, 400, 70, 500));
+    QCOMPARE(r.m_cellRect[6][0], RcRect(0, 600, 70, 700));
+    QCOMPARE(r.m_rcTotalLabel, RcRect(0, 700, 70, 803));
+}
+
+QTEST_MAIN(TestRenderer)
+#include "tst_renderer.moc"
