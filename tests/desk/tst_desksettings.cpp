@@ -1,0 +1,288 @@
+// The settings rows of the receipt desk, the unit prices, the item lists and
+// the prefill of a new receipt from the newest receipt of an address.
+#include "app/AppState.h"
+#include "desk/DeskStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+class TestDeskSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultsForEmptyCells();
+    void table2RowIsInsertedWhenMissing();
+    void storedValuesAreLoaded();
+    void formOptionsAreStored();
+    void captionsAreStored_data();
+    void captionsAreStored();
+    void unitPrices();
+    void itemLists();
+    void prefillFromNewestReceiptByDate();
+    void prefillOfUnbilledAddressClears();
+};
+
+void TestDeskSettings::defaultsForEmptyCells()
+{
+    ProgramFolder folder;
+    folder.exec(QStringLiteral("insert into table2 values ('1','1','0','0','3','10','10')"));
+    CDatabase db;
+    QVERIFY(db.Open());
+    ReceiptForm f;
+    f.itemRowMode = 0;
+    f.round = false;
+    int range = -1;
+    DeskStore::LoadSettings(db, f, range, [] { return QStringLiteral("默认打印机"); });
+    QCOMPARE(f.addrLabel, QStringLiteral("房间地址"));
+    QCOMPARE(g_addrLabel, QStringLiteral("房间地址"));
+    QCOMPARE(f.thirdCaption, QStringLiteral("热水费(吨)"));
+    QCOMPARE(f.depositCaption, QStringLiteral("押金"));
+    QCOMPARE(f.cleanCaption, QStringLiteral("卫生费"));
+    QCOMPARE(f.manageCaption, QStringLiteral("管理费"));
+    QCOMPARE(f.netCaption, QStringLiteral("网费"));
+    QCOMPARE(f.itemRowMode, 1);
+    QVERIFY(f.round);
+    QCOMPARE(g_outerLine, QStringLiteral("3"));
+    QCOMPARE(g_innerLine, QStringLiteral("2"));
+    QCOMPARE(g_customPaperWidth, 2410);
+    QCOMPARE(g_customPaperHeight, 933);
+    QCOMPARE(g_printerName, QStringLiteral("默认打印机"));
+    QCOMPARE(range, 3);
+    // Taken as stored, empty included.
+    QCOMPARE(g_receiptTitle, QString());
+    QCOMPARE(g_rightNote, QString());
+}
+
+void TestDeskSettings::table2RowIsInsertedWhenMissing()
+{
+    ProgramFolder folder;
+    QCOMPARE(folder.value(QStringLiteral("select count(*) from table2")), QStringLiteral("0"));
+    CDatabase db;
+    QVERIFY(db.Open());
+    ReceiptForm f;
+    int range = -1;
+    g_marginX = g_marginY = 0;
+    DeskStore::LoadSettings(db, f, range);
+    QCOMPARE(folder.rows(QStringLiteral("select * from table2")),
+             QList<QStringList>({{"1", "1", "0", "0", "0", "10", "10"}}));
+    QCOMPARE(g_marginX, 10);
+    QCOMPARE(g_marginY, 10);
+    QCOMPARE(g_offsetX, 0);
+    QCOMPARE(range, 0);
+    // The second start finds the row and inserts no other.
+    DeskStore::LoadSettings(db, f, range);
+    QCOMPARE(folder.value(QStringLiteral("select count(*) from table2")), QStringLiteral("1"));
+}
+
+void TestDeskSettings::storedValuesAreLoaded()
+{
+    ProgramFolder folder;
+    folder.exec(QStringLiteral("insert into table2 values ('1','HP LaserJet','8','-4','','12','16')"));
+    folder.exec(QStringLiteral("update USER_SET set accountantSet='房号', set4='收据', set5='底注', set6='4', "
+                               "set7='张三', set8='李四', set10='右注' where id=1"));
+    folder.exec(QStringLiteral("update USER_SET set set6='2000', set7='1000' where id=2"));
+    folder.exec(QStringLiteral("update USER_SET set accountantSet='0', set2='0', set3='燃气(方)', set4='5', "
+                               "set5='1', set6='订金', set7='清洁费', set8='物业费', set9='宽带', set10='0' "
+                               "where id=3"));
+    CDatabase db;
+    QVERIFY(db.Open());
+    ReceiptForm f;
+    f.thirdLast = "5";
+    f.thirdThis = "9";
+    f.thirdAmount = "20.00";
+    int range = -1;
+    g_periodOn = true;
+    DeskStore::LoadSettings(db, f, range);
+    QCOMPARE(f.addrLabel, QStringLiteral("房号"));
+    QCOMPARE(g_receiptTitle, QStringLiteral("收据"));
+    QCOMPARE(g_bottomNote, QStringLiteral("底注"));
+    QCOMPARE(g_paperSize, 4);
+    QCOMPARE(f.issuer, QStringLiteral("张三"));
+    QCOMPARE(f.payee, QStringLiteral("李四"));
+    QCOMPARE(g_rightNote, QStringLiteral("右注"));
+    QCOMPARE(g_printerName, QStringLiteral("HP LaserJet"));
+    QCOMPARE(g_offsetX, 8);
+    QCOMPARE(g_offsetY, -4);
+    QCOMPARE(range, 0);
+    QCOMPARE(g_marginX, 12);
+    QCOMPARE(g_marginY, 16);
+    QCOMPARE(g_customPaperWidth, 2000);
+    QCOMPARE(g_customPaperHeight, 1000);
+    QCOMPARE(f.itemRowMode, 0);
+    QCOMPARE(f.thirdLast, QStringLiteral("0.0"));   // two rows: the third item is zeroed
+    QCOMPARE(f.thirdAmount, QStringLiteral("0.0"));
+    QVERIFY(!f.round);
+    QCOMPARE(f.thirdCaption, QStringLiteral("燃气(方)"));
+    QCOMPARE(g_outerLine, QStringLiteral("5"));
+    QCOMPARE(g_innerLine, QStringLiteral("1"));
+    QCOMPARE(f.depositCaption, QStringLiteral("订金"));
+    QCOMPARE(f.cleanCaption, QStringLiteral("清洁费"));
+    QCOMPARE(f.manageCaption, QStringLiteral("物业费"));
+    QCOMPARE(f.netCaption, QStringLiteral("宽带"));
+    QVERIFY(!g_periodOn);
+    QVERIFY(!f.period);
+}
+
+void TestDeskSettings::formOptionsAreStored()
+{
+    ProgramFolder folder;
+    folder.exec(QStringLiteral("insert into table2 values ('1','1','0','0','0','10','10')"));
+    CDatabase db;
+    QVERIFY(db.Open());
+    DeskStore::StoreItemRowMode(db, 0);
+    DeskStore::StoreRounding(db, false);
+    DeskStore::StorePeriod(db, true);
+    DeskStore::StoreDisplayRange(db, 4);
+    QCOMPARE(folder.rows(QStringLiteral("select accountantSet, set2, set10 from USER_SET where id=3")).first(),
+             QStringList({"0", "0", "1"}));
+    QVERIFY(g_periodOn);
+    QCOMPARE(folder.value(QStringLiteral("select row5 from table2")), QStringLiteral("4"));
+    ReceiptForm f;
+    int range = -1;
+    DeskStore::LoadSettings(db, f, range);
+    QCOMPARE(range, 4);
+    QCOMPARE(f.itemRowMode, 0);
+    QVERIFY(!f.round);
+    QVERIFY(f.period);
+}
+
+void TestDeskSettings::captionsAreStored_data()
+{
+    QTest::addColumn<int>("control");
+    QTest::addColumn<QString>("select");
+    QTest::newRow("1001") << 1001 << "select set6 from USER_SET where id=3";
+    QTest::newRow("1002") << 1002 << "select set7 from USER_SET where id=3";
+    QTest::newRow("1005") << 1005 << "select set8 from USER_SET where id=3";
+    QTest::newRow("1006") << 1006 << "select set9 from USER_SET where id=3";
+    QTest::newRow("1040") << 1040 << "select set3 from USER_SET where id=3";
+    QTest::newRow("1043") << 1043 << "select accountantSet from USER_SET where id=1";
+}
+
+void TestDeskSettings::captionsAreStored()
+{
+    QFETCH(int, control);
+    QFETCH(QString, select);
+    ProgramFolder folder;
+    CDatabase db;
+    QVERIFY(db.Open());
+    const QString caption = QStringLiteral("租户's 费");
+    DeskStore::StoreCaption(db, control, caption);
+    QCOMPARE(folder.value(select), caption);
+    QCOMPARE(g_addrLabel == caption, control == 1043);
+}
+
+void TestDeskSettings::unitPrices()
+{
+    ProgramFolder folder;
+    folder.exec(QStringLiteral("update price set price='3.20' where items='水费'"));
+    folder.exec(QStringLiteral("update price set price='0.5283' where items='电费'"));
+    CDatabase db;
+    QVERIFY(db.Open());
+    ReceiptForm f;
+    f.thirdPrice = QStringLiteral("keep");
+    f.waterUsed = QStringLiteral("10.00");
+    DeskStore::LoadUnitPrices(db, f);
+    QCOMPARE(f.waterPrice, QStringLiteral("3.20"));
+    QCOMPARE(f.elecPrice, QStringLiteral("0.5283"));
+    QCOMPARE(f.thirdPrice, QStringLiteral("keep"));   // the inserted row has no price
+    QCOMPARE(f.waterAmount, QStringLiteral("32.00"));  // the change handlers ran
+    QCOMPARE(folder.rows(QStringLiteral("select items, price from price where items='热水费'")),
+             QList<QStringList>({{"热水费", ""}}));
+
+    DeskStore::StoreUnitPrice(db, MeteredItem::Third, QStringLiteral("12.34567"));
+    DeskStore::StoreUnitPrice(db, MeteredItem::Water, QStringLiteral("3.5"));
+    DeskStore::StoreUnitPrice(db, MeteredItem::Elec, QString());
+    QCOMPARE(folder.value(QStringLiteral("select price from price where items='热水费'")), QStringLiteral("12.3457"));
+    QCOMPARE(folder.value(QStringLiteral("select price from price where items='水费'")), QStringLiteral("3.50"));
+    QCOMPARE(folder.value(QStringLiteral("select price from price where items='电费'")), QStringLiteral("0.00"));
+    ReceiptForm g;
+    DeskStore::LoadUnitPrices(db, g);
+    QCOMPARE(g.thirdPrice, QStringLiteral("12.3457"));
+    QCOMPARE(folder.value(QStringLiteral("select count(*) from price where items='热水费'")), QStringLiteral("1"));
+}
+
+void TestDeskSettings::itemLists()
+{
+    ProgramFolder folder;
+    folder.exec(QStringLiteral("insert into addr_items values ('B-2')"));
+    folder.exec(QStringLiteral("insert into addr_items values ('A-1')"));
+    folder.exec(QStringLiteral("insert into people_items values ('张三')"));
+    CDatabase db;
+    QVERIFY(db.Open());
+    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("addr_items")), QStringList({"B-2", "A-1"}));
+    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("people_items")), QStringList({"张三"}));
+    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("remark_items")), QStringList());
+    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("USER; drop table RECEIPT")), QStringList());
+}
+
+void TestDeskSettings::prefillFromNewestReceiptByDate()
+{
+    ProgramFolder folder;
+    CDatabase db;
+    QVERIFY(db.Open());
+    auto save = [&](const char* no, QDate issued, const char* waterThis, const char* rent) {
+        ReceiptForm f;
+        f.number = no;
+        f.address = QStringLiteral("3栋201");
+        f.issueDate = QDateTime(issued, QTime(9, 0));
+        f.waterThis = waterThis;
+        f.elecThis = QStringLiteral("2000");
+        f.thirdThis = QStringLiteral("33");
+        f.rent = rent;
+        f.cleanFee = "10";
+        f.depositFee = "20";
+        f.netFee = "30";
+        f.manageFee = "40";
+        f.otherFee = "5";
+        f.issuer = "甲";
+        f.payee = "乙";
+        DeskStore::InsertReceipt(db, f);
+    };
+    save("0000002", QDate(2024, 3, 1), "150", "800");   // newest by date, lower number
+    save("0000003", QDate(2024, 2, 1), "120", "700");
+    ReceiptForm f;
+    f.round = false;
+    f.waterPrice = "2";
+    f.waterThis = "160";
+    f.remark = "留着";
+    f.number = "0000004";
+    DeskStore::LoadLastReadings(db, QStringLiteral("3栋201"), f);
+    QCOMPARE(f.address, QStringLiteral("3栋201"));
+    QCOMPARE(f.waterLast, QStringLiteral("150"));
+    QCOMPARE(f.elecLast, QStringLiteral("2000"));
+    QCOMPARE(f.thirdLast, QStringLiteral("33"));
+    QCOMPARE(f.rent, QStringLiteral("800"));
+    QCOMPARE(f.cleanFee, QStringLiteral("10"));
+    QCOMPARE(f.depositFee, QStringLiteral("20"));
+    QCOMPARE(f.netFee, QStringLiteral("30"));
+    QCOMPARE(f.manageFee, QStringLiteral("40"));
+    QCOMPARE(f.otherFee, QStringLiteral("5"));
+    QCOMPARE(f.issuer, QStringLiteral("甲"));
+    QCOMPARE(f.payee, QStringLiteral("乙"));
+    // This month's readings, remark and number are not touched; the fees rerun.
+    QCOMPARE(f.waterThis, QStringLiteral("160"));
+    QCOMPARE(f.remark, QStringLiteral("留着"));
+    QCOMPARE(f.number, QStringLiteral("0000004"));
+    QCOMPARE(f.waterUsed, QStringLiteral("10.00"));
+    QCOMPARE(f.waterAmount, QStringLiteral("20.00"));
+    QCOMPARE(f.total, QStringLiteral("925.00"));
+}
+
+void TestDeskSettings::prefillOfUnbilledAddressClears()
+{
+    ProgramFolder folder;
+    CDatabase db;
+    QVERIFY(db.Open());
+    ReceiptForm f;
+    f.waterLast = "1"; f.elecLast = "2"; f.thirdLast = "3"; f.rent = "4"; f.otherFee = "5";
+    f.issuer = "甲"; f.payee = "乙";
+    f.waterUsed = f.waterAmount = f.elecUsed = f.elecAmount = f.thirdUsed = f.thirdAmount = "9.00";
+    DeskStore::LoadLastReadings(db, QStringLiteral("新房"), f);
+    for (const QString* t : {&f.waterLast, &f.elecLast, &f.thirdLast, &f.rent, &f.otherFee, &f.issuer, &f.payee})
+        QCOMPARE(*t, QString());
+    for (const QString* t : {&f.waterUsed, &f.waterAmount, &f.elecUsed, &f.elecAmount, &f.thirdUsed, &f.thirdAmount})
+        QCOMPARE(*t, QStringLiteral("0.0"));
+    QCOMPARE(f.total, QStringLiteral("0"));
+}
+
+QTEST_MAIN(TestDeskSettings)
+#include "tst_desksettings.moc"
