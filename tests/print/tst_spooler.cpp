@@ -1,0 +1,220 @@
+// Receipts through the real spooler: the CUPS queue "ReceiptPDF" (cups-pdf)
+// turns every job into a PDF file; its page count and page size are what a
+// printer would have been given. scripts/setup-test-printer.sh makes the queue.
+#include "PrintTestData.h"
+#include "tests/support/TestSupport.h"
+#include "print/PaperKind.h"
+#include "print/ui/PrintJobs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Queue = QStringLiteral("ReceiptPDF");
+
+// Where cups-pdf puts the jobs of the current user ("Out" of cups-pdf.conf).
+QString CupsPdfOutDir()
+{
+    QString out = QStringLiteral("${HOME}/PDF");
+    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (conf.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!conf.atEnd()) {
+            const QString line = QString::fromUtf8(conf.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("Out ")))
+                out = line.mid(4).trimmed();
+        }
+    }
+    const passwd* pw = getpwuid(getuid());
+    const QString home = pw ? QString::fromLocal8Bit(pw->pw_dir) : QDir::homePath();
+    const QString user = pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+    out.replace(QLatin1String("${HOME}"), home);
+    out.replace(QLatin1String("${USER}"), user);
+    return out;
+}
+
+QMap<QString, QDateTime> PdfFiles(const QString& dir)
+{
+    QMap<QString, QDateTime> files;
+    for (const QFileInfo& fi : QDir(dir).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+        files.insert(fi.absoluteFilePath(), fi.lastModified());
+    return files;
+}
+
+struct PdfInfo {
+    int pages = 0;
+    QList<QSizeF> sizes;   // points, one per page
+};
+
+PdfInfo ReadPdfInfo(const QString& pdf)
+{
+    PdfInfo info;
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                        QStringLiteral("99"), pdf});
+    p.waitForFinished(30000);
+    if (p.exitCode() != 0)
+        return info;
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression size(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                                         QRegularExpression::MultilineOption);
+    info.pages = pages.match(text).captured(1).toInt();
+    for (auto it = size.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        info.sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return info;
+}
+
+// Waits (bounded) for the job's PDF: a file that is new or rewritten since
+// before, and that pdfinfo reads whole.
+QString WaitForJob(const QString& dir, const QMap<QString, QDateTime>& before, int timeoutMs = 90000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        const auto now = PdfFiles(dir);
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            if (before.value(it.key()) == it.value())
+                continue;
+            // Settled: pdfinfo reads it and it does not grow any more.
+            const qint64 size = QFileInfo(it.key()).size();
+            QTest::qWait(300);
+            if (QFileInfo(it.key()).size() == size && ReadPdfInfo(it.key()).pages > 0)
+                return it.key();
+        }
+        QTest::qWait(200);
+    }
+    return QString();
+}
+
+QSizeF Points(int tenthMmW, int tenthMmH)
+{
+    return QSizeF(tenthMmW / 254.0 * 72.0, tenthMmH / 254.0 * 72.0);
+}
+
+bool SameSize(const QSizeF& a, const QSizeF& b)
+{
+    return qAbs(a.width() - b.width()) < 2.0 && qAbs(a.height() - b.height()) < 2.0;
+}
+
+// A record-list row (25 column texts) of a saved receipt.
+QStringList ListRow(const QString& number, const QString& rowMode, const QString& rent)
+{
+    QStringList c;
+    c << "1" << number << QStringLiteral("幸福小区3栋") + number.right(3) << "2026-11-28"
+      << "2026-11-01至2026-11-30"
+      << "120" << "135.5" << "49.60" << "1000" << "1100" << "60.00"
+      << "10" << "12" << "50.00" << "" << "50" << "10" << "20" << "" << rent << "1000.00"
+      << QStringLiteral("张三") << QStringLiteral("李四") << QStringLiteral("备注") << rowMode;
+    return c;
+}
+
+}  // namespace
+
+class TestSpooler : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void singleReceiptOn241Third();
+    void selectedRecords_data();
+    void selectedRecords();
+    void missingPrinterFallsBackToDefault();
+
+private:
+    QString m_outDir;
+};
+
+void TestSpooler::initTestCase()
+{
+    if (QPrinterInfo::printerInfo(Queue).isNull())
+        QSKIP("No CUPS queue \"ReceiptPDF\" is reachable (scripts/setup-test-printer.sh sets it up as root)");
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        QSKIP("pdfinfo (poppler-utils) is not installed");
+    m_outDir = CupsPdfOutDir();
+    QDir().mkpath(m_outDir);
+}
+
+void TestSpooler::init()
+{
+    SetPrintTestState();
+    g_printerName = Queue;
+}
+
+void TestSpooler::singleReceiptOn241Third()
+{
+    RecordingPrompt prompt;
+    g_paperSize = Paper241Third;
+    const auto before = PdfFiles(m_outDir);
+    QVERIFY(PrintJobs::PrintCurrentReceipt(PrintTestForm(1), nullptr));
+    QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
+
+    const QString pdf = WaitForJob(m_outDir, before);
+    QVERIFY2(!pdf.isEmpty(), qPrintable("no PDF from the spooler in " + m_outDir));
+    const PdfInfo info = ReadPdfInfo(pdf);
+    QCOMPARE(info.pages, 1);
+    QVERIFY2(SameSize(info.sizes.value(0), Points(2410, 933)),
+             qPrintable(QString("page %1 x %2 pt").arg(info.sizes.value(0).width()).arg(info.sizes.value(0).height())));
+}
+
+void TestSpooler::selectedRecords_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QSizeF>("size");
+    QTest::newRow("A4: two per sheet") << int(PaperA4) << 2 << Points(2100, 2970);
+    QTest::newRow("241mm三等分: one per sheet") << int(Paper241Third) << 3 << Points(2410, 933);
+}
+
+void TestSpooler::selectedRecords()
+{
+    QFETCH(int, kind);
+    QFETCH(int, pages);
+    QFETCH(QSizeF, size);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    SetPrintTestState();
+    g_printerName = Queue;
+    g_paperSize = kind;
+    RecordingPrompt prompt;
+
+    // Rows as the list gives them, last selected first; one saved with two item rows.
+    const QList<QStringList> rows = {ListRow("0000003", "1", "800"), ListRow("0000002", "0", "700"),
+                                     ListRow("0000001", "1", "600")};
+    const auto before = PdfFiles(m_outDir);
+    QVERIFY(PrintJobs::PrintSelectedRecords(rows, PrintTestForm(1), nullptr));
+    QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
+
+    const QString pdf = WaitForJob(m_outDir, before);
+    QVERIFY2(!pdf.isEmpty(), qPrintable("no PDF from the spooler in " + m_outDir));
+    const PdfInfo info = ReadPdfInfo(pdf);
+    QCOMPARE(info.pages, pages);
+    QCOMPARE(info.sizes.size(), pages);
+    for (const QSizeF& s : info.sizes)
+        QVERIFY2(SameSize(s, size), qPrintable(QString("page %1 x %2 pt").arg(s.width()).arg(s.height())));
+}
+
+void TestSpooler::missingPrinterFallsBackToDefault()
+{
+    const QString def = QPrinterInfo::defaultPrinterName();
+    g_printerName = QStringLiteral("NoSuchReceiptPrinter");
+    QPrinterInfo info;
+    QVERIFY(PrintJobs::ResolvePrinter(&info));
+    QVERIFY(!info.isNull());
+    if (!def.isEmpty())
+        QCOMPARE(info.printerName(), def);
+    QCOMPARE(g_printerName, info.printerName());   // in memory: the printer actually used
+}
+
+QTEST_MAIN(TestSpooler)
+#include "tst_spooler.moc"
