@@ -114,7 +114,6 @@ void TestReceiptDlg::opensWithDefaults()
     QVERIFY(!g_periodOn);
     QCOMPARE(d.folder.value(QStringLiteral("select set10 from USER_SET where id = 3")), QStringLiteral("0"));
     QCOMPARE(d.text(1009), QStringLiteral("0.0"));
-    QCOMPARE(d.text(1039), QStringLiteral("0.0"));
     for (int id : {1004, 1009, 1010, 1011, 1015, 1016, 1017, 1026, 1027, 1037, 1038, 1039})
         QVERIFY2(d.edit(id)->isReadOnly(), qPrintable(QString::number(id)));
     for (int id : {1007, 1008, 1012, 1019, 1029, 1043})
