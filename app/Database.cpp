@@ -63,6 +63,9 @@ bool CDatabase::OpenFile(const QString& path)
         Close();
         return false;
     }
+    // Deleted and overwritten content (an old password code, a deleted receipt)
+    // is zeroed in the file instead of lingering in free pages.
+    probe.exec(QStringLiteral("PRAGMA secure_delete = ON"));
     return true;
 }
 

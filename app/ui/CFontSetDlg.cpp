@@ -1,0 +1,139 @@
+#include "app/ui/CFontSetDlg.h"
+
+#include "app/AppState.h"
+#include "app/Services.h"
+#include "app/ui/Handler.h"
+#include "controls/CHoverButton.h"
+
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QVBoxLayout>
+
+namespace {
+struct ChooseButton { int line; const char* id; const char* caption; };
+// In the order of the file: body, title, item headings, notes.
+const ChooseButton kButtons[4] = {
+    {FontSet::Body, "1080", "设置打印正文字体"},
+    {FontSet::Title, "1079", "设置收据标题字体"},
+    {FontSet::Heading, "1082", "设置表格名目字体"},
+    {FontSet::Note, "1081", "设置下方备注字体"},
+};
+} // namespace
+
+CFontSetDlg::CFontSetDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("114"));
+    setWindowTitle(QStringLiteral("设置打印字体"));
+    setWindowIcon(QIcon(QStringLiteral(":/brennix.png")));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(12);
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new CHoverButton(QString::fromUtf8(kButtons[i].caption), this);
+        b->setObjectName(QString::fromLatin1(kButtons[i].id));
+        b->setAutoDefault(false);
+        b->setFixedSize(150, 30);
+        m_choose[i] = b;
+        grid->addWidget(b, i / 2, i % 2);
+        const int line = kButtons[i].line;
+        connect(b, &QPushButton::clicked, this, [this, line] { RunHandler([&] { OnChoose(line); }); });
+    }
+    auto* restore = new CHoverButton(QStringLiteral("恢复默认字体"), this);
+    restore->setObjectName(QStringLiteral("1084"));
+    restore->setAutoDefault(false);
+    auto* save = new CHoverButton(QStringLiteral("保存(&S)"), this);
+    save->setObjectName(QStringLiteral("1"));
+    save->setDefault(true);
+    auto* quit = new CHoverButton(QStringLiteral("退出(&X)"), this);
+    quit->setObjectName(QStringLiteral("1083"));
+    quit->setAutoDefault(false);
+    for (CHoverButton* b : {restore, save, quit})
+        b->setFixedSize(96, 28);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(restore);
+    row->addStretch();
+    row->addWidget(save);
+    row->addSpacing(8);
+    row->addWidget(quit);
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(18, 18, 18, 14);
+    top->setSpacing(18);
+    top->addLayout(grid);
+    top->addLayout(row);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(restore, &QPushButton::clicked, this, Handler(this, &CFontSetDlg::OnRestoreDefaults));
+    connect(save, &QPushButton::clicked, this, Handler(this, &CFontSetDlg::OnSave));
+    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+
+    OnInitDialog();
+}
+
+void CFontSetDlg::OnInitDialog()
+{
+    m_fonts = FontSet::Current();
+}
+
+bool CFontSetDlg::ChooseFont(QFont& font, const QString& title)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, this, title);
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
+void CFontSetDlg::OnChoose(int line)
+{
+    CHoverButton* button = nullptr;
+    for (int i = 0; i < 4; ++i)
+        if (kButtons[i].line == line)
+            button = m_choose[i];
+    if (button)
+        button->setEnabled(false);
+    // A choice not yet saved is discarded: start from the application font.
+    const LogFont base = FontSet::Current()[line];
+    QFont font = FontSet::ToQFont(base);
+    // The font dialog works in points (the design unit is 1/96 inch).
+    font.setPointSizeF(qAbs(base.lfHeight == 0 ? 16 : base.lfHeight) * 72.0 / 96.0);
+    if (ChooseFont(font, button ? button->text() : QString()))
+        m_fonts[line] = FontSet::FromQFont(font, base);
+    if (button)
+        button->setEnabled(true);
+}
+
+void CFontSetDlg::OnSave()
+{
+    FontSet::Apply(m_fonts);
+    if (!FontSet::Write(FontSet::FileName(), m_fonts)) {
+        MessageBox(QStringLiteral("无法写入字体文件FontSet.ini，字体只在本次运行中有效！"), QStringLiteral("错误"),
+                   Prompt::Warning);
+        return;
+    }
+    MessageBox(QStringLiteral("保存成功！"), QStringLiteral("提示"), Prompt::Information);
+}
+
+void CFontSetDlg::OnRestoreDefaults()
+{
+    if (MessageBox(QStringLiteral("此操作会将现有字体恢复到软件默认的字体，是否继续？"), QStringLiteral("确认"),
+                   Prompt::Question, Prompt::YesNo) != Prompt::AnswerYes)
+        return;
+    const FontSet::Fonts defaults = FontSet::Defaults();
+    const bool written = FontSet::Write(FontSet::FileName(), defaults);
+    FontSet::Apply(defaults);
+    m_fonts = FontSet::Current();
+    if (!written) {
+        MessageBox(QStringLiteral("无法写入字体文件FontSet.ini，默认字体只在本次运行中有效！"), QStringLiteral("错误"),
+                   Prompt::Warning);
+        return;
+    }
+    MessageBox(QStringLiteral("恢复成功！"), QStringLiteral("成功"), Prompt::Information);
+}
