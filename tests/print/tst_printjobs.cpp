@@ -1,0 +1,248 @@
+// Print jobs without the spooler: reading list rows back, the refusals, the
+// printer dialog and the print preview window.
+#include "PrintTestData.h"
+#include "desk/Fees.h"
+#include "print/PaperKind.h"
+#include "print/ui/CMainFrame.h"
+#include "print/ui/CPrinterDlg.h"
+#include "print/ui/PrintJobs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+QStringList ListRow(const QString& number, const QString& rowMode)
+{
+    QStringList c;
+    c << "1" << number << QStringLiteral("幸福小区3栋201") << "2026-11-28" << "2026-11-01至2026-11-30"
+      << "120" << "135.5" << "49.60" << "1000" << "1100" << "60.00"
+      << "10" << "12" << "50.00" << "500" << "50" << "10" << "20" << "3" << "800" << "1542.6"
+      << QStringLiteral("张三") << QStringLiteral("李四") << QStringLiteral("押一付三") << rowMode;
+    return c;
+}
+
+}  // namespace
+
+class TestPrintJobs : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { SetPrintTestState(); }
+    void listRowReadBack();
+    void reprintShowsTheReceiptsOwnPrices();
+    void emptySelectionIsRefused();
+    void sheetForcedOnThePrinter_data();
+    void sheetForcedOnThePrinter();
+    void previewHidesAndRestoresTheOwner();
+    void previewPrintIsRefused();
+    void previewKeepsAModalOwnerRunning();
+    void printerDialogStoresTheChoice();
+};
+
+void TestPrintJobs::listRowReadBack()
+{
+    ReceiptForm form = PrintTestForm(1);
+    form.depositCaption = QStringLiteral("保证金");
+    const PrintJobs::PrintRow r = PrintJobs::LoadReceiptFromListRow(ListRow("0000042", "0"), form, nullptr);
+    QCOMPARE(r.form.number, QStringLiteral("0000042"));
+    QCOMPARE(r.form.address, QStringLiteral("幸福小区3栋201"));
+    QCOMPARE(r.form.issueDate, QDateTime(QDate(2026, 11, 28), QTime(0, 0)));
+    QCOMPARE(r.form.waterUsed, QStringLiteral("15.50"));
+    QCOMPARE(r.form.elecUsed, QStringLiteral("100.00"));
+    QCOMPARE(r.form.thirdUsed, QStringLiteral("2.00"));
+    QCOMPARE(r.form.depositFee, QStringLiteral("500"));
+    QCOMPARE(r.form.netFee, QStringLiteral("50"));
+    QCOMPARE(r.form.cleanFee, QStringLiteral("10"));
+    QCOMPARE(r.form.manageFee, QStringLiteral("20"));
+    QCOMPARE(r.form.otherFee, QStringLiteral("3"));
+    QCOMPARE(r.form.rent, QStringLiteral("800"));
+    QCOMPARE(r.form.total, QStringLiteral("1542.6"));
+    QCOMPARE(r.form.totalWords, AmountInWords(1542.6));
+    QCOMPARE(r.form.remark, QStringLiteral("押一付三"));
+    QCOMPARE(r.form.issuer, QStringLiteral("张三"));
+    QCOMPARE(r.form.payee, QStringLiteral("李四"));
+    QCOMPARE(r.rowItemMode, QStringLiteral("0"));
+    QCOMPARE(r.form.itemRowMode, 0);
+    QCOMPARE(r.periodText, QStringLiteral("2026-11-01至2026-11-30"));
+    QCOMPARE(r.form.depositCaption, QStringLiteral("保证金"));   // captions are the form's
+    QCOMPARE(r.form.waterPrice, form.waterPrice);                  // no database: the form's prices
+}
+
+void TestPrintJobs::reprintShowsTheReceiptsOwnPrices()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    SetPrintTestState();
+    folder.exec(QStringLiteral("insert into RECEIPT (NO, waterprice, elecprice, standby4) values (?, ?, ?, ?)"),
+                {QStringLiteral("0000042"), 3.2, 0.6, QStringLiteral("25.00")});
+    ReceiptForm form = PrintTestForm(1);
+    form.waterPrice = QStringLiteral("3.50");
+    form.elecPrice = QStringLiteral("0.80");
+    form.thirdPrice = QStringLiteral("30.00");
+
+    CDatabase db;
+    QVERIFY(db.Open());
+    const auto saved = PrintJobs::LoadReceiptFromListRow(ListRow("0000042", "1"), form, &db);
+    QCOMPARE(saved.form.waterPrice, QStringLiteral("3.20"));
+    QCOMPARE(saved.form.elecPrice, QStringLiteral("0.60"));
+    QCOMPARE(saved.form.thirdPrice, QStringLiteral("25.00"));
+    // A number the database does not know keeps the form's prices.
+    const auto unknown = PrintJobs::LoadReceiptFromListRow(ListRow("0009999", "1"), form, &db);
+    QCOMPARE(unknown.form.waterPrice, QStringLiteral("3.50"));
+    // A number holding a quote is only a value.
+    const auto quoted = PrintJobs::LoadReceiptFromListRow(ListRow("0' or '1'='1", "1"), form, &db);
+    QCOMPARE(quoted.form.waterPrice, QStringLiteral("3.50"));
+}
+
+void TestPrintJobs::emptySelectionIsRefused()
+{
+    RecordingPrompt prompt;
+    QVERIFY(!PrintJobs::PrintSelectedRecords({}, PrintTestForm(1), nullptr));
+    QCOMPARE(prompt.records.size(), 1);
+    QCOMPARE(prompt.records[0].text, QStringLiteral("请选择需要打印的项!"));
+    QCOMPARE(prompt.records[0].caption, QStringLiteral("注意"));
+    QCOMPARE(prompt.records[0].icon, Prompt::Warning);
+}
+
+void TestPrintJobs::sheetForcedOnThePrinter_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("orientation");
+    QTest::addColumn<QSizeF>("mm");
+    QTest::newRow("241mm二等分") << int(Paper241Half) << "0" << QSizeF(241, 140);
+    QTest::newRow("241mm三等分") << int(Paper241Third) << "0" << QSizeF(241, 93.3);
+    QTest::newRow("190mm二等分") << int(Paper190Half) << "0" << QSizeF(190, 140);
+    QTest::newRow("190mm三等分") << int(Paper190Third) << "0" << QSizeF(190, 93.3);
+    QTest::newRow("A4") << int(PaperA4) << "0" << QSizeF(210, 297);
+    QTest::newRow("B5") << int(PaperB5) << "0" << QSizeF(182, 257);
+    QTest::newRow("custom") << int(PaperCustom) << "0" << QSizeF(200, 100.5);
+    QTest::newRow("A4 landscape") << int(PaperA4) << "1" << QSizeF(297, 210);
+}
+
+void TestPrintJobs::sheetForcedOnThePrinter()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, orientation);
+    QFETCH(QSizeF, mm);
+    g_paperSize = kind;
+    g_orientation = orientation;
+    g_customPaperWidth = 2000;
+    g_customPaperHeight = 1005;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    PrintJobs::ConfigureSheet(printer);
+    const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
+    QVERIFY2(qAbs(paper.width() - mm.width()) < 0.2 && qAbs(paper.height() - mm.height()) < 0.2,
+             qPrintable(QString("%1 x %2 mm").arg(paper.width()).arg(paper.height())));
+    QCOMPARE(printer.docName(), QStringLiteral("收款收据"));
+}
+
+void TestPrintJobs::previewHidesAndRestoresTheOwner()
+{
+    RecordingPrompt prompt;
+    QWidget owner;
+    owner.show();
+    g_paperSize = Paper241Third;
+    QPointer<CMainFrame> frame = OpenPrintPreview(PrintTestForm(0), &owner);
+    QVERIFY(frame);
+    QCOMPARE(frame->windowTitle(), QStringLiteral("收款收据（打印预览）"));
+    QVERIFY(frame->isVisible());
+    QVERIFY(!owner.isVisible());
+
+    // The forced sheet, one page, and zoom that works.
+    const QRectF paper = frame->printer()->pageLayout().fullRect(QPageLayout::Millimeter);
+    QVERIFY(qAbs(paper.width() - 241) < 0.2 && qAbs(paper.height() - 93.3) < 0.2);
+    frame->previewWidget()->updatePreview();
+    QCOMPARE(frame->previewWidget()->pageCount(), 1);
+    frame->previewWidget()->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    const qreal zoom = frame->previewWidget()->zoomFactor();
+    frame->zoomInAction()->trigger();
+    QVERIFY(frame->previewWidget()->zoomFactor() > zoom);
+    frame->zoomOutAction()->trigger();
+    QVERIFY(qAbs(frame->previewWidget()->zoomFactor() - zoom) < 1e-6);
+
+    // Closed with the window's close box.
+    frame->close();
+    QTRY_VERIFY(frame.isNull());
+    QVERIFY(owner.isVisible());
+    QVERIFY(prompt.records.isEmpty());
+}
+
+void TestPrintJobs::previewPrintIsRefused()
+{
+    RecordingPrompt prompt;
+    QWidget owner;
+    owner.show();
+    QPointer<CMainFrame> frame = OpenPrintPreview(PrintTestForm(1), &owner);
+    frame->printAction()->trigger();
+    QCOMPARE(prompt.texts(), QStringList{QStringLiteral("请使用主窗口上的“打印并保存”按钮进行打印！")});
+    QCOMPARE(prompt.records[0].caption, QStringLiteral("提示"));
+    QCOMPARE(prompt.records[0].icon, Prompt::Information);
+    QTRY_VERIFY(frame.isNull());
+    QVERIFY(owner.isVisible());
+}
+
+// The main window runs modally; hiding it for the preview must not end its run.
+void TestPrintJobs::previewKeepsAModalOwnerRunning()
+{
+    QDialog owner;
+    QPointer<CMainFrame> frame;
+    bool hiddenWhileOpen = false;
+    bool shownAfterClose = false;
+    QTimer::singleShot(0, &owner, [&] { frame = OpenPrintPreview(PrintTestForm(1), &owner); });
+    QTimer::singleShot(100, &owner, [&] {
+        hiddenWhileOpen = frame && frame->isVisible() && !owner.isVisible();
+        if (frame)
+            frame->closeAction()->trigger();
+    });
+    QTimer::singleShot(300, &owner, [&] {
+        shownAfterClose = owner.isVisible();
+        owner.accept();
+    });
+    QCOMPARE(owner.exec(), int(QDialog::Accepted));
+    QVERIFY(hiddenWhileOpen);
+    QVERIFY(shownAfterClose);
+}
+
+void TestPrintJobs::printerDialogStoresTheChoice()
+{
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    if (printers.isEmpty())
+        QSKIP("No printer is installed (scripts/setup-test-printer.sh adds one)");
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    if (folder.value(QStringLiteral("select count(*) from table2 where row1 = '1'")) == "0")
+        folder.exec(QStringLiteral("insert into table2 values ('1','1','0','0','0','10','10')"));
+    RecordingPrompt prompt;
+
+    g_printerName = QStringLiteral("NoSuchReceiptPrinter");
+    CPrinterDlg dlg;
+    QCOMPARE(dlg.objectName(), QStringLiteral("123"));
+    auto* list = dlg.findChild<QComboBox*>(QStringLiteral("1002"));
+    QVERIFY(list);
+    QCOMPARE(list->count(), printers.size());
+    // Not the stored name: the default printer is preselected.
+    if (!QPrinterInfo::defaultPrinterName().isEmpty())
+        QCOMPARE(list->currentText(), QPrinterInfo::defaultPrinterName());
+
+    list->setCurrentIndex(list->count() - 1);
+    const QString chosen = list->currentText();
+    dlg.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    QCOMPARE(g_printerName, chosen);
+    QCOMPARE(folder.value(QStringLiteral("select row2 from table2 where row1 = '1'")), chosen);
+    QCOMPARE(prompt.lastText(), QStringLiteral("打印机保存成功！"));
+    QCOMPARE(prompt.records.last().caption, QStringLiteral("提示"));
+
+    // Opening again preselects the stored printer.
+    CPrinterDlg again;
+    QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("1002"))->currentText(), chosen);
+}
+
+QTEST_MAIN(TestPrintJobs)
+#include "tst_printjobs.moc"
