@@ -40,20 +40,57 @@ void AppendAscii(Buffer& b, const char* s, int n)
         out[i] = static_cast<unsigned char>(s[i]);
 }
 
+// UTF-8 straight into the row buffer; a malformed sequence is left to Qt's
+// decoder, which replaces it as everywhere else.
 void AppendUtf8(Buffer& b, const char* s, int n)
 {
-    bool ascii = true;
-    for (int i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(s[i]) >= 0x80) {
-            ascii = false;
-            break;
+    const qsizetype at = b.size();
+    b.resize(at + n);   // UTF-16 never needs more units than UTF-8 has bytes
+    char16_t* out = b.data() + at;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    const unsigned char* end = p + n;
+    while (p < end) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++p;
+        } else if ((c & 0xE0) == 0xC0 && end - p >= 2 && (p[1] & 0xC0) == 0x80 && c >= 0xC2) {
+            *out++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if ((c & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const unsigned u = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                goto slow;
+            *out++ = char16_t(u);
+            p += 3;
+        } else {
+            goto slow;
         }
-    if (ascii) {
-        AppendAscii(b, s, n);
-        return;
     }
+    b.resize(out - b.data());
+    return;
+slow:
+    b.resize(at);
     const QString t = QString::fromUtf8(s, n);
     b.append(reinterpret_cast<const char16_t*>(t.constData()), t.size());
+}
+
+void AppendDigits(Buffer& b, long long v, int width)
+{
+    char16_t tmp[24];
+    int n = 0;
+    const bool negative = v < 0;
+    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        tmp[n++] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    while (n < width)
+        tmp[n++] = u'0';
+    if (negative)
+        b.append(u'-');
+    while (n)
+        b.append(tmp[--n]);
 }
 
 // The database's own text of a REAL value: SQLite writes "%!.15g". For the
@@ -101,12 +138,9 @@ void AppendField(Buffer& b, sqlite3_stmt* st, int field)
         if (AppendCents(b, sqlite3_column_double(st, field)))
             return;
         break;
-    case SQLITE_INTEGER: {
-        char tmp[24];
-        const int n = snprintf(tmp, sizeof tmp, "%lld", static_cast<long long>(sqlite3_column_int64(st, field)));
-        AppendAscii(b, tmp, n);
+    case SQLITE_INTEGER:
+        AppendDigits(b, sqlite3_column_int64(st, field), 1);
         return;
-    }
     default:
         break;
     }
@@ -116,11 +150,14 @@ void AppendField(Buffer& b, sqlite3_stmt* st, int field)
         AppendUtf8(b, s, n);
 }
 
+// "%.4d-%.2d-%.2d"
 void AppendDate(Buffer& b, const QDate& d)
 {
-    char tmp[24];
-    const int n = snprintf(tmp, sizeof tmp, "%.4d-%.2d-%.2d", d.year(), d.month(), d.day());
-    AppendAscii(b, tmp, n);
+    AppendDigits(b, d.year(), 4);
+    b.append(u'-');
+    AppendDigits(b, d.month(), 2);
+    b.append(u'-');
+    AppendDigits(b, d.day(), 2);
 }
 
 int DigitsAt(const char* s, int n, int from, int count)
@@ -154,7 +191,21 @@ void AppendPeriod(Buffer& b, sqlite3_stmt* st, const QDate& today)
     if (!haveEnd)
         end = today;
     const char* days = reinterpret_cast<const char*>(sqlite3_column_text(st, 28));
-    const qint64 d = days ? ReadInteger(QString::fromLatin1(days, sqlite3_column_bytes(st, 28))) : 0;
+    qint64 d = 0;
+    if (days) {
+        // A whole number of days, as "%d" wrote it.
+        const int dn = sqlite3_column_bytes(st, 28);
+        int i = 0;
+        while (i < dn && days[i] == ' ')
+            ++i;
+        const bool negative = i < dn && days[i] == '-';
+        if (i < dn && (days[i] == '-' || days[i] == '+'))
+            ++i;
+        for (; i < dn && days[i] >= '0' && days[i] <= '9' && d < 100000000; ++i)
+            d = d * 10 + (days[i] - '0');
+        if (negative)
+            d = -d;
+    }
     AppendDate(b, end.addDays(-d));
     b.append(u'至');
     if (haveEnd)
@@ -293,11 +344,9 @@ void RecordListModel::Load(CDatabase& db, const QString& sql, const QVariantList
         for (int c = 0; c < ColumnCount; ++c) {
             row.start[c] = quint16(b.size());
             switch (c) {
-            case ColSeq: {
-                char tmp[16];
-                AppendAscii(b, tmp, snprintf(tmp, sizeof tmp, "%d", k + 1));
+            case ColSeq:
+                AppendDigits(b, k + 1, 1);
                 break;
-            }
             case ColDate: {
                 const char* t = reinterpret_cast<const char*>(sqlite3_column_text(g.st, 2));
                 if (t) {
