@@ -71,9 +71,14 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("rowMode");
+    QTest::newRow("A4 two rows") << int(PaperA4) << 0;
     QTest::newRow("A4 three rows") << int(PaperA4) << 1;
-    QTest::newRow("241 third two rows") << int(Paper241Third) << 0;
-    QTest::newRow("190 half three rows") << int(Paper190Half) << 1;
+    QTest::newRow("241mm二等分 two rows") << int(Paper241Half) << 0;
+    QTest::newRow("241mm二等分 three rows") << int(Paper241Half) << 1;
+    QTest::newRow("241mm三等分 two rows") << int(Paper241Third) << 0;
+    QTest::newRow("190mm三等分 two rows") << int(Paper190Third) << 0;
+    QTest::newRow("190mm三等分 three rows") << int(Paper190Third) << 1;
+    QTest::newRow("190mm二等分 three rows") << int(Paper190Half) << 1;
 }
 
 void TestPdfLayout::textsWhereTheLayoutPutsThem()

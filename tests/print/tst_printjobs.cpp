@@ -160,6 +160,14 @@ void TestPrintJobs::previewHidesAndRestoresTheOwner()
     QVERIFY(qAbs(paper.width() - 241) < 0.2 && qAbs(paper.height() - 93.3) < 0.2);
     frame->previewWidget()->updatePreview();
     QCOMPARE(frame->previewWidget()->pageCount(), 1);
+    const QString shot = qEnvironmentVariable("BRENNIX_PREVIEW_SHOT");   // a look at the window
+    if (!shot.isEmpty()) {
+        frame->showNormal();
+        frame->resize(1000, 560);
+        frame->previewWidget()->fitInView();
+        QTest::qWait(200);
+        frame->grab().save(shot);
+    }
     frame->previewWidget()->setZoomMode(QPrintPreviewWidget::CustomZoom);
     const qreal zoom = frame->previewWidget()->zoomFactor();
     frame->zoomInAction()->trigger();
