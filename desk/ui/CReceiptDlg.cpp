@@ -125,6 +125,8 @@ void CReceiptDlg::BuildUi()
 {
     setStyleSheet(QStringLiteral(
         "QLineEdit[readOnly=\"true\"] { background: #f0f0f0; }"
+        "QLineEdit[caption=\"true\"] { border: none; border-bottom: 1px dotted #8a8a8a; background: transparent; }"
+        "QLineEdit[caption=\"true\"]:focus { border-bottom: 1px solid #3070c0; background: #ffffff; }"
         "QGroupBox#formFrame { font-weight: bold; }"));
 
     auto reg = [this](QWidget* w, int id) {
@@ -141,8 +143,9 @@ void CReceiptDlg::BuildUi()
     };
     auto caption = [&](int id, QWidget* parent) {
         auto* e = edit(id, parent, false, kLabelWidth);
-        e->setMaximumWidth(kLabelWidth + 20);
+        e->setFixedWidth(kLabelWidth + 8);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->setProperty("caption", true);
         e->setToolTip(QStringLiteral("可修改的项目名称"));
         return e;
     };
@@ -230,7 +233,7 @@ void CReceiptDlg::BuildUi()
     meter->addWidget(label(QStringLiteral("电费(度)"), frame), 2, 0);
     for (int c = 0; c < 5; ++c)
         meter->addWidget(edit(meterIds[1][c], frame, c == 2 || c == 3 || c == 4), 2, c + 1);
-    meter->addWidget(caption(1040, frame), 3, 0);
+    meter->addWidget(caption(1040, frame), 3, 0, Qt::AlignRight);
     for (int c = 0; c < 5; ++c)
         meter->addWidget(edit(meterIds[2][c], frame, c == 2 || c == 3 || c == 4), 3, c + 1);
     meter->setColumnMinimumWidth(0, kLabelWidth + 10);
@@ -246,13 +249,13 @@ void CReceiptDlg::BuildUi()
     formV->addLayout(charges);
     charges->addWidget(label(QStringLiteral("房租"), frame), 0, 0);
     charges->addWidget(edit(1012, frame), 0, 1);
-    charges->addWidget(caption(1002, frame), 0, 2);
+    charges->addWidget(caption(1002, frame), 0, 2, Qt::AlignRight);
     charges->addWidget(edit(1019, frame), 0, 3);
-    charges->addWidget(caption(1001, frame), 0, 4);
+    charges->addWidget(caption(1001, frame), 0, 4, Qt::AlignRight);
     charges->addWidget(edit(1021, frame), 0, 5);
-    charges->addWidget(caption(1005, frame), 0, 6);
+    charges->addWidget(caption(1005, frame), 0, 6, Qt::AlignRight);
     charges->addWidget(edit(1020, frame), 0, 7);
-    charges->addWidget(caption(1006, frame), 1, 0);
+    charges->addWidget(caption(1006, frame), 1, 0, Qt::AlignRight);
     charges->addWidget(edit(1028, frame), 1, 1);
     charges->addWidget(label(QStringLiteral("其他"), frame), 1, 2);
     charges->addWidget(edit(1029, frame), 1, 3);
@@ -529,9 +532,13 @@ void CReceiptDlg::OnInitDialog()
 
     // The list's columns: headers, widths and captions.
     m_model->SetCaptions(m_form);
+    // The widths are those of the list's original narrow face; a wider face
+    // widens every visible column alike, so that a charge period still fits.
     const auto& columns = RecordListModel::Columns();
+    const double scale = std::max(1.0, (m_list->fontMetrics().horizontalAdvance(QStringLiteral("2026-06-30至2026-07-30")) + 10)
+                                           / double(columns[RecordListModel::ColPeriod].width));
     for (int c = 0; c < RecordListModel::ColumnCount; ++c)
-        m_list->SetColumnWidth(c, columns[size_t(c)].width);
+        m_list->SetColumnWidth(c, int(columns[size_t(c)].width * scale + 0.5));
 
     setWindowTitle(QStringLiteral("KelvaroV3.5.9 —— 用户：") + g_userName + QStringLiteral("（")
                    + (IsNormalUser() ? QStringLiteral("普通用户") : QStringLiteral("管理员")) + QStringLiteral("）"));
