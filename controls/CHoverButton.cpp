@@ -107,7 +107,7 @@ void CHoverButton::DrawFrame(QPainter& p, const QRect& face)
         dotted.setStyle(Qt::DotLine);
         p.setPen(dotted);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(face.adjusted(1, 1, -2, -2));
+        p.drawRect(face.adjusted(4, 3, -5, -4));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/ui/CFontSetDlg.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QFontDatabase>
 #include <QPushButton>
@@ -264,9 +265,11 @@ void TestFontSet::dialogScreenshot()
         QSKIP("BRENNIX_SCREENSHOTS not set");
     ProgramFolder folder;
     FontSet::LoadPrintFonts();
+    QCursor::setPos(0, 0);   // keep the pointer off the buttons
     CFontSetDlg dlg;
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.activateWindow();
     dlg.findChild<QPushButton*>("1")->setFocus();
     QTest::qWait(200);
     QVERIFY(dlg.grab().save(dir + "/fontset.png"));

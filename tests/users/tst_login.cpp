@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -290,6 +291,7 @@ void TestLogin::loginScreenshot()
         QSKIP("BRENNIX_SCREENSHOTS not set");
     ProgramFolder folder;
     RecordingPrompt prompt;
+    QCursor::setPos(0, 0);   // keep the pointer off the buttons
     CLoginDlg dlg;
     bool saved = false;
     WhenModal([&](QWidget* w) {

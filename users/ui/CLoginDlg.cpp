@@ -115,7 +115,7 @@ CLoginDlg::CLoginDlg(QWidget* parent)
     form->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(28, 6, 28, 0);
+    buttons->setContentsMargins(28, 8, 28, 0);
     buttons->addStretch();
     buttons->addWidget(m_btnOk);
     buttons->addSpacing(16);
@@ -123,7 +123,7 @@ CLoginDlg::CLoginDlg(QWidget* parent)
     buttons->addStretch();
 
     auto* hintRow = new QHBoxLayout;
-    hintRow->setContentsMargins(12, 4, 12, 10);
+    hintRow->setContentsMargins(12, 12, 12, 12);
     hintRow->addStretch();
     hintRow->addWidget(hint);
     hintRow->addStretch();
