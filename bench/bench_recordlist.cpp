@@ -195,7 +195,7 @@ int main(int argc, char** argv)
     quint64 checksum = 0;
     double floorS = 1e9, fillS = 1e9;
     RecordListModel model;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         floorS = std::min(floorS, Floor(h, sql, checksum));
         QElapsedTimer t;
         t.start();

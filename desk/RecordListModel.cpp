@@ -291,6 +291,8 @@ void RecordListModel::Load(CDatabase& db, const QString& sql, const QVariantList
 {
     beginResetModel();
     m_rows.clear();
+    m_chunks.clear();
+    m_chunkUsed = 0;
     m_sums = Sums();
     struct EndReset {
         RecordListModel* m;
@@ -371,7 +373,7 @@ void RecordListModel::Load(CDatabase& db, const QString& sql, const QVariantList
                 b.resize(row.start[c]);
         }
         row.start[ColumnCount] = quint16(b.size());
-        row.text = QString(reinterpret_cast<const QChar*>(b.constData()), b.size());
+        StoreText(row, b.constData(), b.size());
         AddToSums(row);
         m_rows.push_back(std::move(row));
         ++k;
@@ -379,34 +381,47 @@ void RecordListModel::Load(CDatabase& db, const QString& sql, const QVariantList
 }
 
 namespace {
-QStringView ViewOf(const QString& text, const std::array<quint16, RecordListModel::ColumnCount + 1>& start,
-                   int column)
-{
-    return QStringView(text).mid(start[column], start[column + 1] - start[column]);
-}
+constexpr qsizetype kChunkSize = 1 << 20;   // UTF-16 units per chunk (2 MB)
 } // namespace
+
+void RecordListModel::StoreText(Row& row, const char16_t* text, qsizetype length)
+{
+    if (m_chunks.empty() || m_chunkUsed + length > kChunkSize) {
+        m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(kChunkSize));
+        m_chunkUsed = 0;
+    }
+    row.chunk = quint32(m_chunks.size() - 1);
+    row.offset = quint32(m_chunkUsed);
+    std::copy(text, text + length, m_chunks.back().get() + m_chunkUsed);
+    m_chunkUsed += length;
+}
+
+QStringView RecordListModel::ViewOf(const Row& r, int column) const
+{
+    return QStringView(m_chunks[r.chunk].get() + r.offset + r.start[column],
+                       r.start[column + 1] - r.start[column]);
+}
 
 void RecordListModel::AddToSums(const Row& r)
 {
-    m_sums.water += ReadNumber(ViewOf(r.text, r.start, ColWaterFee));
-    m_sums.elec += ReadNumber(ViewOf(r.text, r.start, ColElecFee));
-    m_sums.third += ReadNumber(ViewOf(r.text, r.start, ColThirdFee));
-    m_sums.rent += ReadNumber(ViewOf(r.text, r.start, ColRent));
-    m_sums.total += ReadNumber(ViewOf(r.text, r.start, ColTotal));
+    m_sums.water += ReadNumber(ViewOf(r, ColWaterFee));
+    m_sums.elec += ReadNumber(ViewOf(r, ColElecFee));
+    m_sums.third += ReadNumber(ViewOf(r, ColThirdFee));
+    m_sums.rent += ReadNumber(ViewOf(r, ColRent));
+    m_sums.total += ReadNumber(ViewOf(r, ColTotal));
 }
 
 RecordListModel::Row RecordListModel::MakeRow(const std::array<QString, ColumnCount>& texts)
 {
+    QVarLengthArray<char16_t, 1024> b;
     Row r;
-    qsizetype length = 0;
-    for (const QString& t : texts)
-        length += std::min<qsizetype>(t.size(), 0xFFFF / ColumnCount);
-    r.text.reserve(length);
     for (int c = 0; c < ColumnCount; ++c) {
-        r.start[c] = quint16(r.text.size());
-        r.text += QStringView(texts[c]).left(0xFFFF / ColumnCount);
+        r.start[c] = quint16(b.size());
+        const QStringView t = QStringView(texts[c]).left(0xFFFF / ColumnCount);
+        b.append(reinterpret_cast<const char16_t*>(t.data()), t.size());
     }
-    r.start[ColumnCount] = quint16(r.text.size());
+    r.start[ColumnCount] = quint16(b.size());
+    StoreText(r, b.constData(), b.size());
     return r;
 }
 
@@ -456,7 +471,7 @@ int RecordListModel::AppendRow(const ReceiptForm& form)
 int RecordListModel::FindReceipt(const QString& receiptNo) const
 {
     for (size_t r = 0; r < m_rows.size(); ++r)
-        if (ViewOf(m_rows[r].text, m_rows[r].start, ColNo) == receiptNo)
+        if (ViewOf(m_rows[r], ColNo) == receiptNo)
             return int(r);
     return -1;
 }
@@ -502,6 +517,8 @@ void RecordListModel::Clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_chunks.clear();
+    m_chunkUsed = 0;
     m_sums = Sums();
     endResetModel();
 }
@@ -524,8 +541,7 @@ QStringView RecordListModel::textView(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
         return {};
-    const Row& r = m_rows[row];
-    return ViewOf(r.text, r.start, column);
+    return ViewOf(m_rows[row], column);
 }
 
 QString RecordListModel::text(int row, int column) const

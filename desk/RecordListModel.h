@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <array>
+#include <memory>
 #include <vector>
 
 class RecordListModel : public QAbstractTableModel {
@@ -112,17 +113,26 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    // One row: the 25 texts one after another in one buffer.
+    // One row: its 25 texts lie one after another in a chunk of the text
+    // store; start[c] is where column c begins, relative to the row's offset.
     struct Row {
-        QString text;
+        quint32 chunk = 0;
+        quint32 offset = 0;
         std::array<quint16, ColumnCount + 1> start{};
     };
-    static Row MakeRow(const std::array<QString, ColumnCount>& texts);
+    // Copies a row's texts into the store and sets row.chunk and row.offset.
+    void StoreText(Row& row, const char16_t* text, qsizetype length);
+    Row MakeRow(const std::array<QString, ColumnCount>& texts);
+    QStringView ViewOf(const Row& row, int column) const;
     void FillFromForm(std::array<QString, ColumnCount>& texts, const ReceiptForm& form) const;
     void AddToSums(const Row& row);
     void SetRow(int row, const std::array<QString, ColumnCount>& texts);
 
     std::vector<Row> m_rows;
+    // The rows' texts, in chunks that never move once written. Texts of rows
+    // removed or rewritten stay until the next listing.
+    std::vector<std::unique_ptr<char16_t[]>> m_chunks;
+    qsizetype m_chunkUsed = 0;
     std::array<QString, ColumnCount> m_headers;
     Sums m_sums;
     int m_sortColumn = -1;
