@@ -223,8 +223,11 @@ void OnPriceChanged(ReceiptForm& form, MeteredItem item)
 namespace {
 QString RoundedTotal(double sum)
 {
-    // The fraction is dropped toward zero after adding a half.
-    return QString::number(static_cast<qint64>(sum + 0.5));
+    // The fraction is dropped toward zero after adding a half. A sum of cents
+    // that is exactly a half in decimal may come out a hair below it in
+    // binary (5156.50 as 5156.4999999999991); the nudge rounds it up as written.
+    const double nudge = sum >= 0 ? 1e-6 : 0;
+    return QString::number(static_cast<qint64>(sum + 0.5 + nudge));
 }
 } // namespace
 

@@ -17,6 +17,7 @@ private slots:
     void waterExample();
     void roundingOfTheSum_data();
     void roundingOfTheSum();
+    void halfYuanSumRoundsUp();
     void clearedReadingKeepsUsedAndAmount();
     void emptyPriceLeavesAmount();
     void smallerThisReadingGivesNegativeAmount();
@@ -169,6 +170,28 @@ void TestFees::roundingOfTheSum()
     f.otherFee = other;
     RecomputeTotal(f);
     QCOMPARE(f.total, total);
+}
+
+void TestFees::halfYuanSumRoundsUp()
+{
+    // Nine charges adding up to 5156.50 exactly; in binary the running sum is
+    // 5156.4999999999991.
+    ReceiptForm f;
+    f.round = true;
+    f.manageFee = "677.15";
+    f.otherFee = "813.46";
+    f.cleanFee = "784.64";
+    f.depositFee = "853.67";
+    f.netFee = "92.66";
+    f.rent = "249.31";
+    f.thirdAmount = "539.55";
+    f.elecAmount = "455.65";
+    f.waterAmount = "690.41";
+    RecomputeTotal(f);
+    QCOMPARE(f.total, QStringLiteral("5157"));
+    f.round = false;
+    RecomputeTotal(f);
+    QCOMPARE(f.total, QStringLiteral("5156.50"));
 }
 
 void TestFees::clearedReadingKeepsUsedAndAmount()
