@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -45,6 +46,8 @@ CSortListCtrl::CSortListCtrl(QWidget* parent)
     h->setMinimumSectionSize(0);
     h->setDefaultAlignment(Qt::AlignCenter);
     connect(h, &QHeaderView::sectionClicked, this, &CSortListCtrl::OnColumnClick);
+    h->viewport()->setMouseTracking(true);
+    h->viewport()->installEventFilter(this);
 
     QHeaderView* v = verticalHeader();
     v->setVisible(false);
@@ -99,4 +102,65 @@ void CSortListCtrl::SelectRow(int row, bool keepOthers)
         flags |= QItemSelectionModel::Clear;
     selectionModel()->setCurrentIndex(index, flags);
     scrollTo(index);
+}
+
+int CSortListCtrl::TrailingZeroSectionAt(int x) const
+{
+    const QHeaderView* h = horizontalHeader();
+    if (h->count() == 0 || h->logicalIndexAt(x) != -1)
+        return -1;
+    const int end = h->length() - h->offset();
+    if (x < end || x > end + 6)
+        return -1;
+    for (int v = h->count() - 1; v >= 0; --v) {
+        const int logical = h->logicalIndex(v);
+        if (h->isSectionHidden(logical))
+            continue;
+        return h->sectionSize(logical) == 0 ? logical : -1;
+    }
+    return -1;
+}
+
+bool CSortListCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    QHeaderView* h = horizontalHeader();
+    if (watched != h->viewport())
+        return QTableView::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const int x = me->position().toPoint().x();
+        const int section = me->button() == Qt::LeftButton ? TrailingZeroSectionAt(x) : -1;
+        if (section >= 0) {
+            m_dragSection = section;
+            m_dragStartX = x;
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const int x = me->position().toPoint().x();
+        if (m_dragSection >= 0) {
+            h->resizeSection(m_dragSection, std::max(0, x - m_dragStartX));
+            return true;
+        }
+        if (me->buttons() == Qt::NoButton) {
+            if (TrailingZeroSectionAt(x) >= 0)
+                h->viewport()->setCursor(Qt::SplitHCursor);
+            else if (h->logicalIndexAt(x) == -1)
+                h->viewport()->unsetCursor();
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (m_dragSection >= 0) {
+            m_dragSection = -1;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QTableView::eventFilter(watched, event);
 }

@@ -38,7 +38,16 @@ public:
 signals:
     void sorted(int column, bool ascending);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Trailing columns of width 0 lie beyond the header's end, where the
+    // header's own resizing does not reach; they are widened here.
+    int TrailingZeroSectionAt(int x) const;
+    int m_dragSection = -1;
+    int m_dragStartX = 0;
+
     int m_nSortColumn = -1;
     int m_bAscending = 0;
 };
