@@ -8,6 +8,7 @@
 #include "print/ReceiptRenderer.h"
 #include "print/ui/CMainFrame.h"
 #include "print/ui/CPrinterDlg.h"
+#include "print/ui/SpoolerQueue.h"
 
 #include <QDate>
 #include <QPainter>
@@ -33,10 +34,21 @@ void DrawOne(ReceiptRenderer& renderer, QPainter& painter, const RcRect& page, b
 
 }  // namespace
 
-QString NotPrintedText()
+QString NotPrintedText(const QString& printerName)
 {
-    return QStringLiteral("打印任务未能开始，收据没有打印！请检查打印机。");
+    return QStringLiteral("打印机“%1”拒绝了打印任务，收据没有打印！请检查打印机。").arg(printerName);
 }
+
+namespace {
+
+// The spooler refuses the job, or the job failed: the user is told, and false.
+bool Refused(const QPrinter& printer)
+{
+    MessageBox(NotPrintedText(printer.printerName()), QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
+    return false;
+}
+
+}  // namespace
 
 bool ResolvePrinter(QPrinterInfo* printer)
 {
@@ -202,10 +214,10 @@ bool PrintCurrentReceipt(const ReceiptForm& form, QWidget*)
     QPrinter printer(QPrinter::HighResolution);
     if (!ApplyPaperSettings(printer))
         return false;
-    if (!DrawCurrentReceipt(printer, form)) {
-        MessageBox(NotPrintedText(), QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
-        return false;
-    }
+    if (!QueueAcceptsJobs(printer.printerName()))
+        return Refused(printer);
+    if (!DrawCurrentReceipt(printer, form) || printer.printerState() == QPrinter::Error)
+        return Refused(printer);
     return true;
 }
 
@@ -218,6 +230,8 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
     QPrinter printer(QPrinter::HighResolution);
     if (!ApplyPaperSettings(printer))
         return false;
+    if (!QueueAcceptsJobs(printer.printerName()))
+        return Refused(printer);
 
     QList<PrintRow> loaded;
     {
@@ -226,10 +240,8 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
         for (const QStringList& row : rows)
             loaded << LoadReceiptFromListRow(row, form, pdb);
     }
-    if (!DrawSelectedRecords(printer, loaded)) {
-        MessageBox(NotPrintedText(), QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
-        return false;
-    }
+    if (!DrawSelectedRecords(printer, loaded) || printer.printerState() == QPrinter::Error)
+        return Refused(printer);
     return true;
 }
 

@@ -63,5 +63,5 @@ bool DrawCurrentReceipt(QPrinter& printer, const ReceiptForm& form);
 bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows);
 
 // The message shown when the spooler refused a job.
-QString NotPrintedText();
+QString NotPrintedText(const QString& printerName);
 }

@@ -130,6 +130,7 @@ private slots:
     void selectedRecords_data();
     void selectedRecords();
     void missingPrinterFallsBackToDefault();
+    void refusedJobIsSaid();
 
 private:
     QString m_outDir;
@@ -214,6 +215,37 @@ void TestSpooler::missingPrinterFallsBackToDefault()
     if (!def.isEmpty())
         QCOMPARE(info.printerName(), def);
     QCOMPARE(g_printerName, info.printerName());   // in memory: the printer actually used
+}
+
+// A queue that does not accept jobs: nothing is printed and the user is told.
+void TestSpooler::refusedJobIsSaid()
+{
+    const QString queue = QStringLiteral("BrennixRejecting");
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    if (!run(QStringLiteral("lpadmin"), {"-p", queue, "-E", "-v", "cups-pdf:/", "-P",
+                                         "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd"}))
+        QSKIP("Cannot add a print queue here (lpadmin needs administrator rights)");
+    struct Remove {
+        std::function<void()> f;
+        ~Remove() { f(); }
+    } remove{[&] { run(QStringLiteral("lpadmin"), {"-x", queue}); }};
+    QVERIFY(run(QStringLiteral("cupsreject"), {queue}));
+
+    RecordingPrompt prompt;
+    g_printerName = queue;
+    g_paperSize = Paper241Third;
+    const auto before = PdfFiles(m_outDir);
+    QVERIFY(!PrintJobs::PrintCurrentReceipt(PrintTestForm(1), nullptr));
+    QCOMPARE(prompt.texts(), QStringList{PrintJobs::NotPrintedText(queue)});
+    QVERIFY(!PrintJobs::PrintSelectedRecords({ListRow("0000001", "1", "600")}, PrintTestForm(1), nullptr));
+    QCOMPARE(prompt.records.size(), 2);
+    QCOMPARE(prompt.records.last().text, PrintJobs::NotPrintedText(queue));
+    QTest::qWait(1000);
+    QCOMPARE(PdfFiles(m_outDir), before);
 }
 
 QTEST_MAIN(TestSpooler)
