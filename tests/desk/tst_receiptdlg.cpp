@@ -90,6 +90,9 @@ private slots:
     void enterMovesFocusEscapeEnds();
     void wheelStepsNumberOrDates();
     void unitPriceStoredOnlyForNewReceipt();
+    void openedReceiptRewritesItsOwnRow();
+    void displayRangeRemembered();
+    void normalUserCaptionAndServicePage();
 };
 
 void TestReceiptDlg::opensWithDefaults()
@@ -431,6 +434,85 @@ void TestReceiptDlg::unitPriceStoredOnlyForNewReceipt()
     d.w<QPushButton>(1031)->click();
     QCOMPARE(price->text(), QStringLiteral("0.5283"));
     QCOMPARE(d.w<QPushButton>(1032)->text(), S("保存并打印(&M)"));
+}
+
+void TestReceiptDlg::openedReceiptRewritesItsOwnRow()
+{
+    Desk d;
+    d.type(1012, QStringLiteral("100"));
+    d.triggerMenu("32771");
+    d.type(1012, QStringLiteral("200"));
+    d.triggerMenu("32771");
+    RecordListModel* model = d.dlg->recordModel();
+    QCOMPARE(model->rowCount(), 2);
+
+    // Sort by 单号 descending: receipt 0000001 moves to the second row.
+    d.dlg->recordList()->OnColumnClick(RecordListModel::ColNo);
+    d.dlg->recordList()->OnColumnClick(RecordListModel::ColNo);
+    QCOMPARE(model->text(1, RecordListModel::ColNo), QStringLiteral("0000001"));
+
+    // Receipt 0000001 opened when it was still in the first row, changed and saved.
+    d.dlg->m_nEditRow = 0;
+    d.edit(1004)->setText(QStringLiteral("0000001"));
+    d.w<QPushButton>(1032)->setText(S("修改并打印(&M)"));
+    d.edit(1012)->clear();
+    d.type(1012, QStringLiteral("150"));
+    d.triggerMenu("32771");
+    QVERIFY2(d.prompt.records.isEmpty(), qPrintable(d.prompt.lastText()));
+
+    const QList<QStringList> rows = d.folder.rows(QStringLiteral("select NO, housefee from RECEIPT order by id"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0][0], QStringLiteral("0000001"));
+    QCOMPARE(rows[0][1].toDouble(), 150.0);
+    QCOMPARE(rows[1][1].toDouble(), 200.0);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->text(1, RecordListModel::ColRent), QStringLiteral("150"));
+    QCOMPARE(model->text(0, RecordListModel::ColNo), QStringLiteral("0000002"));
+    QCOMPARE(model->text(0, RecordListModel::ColRent), QStringLiteral("200"));
+    QVERIFY(d.w<QLabel>(1058)->text().contains(S("房租: 350.00元")));
+    // Back in the new-receipt mode with the next number.
+    QCOMPARE(d.w<QPushButton>(1032)->text(), S("保存并打印(&M)"));
+    QCOMPARE(d.text(1004), QStringLiteral("0000003"));
+}
+
+void TestReceiptDlg::displayRangeRemembered()
+{
+    Desk d([](ProgramFolder& f) {
+        f.exec(QStringLiteral("insert into table2 values ('1','1','0','0','1','10','10')"));
+        for (int i = 1; i <= 25; ++i)
+            f.exec(QStringLiteral("insert into RECEIPT (NO, Rdate, housefee, total_money) values (?, '2024-01-05 10:00:00', 10, 10)"),
+                   {QString::asprintf("%07d", i)});
+    });
+    auto* range = d.w<QComboBox>(1064);
+    QCOMPARE(range->currentText(), S("最近20条记录"));
+    QCOMPARE(d.dlg->recordModel()->rowCount(), 20);
+    QCOMPARE(d.dlg->recordModel()->text(0, RecordListModel::ColNo), QStringLiteral("0000006"));
+    QVERIFY(d.w<QLabel>(1058)->text().contains(S("总额: 200.00元")));
+    range->setCurrentIndex(0);
+    emit range->activated(0);
+    QCOMPARE(d.dlg->recordModel()->rowCount(), 25);
+    QVERIFY(d.w<QLabel>(1058)->text().contains(S("总额: 250.00元")));
+    QCOMPARE(d.folder.value(QStringLiteral("select row5 from table2")), QStringLiteral("0"));
+}
+
+void TestReceiptDlg::normalUserCaptionAndServicePage()
+{
+    ProgramFolder folder;
+    RecordingPrompt prompt;
+    RecordingUrls urls;
+    g_userName = S("小张");
+    g_userRight = QStringLiteral("0");
+    CReceiptDlg dlg;
+    QCOMPARE(dlg.windowTitle(), S("KelvaroV3.5.9 —— 用户：小张（普通用户）"));
+    dlg.findChild<QPushButton*>(QStringLiteral("1066"))->click();
+    QTest::keyClick(dlg.findChild<QLineEdit*>(QStringLiteral("1007")), Qt::Key_F1);
+    QCOMPARE(urls.opened.size(), 2);
+    QVERIFY(urls.opened[0].endsWith(QStringLiteral("/service.html")));
+    QCOMPARE(urls.opened[1], urls.opened[0]);
+    // The buttons of later windows are there and quiet.
+    for (int id : {1030, 1034, 1036, 1048, 1050, 1051})
+        dlg.findChild<QPushButton*>(QString::number(id))->click();
+    QVERIFY(prompt.records.isEmpty());
 }
 
 QTEST_MAIN(TestReceiptDlg)
