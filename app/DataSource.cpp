@@ -10,6 +10,9 @@
 
 namespace {
 const char* kDriver = "SQLite3 (Qt Sql)";
+// Set when this run's registration went to the fallback file: that file is then
+// the current entry, whatever an older per-user entry still says.
+bool s_fallbackInUse = false;
 
 QString FallbackFile(const QString& workDir)
 {
@@ -51,18 +54,26 @@ QString UserEntryFile()
 bool Register(const QString& dsn, const QString& exeDir, const QString& workDir)
 {
     const QString dbPath = QDir(exeDir).filePath(dsn + QStringLiteral(".ksj"));
-    if (WriteEntry(UserEntryFile(), dsn, dbPath, exeDir))
+    if (WriteEntry(UserEntryFile(), dsn, dbPath, exeDir)) {
+        s_fallbackInUse = false;
         return true;
+    }
     // Fallback: the same entry in the working directory; nothing is reported.
     QFile::remove(FallbackFile(workDir));
-    WriteEntry(FallbackFile(workDir), dsn, dbPath, exeDir);
+    s_fallbackInUse = WriteEntry(FallbackFile(workDir), dsn, dbPath, exeDir);
     return false;
 }
 
 QString DatabasePath(const QString& dsn)
 {
+    const bool haveWorkDir = g_workDir != QLatin1String("null");
+    if (s_fallbackInUse && haveWorkDir) {
+        const QString path = ReadEntry(FallbackFile(g_workDir), dsn);
+        if (!path.isEmpty())
+            return path;
+    }
     QString path = ReadEntry(UserEntryFile(), dsn);
-    if (path.isEmpty() && g_workDir != QLatin1String("null"))
+    if (path.isEmpty() && haveWorkDir)
         path = ReadEntry(FallbackFile(g_workDir), dsn);
     return path;
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QtTest>
 
 namespace {
@@ -57,6 +58,7 @@ private slots:
     void faceWithBlanksSurvivesSaveAndReload();
     void damagedFileDoesNotCrash_data();
     void damagedFileDoesNotCrash();
+    void fileInChineseAnsiCodePage();
     void chineseFacesResolveToInstalledFaces_data();
     void chineseFacesResolveToInstalledFaces();
     void dialogSaveAndQuit();
@@ -136,6 +138,20 @@ void TestFontSet::damagedFileDoesNotCrash()
     QVERIFY(g_fontTitle.pixelSize() > 0);
     // Reading never rewrites the file.
     QCOMPARE(ReadAll(folder.file("FontSet.ini")), content);
+}
+
+void TestFontSet::fileInChineseAnsiCodePage()
+{
+    // A FontSet.ini brought over from an older installation is in GBK.
+    QStringEncoder gbk("GB18030");
+    if (!gbk.isValid())
+        QSKIP("no GB18030 codec");
+    ProgramFolder folder;
+    const QByteArray bytes = gbk(QString::fromUtf8(DefaultFileBytes()).replace("楷体", "华文行楷"));
+    WriteAll(folder.file("FontSet.ini"), bytes);
+    FontSet::LoadPrintFonts();
+    QCOMPARE(FontSet::Current()[FontSet::Body].lfFaceName, QStringLiteral("华文行楷"));
+    QCOMPARE(FontSet::Current()[FontSet::Title].lfFaceName, QStringLiteral("黑体"));
 }
 
 void TestFontSet::chineseFacesResolveToInstalledFaces_data()
