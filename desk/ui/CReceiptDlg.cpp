@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -928,11 +929,22 @@ void CReceiptDlg::OnExport() {}
 bool CReceiptDlg::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::Wheel && type != QEvent::FocusOut)
+    if (type != QEvent::KeyPress && type != QEvent::Wheel && type != QEvent::FocusOut && type != QEvent::InputMethod)
         return QDialog::eventFilter(watched, event);
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this)
         return QDialog::eventFilter(watched, event);
+
+    if (type == QEvent::InputMethod) {
+        // Text from an input method obeys the number edits' filter as typed keys do.
+        if (!Contains(kNumberEdits, w->objectName().toInt()))
+            return false;
+        const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
+        for (const QChar c : commit)
+            if (!(c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+                return true;
+        return false;
+    }
 
     if (type == QEvent::FocusOut) {
         const int id = w->objectName().toInt();

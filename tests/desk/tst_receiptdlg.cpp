@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -365,6 +366,15 @@ void TestReceiptDlg::numberEditsTakeDigitsOnly()
     QCOMPARE(d.text(1007), QStringLiteral("12."));
     d.type(1029, QStringLiteral("-3"));
     QCOMPARE(d.text(1029), QStringLiteral("3"));
+    // Text from an input method is filtered alike.
+    QInputMethodEvent ime;
+    ime.setCommitString(S("５a"));
+    QApplication::sendEvent(d.edit(1029), &ime);
+    QCOMPARE(d.text(1029), QStringLiteral("3"));
+    QInputMethodEvent digits;
+    digits.setCommitString(QStringLiteral("7"));
+    QApplication::sendEvent(d.edit(1029), &digits);
+    QCOMPARE(d.text(1029), QStringLiteral("37"));
     // Caption edits take any text.
     d.edit(1002)->clear();
     d.type(1002, QStringLiteral("a-b"));
