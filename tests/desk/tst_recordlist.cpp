@@ -139,7 +139,7 @@ void TestRecordList::listedTextsAreTheDatabaseTexts()
                                1e15, 123456789012.34, 1e-7};
     for (double v : values)
         folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterfee],[standby1]) values ('x', ?, ?)"),
-                    {v, QStringLiteral("文本 text")});
+                    {v, QStringLiteral("文本 text 𠀀é")});
     folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterfee]) values ('x', 7)"));   // integer stored
     RecordListModel m;
     m.Load(db, QStringLiteral("select * from RECEIPT order by id"));
@@ -151,7 +151,7 @@ void TestRecordList::listedTextsAreTheDatabaseTexts()
         QCOMPARE(m.text(r, RecordListModel::ColWaterFee),
                  QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
     sqlite3_finalize(st);
-    QCOMPARE(m.text(0, RecordListModel::ColThirdLast), QStringLiteral("文本 text"));
+    QCOMPARE(m.text(0, RecordListModel::ColThirdLast), QStringLiteral("文本 text 𠀀é"));
     QCOMPARE(m.text(0, RecordListModel::ColRemark), QString());   // NULL
 }
 
