@@ -80,7 +80,10 @@ void ConfigureSheet(QPrinter& printer)
         printer.setPageSize(size);
     printer.setPageOrientation(g_orientation == QLatin1String("1") ? QPageLayout::Landscape
                                                                    : QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    // The drawing fills the printable area, as the device reports it: no margin
+    // of our own beyond what the printer cannot reach.
+    const QPageLayout layout = printer.pageLayout();
+    printer.setPageMargins(layout.minimumMargins(), layout.units());
 }
 
 bool ApplyPaperSettings(QPrinter& printer)
