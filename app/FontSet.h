@@ -53,7 +53,8 @@ bool Write(const QString& path, const Fonts& fonts);
 // 幼圆 (and a few other Windows faces) map to the installed Kai, Song/Ming and
 // Hei faces when the name itself is not installed.
 QString ResolveFace(const QString& face);
-// The screen and print font of a description: pixel size from the height,
+// The screen and print font of a description: pixel size from the height (in
+// design units, 1/96 inch; the renderer scales to the printer's resolution),
 // weight, italic, underline, strike-out and the resolved face.
 QFont ToQFont(const LogFont& lf);
 // The description of a font chosen in the font dialog; base gives the fields a

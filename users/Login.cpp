@@ -18,6 +18,17 @@ QStringList ReadNames(CDatabase& db)
     rs.Close();
     return names;
 }
+
+// A hash that cannot be made (out of memory) ends the step like a failing
+// statement: the message is shown and the window stays open.
+QString HashOf(const QString& password)
+{
+    try {
+        return Passwords::Hash(password);
+    } catch (const std::exception&) {
+        throw DbError(QStringLiteral("密码加密失败：内存不足"));
+    }
+}
 } // namespace
 
 namespace Login {
@@ -34,7 +45,7 @@ UserList LoadUsers()
     list.names = ReadNames(db);
     if (list.names.isEmpty()) {
         db.ExecuteSQL(QStringLiteral("insert into [USER] ([userName],[code]) values(?, ?)"),
-                      {QStringLiteral("admin"), Passwords::Hash(QString())});
+                      {QStringLiteral("admin"), HashOf(QString())});
         db.ExecuteSQL(QStringLiteral("update [USER_SET] set [set2] = ?, [set3] = ?,[set4] = ?,[set5] = ? where id = 1"),
                       {QStringLiteral("admin"), QStringLiteral("0"), QStringLiteral("收款收据"), QString(QLatin1String(""))});
         list.createdAdmin = true;
@@ -84,7 +95,7 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly)
         // by a current hash now that the password is known.
         if (check == Passwords::Check::MatchClearText || Passwords::NeedsRehash(code))
             db.ExecuteSQL(QStringLiteral("update [USER] set [code] = ? where [userName] = ? and [code] = ?"),
-                          {Passwords::Hash(password), user, code});
+                          {HashOf(password), user, code});
     }
 
     {
