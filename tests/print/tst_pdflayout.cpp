@@ -178,6 +178,20 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
             found = found || cell.contains(w.box.center());
         QVERIFY2(found, qPrintable(QStringLiteral("digit %1 not in row %2 column %3").arg(b.digit).arg(b.row).arg(b.col)));
     }
+    // Two item rows: the third item is neither laid out nor drawn.
+    if (rowMode == 0)
+        QVERIFY(Find(words, form.thirdCaption).isEmpty());
+    else
+        QCOMPARE(Find(words, form.thirdCaption).size(), 1);
+
+    // The faces of the print fonts are the ones embedded: Kai body, Hei title, Song headings.
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    fonts.waitForFinished(30000);
+    const QString embedded = QString::fromUtf8(fonts.readAllStandardOutput());
+    for (const char* face : {"UKai", "ZenHei", "UMing"})
+        QVERIFY2(embedded.contains(QLatin1String(face)), qPrintable(embedded));
+
     // Nothing in the boxes left of the rent's first digit.
     for (const Word& w : words)
         for (int c = 6; c <= 8; ++c)
