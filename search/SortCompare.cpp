@@ -2,6 +2,8 @@
 
 #include "desk/Fees.h"
 
+#include <QStringEncoder>
+
 SortKind ChooseSortKind(QStringView sample)
 {
     if (sample.contains(u'.'))
@@ -56,6 +58,14 @@ qint64 ChineseDateKey(QStringView text)
     return (y * 1000 + (m + 100)) * 1000 + (d + 100);
 }
 
+QByteArray TextSortKey(QStringView text)
+{
+    QStringEncoder encoder("GB18030");
+    if (!encoder.isValid())
+        return text.toUtf8();
+    return encoder.encode(text);
+}
+
 int CompareByKind(SortKind kind, QStringView t1, QStringView t2)
 {
     switch (kind) {
@@ -68,6 +78,6 @@ int CompareByKind(SortKind kind, QStringView t1, QStringView t2)
     case SortText:
         break;
     }
-    const int c = t1.compare(t2, Qt::CaseSensitive);
-    return c > 0 ? 1 : (c < 0 ? -1 : 0);
+    const QByteArray k1 = TextSortKey(t1), k2 = TextSortKey(t2);
+    return k1 > k2 ? 1 : (k1 < k2 ? -1 : 0);
 }

@@ -361,6 +361,15 @@ void TestRecordList::sortByHeaderClicks()
     QCOMPARE(Column(m, RecordListModel::ColRemark), QStringList({"2023年12月1日", "2024年9月30日", "2024年10月1日"}));
     m.HeaderClicked(RecordListModel::ColAddress);
     QCOMPARE(Column(m, RecordListModel::ColAddress), QStringList({"a", "b", "c"}));
+    // Chinese texts in the order of the Chinese code page (by reading), ASCII first.
+    RecordListModel names;
+    for (const char* t : {"张三", "李四", "王五", "陈六", "Zed", "阿七"}) {
+        f.address = t;
+        names.AppendRow(f);
+    }
+    names.HeaderClicked(RecordListModel::ColAddress);
+    QCOMPARE(Column(names, RecordListModel::ColAddress), QStringList({"Zed", "阿七", "陈六", "李四", "王五", "张三"}));
+    QCOMPARE(CompareByKind(SortText, u"北京", u"上海"), -1);
     // The second row holds digits only: compared as integers, text counts 0.
     RecordListModel ints;
     for (const char* t : {"abc", "2", "10", "1"}) {
