@@ -199,7 +199,7 @@ int main(int argc, char** argv)
         floorS = std::min(floorS, Floor(h, sql, checksum));
         QElapsedTimer t;
         t.start();
-        model.Load(db, sql, {}, qEnvironmentVariableIsSet("NOPERIOD") ? false : true);
+        model.Load(db, sql, {}, true);   // with the period column, the heavier case
         fillS = std::min(fillS, t.nsecsElapsed() / 1e9);
     }
     auto timeSort = [&](int column) {
