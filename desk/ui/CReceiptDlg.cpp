@@ -845,14 +845,24 @@ void CReceiptDlg::LoadRecordList()
         m_model->Load(m_dbMain, st.sql, st.params, g_periodOn);
     }
     m_summary->setText(m_model->SummaryText(m_form.thirdCaption));
-    showForm();
+    ShowDisplayRange();
 }
 
 void CReceiptDlg::LoadRecordListFromQuery(const QString& sql, const QVariantList& params)
 {
     m_model->Load(m_dbMain, sql, params, g_periodOn);
     m_summary->setText(m_model->SummaryText(m_form.thirdCaption));
-    showForm();
+    ShowDisplayRange();
+}
+
+// Only the range combo is refreshed after a listing: the rest of the form may
+// hold typing that was not yet taken into m_form.
+void CReceiptDlg::ShowDisplayRange()
+{
+    ++m_updating;
+    if (m_nDisplayRange >= 0 && m_nDisplayRange < m_rangeCombo->count())
+        m_rangeCombo->setCurrentIndex(m_nDisplayRange);
+    --m_updating;
 }
 
 void CReceiptDlg::AppendRecordRow()

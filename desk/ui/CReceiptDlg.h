@@ -107,6 +107,7 @@ private:
     bool FilterKey(QWidget* target, QKeyEvent* key);
     void ApplyUnitPriceEditable();
     void SelectSavedRow(int row, bool only);
+    void ShowDisplayRange();
 
     QLineEdit* Edit(int id) const;
     QWidget* Control(int id) const;

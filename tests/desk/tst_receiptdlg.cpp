@@ -498,8 +498,16 @@ void TestReceiptDlg::displayRangeRemembered()
     QCOMPARE(d.dlg->recordModel()->rowCount(), 20);
     QCOMPARE(d.dlg->recordModel()->text(0, RecordListModel::ColNo), QStringLiteral("0000006"));
     QVERIFY(d.w<QLabel>(1058)->text().contains(S("总额: 200.00元")));
+    // A listing leaves typing in the form alone.
+    auto* remark = d.w<QComboBox>(1025);
+    remark->lineEdit()->setFocus();
+    TypeText(remark->lineEdit(), S("押一付三"));
+    d.w<QPushButton>(1033)->click();   // the hidden "显示全部(&A)"
+    QCOMPARE(remark->currentText(), S("押一付三"));
+    QCOMPARE(d.dlg->recordModel()->rowCount(), 20);
     range->setCurrentIndex(0);
     emit range->activated(0);
+    QCOMPARE(remark->currentText(), S("押一付三"));
     QCOMPARE(d.dlg->recordModel()->rowCount(), 25);
     QVERIFY(d.w<QLabel>(1058)->text().contains(S("总额: 250.00元")));
     QCOMPARE(d.folder.value(QStringLiteral("select row5 from table2")), QStringLiteral("0"));
