@@ -26,7 +26,8 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
 // is open and shown again however the preview closes.
 void ShowPrintPreview(const ReceiptForm& form, QWidget* mainWindow);
 
-// The printer dialog (command 32779): lists the system's printers and stores the choice.
+// The printer dialog "选择打印机设备" of the template page: lists the system's
+// printers and stores the choice.
 void ChoosePrinter(QWidget* parent);
 
 // ---- The parts the jobs are made of (also used by the preview and the tests) ----

@@ -151,6 +151,12 @@ void TestPrintJobs::previewHidesAndRestoresTheOwner()
     g_paperSize = Paper241Third;
     QPointer<CMainFrame> frame = OpenPrintPreview(PrintTestForm(0), &owner);
     QVERIFY(frame);
+    // Without any printer the user is told, and the sheet is still shown.
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！")});
+    else
+        QVERIFY(prompt.records.isEmpty());
+    prompt.clear();
     QCOMPARE(frame->windowTitle(), QStringLiteral("收款收据（打印预览）"));
     QVERIFY(frame->isVisible());
     QVERIFY(!owner.isVisible());
@@ -188,6 +194,7 @@ void TestPrintJobs::previewPrintIsRefused()
     QWidget owner;
     owner.show();
     QPointer<CMainFrame> frame = OpenPrintPreview(PrintTestForm(1), &owner);
+    prompt.clear();
     frame->printAction()->trigger();
     QCOMPARE(prompt.texts(), QStringList{QStringLiteral("请使用主窗口上的“打印并保存”按钮进行打印！")});
     QCOMPARE(prompt.records[0].caption, QStringLiteral("提示"));
