@@ -13,6 +13,7 @@
 #include "search/ui/CSortListCtrl.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -93,7 +94,7 @@ QFrame* HLine(QWidget* parent)
     return line;
 }
 
-// Width of one dialog unit in pixels for the window's font, as the layout uses it.
+// Least widths of the form's fields and of its caption column, in pixels.
 constexpr int kFieldWidth = 96;
 constexpr int kLabelWidth = 70;
 
@@ -388,7 +389,7 @@ void CReceiptDlg::BuildUi()
     QAction* saveOnly = m_saveMenu->addAction(QStringLiteral("仅保存(&S)"));
     saveOnly->setObjectName(QStringLiteral("32771"));
 
-    resize(1040, 760);
+    resize(1010, 700);   // fits a 1024 x 768 screen with its title bar
 }
 
 QWidget* CReceiptDlg::Control(int id) const
