@@ -47,6 +47,7 @@ private slots:
     void passwordCheck_data();
     void passwordCheck();
     void failureMessages();
+    void statementErrorKeepsWindowOpen();
     void storesChoices_data();
     void storesChoices();
     void rememberedUserSelection_data();
@@ -185,6 +186,15 @@ void TestLogin::failureMessages()
     QCOMPARE(prompt.records[1].icon, Prompt::Warning);
     QCOMPARE(prompt.records[2].text, QStringLiteral("O'Neil  此用户名不存在!可能已被删除"));
 
+    // The database file has gone: said, and nobody is logged in.
+    const QString moved = folder.file("moved.ksj");
+    QVERIFY(QFile::rename(folder.databasePath(), moved));
+    prompt.clear();
+    QCOMPARE(int(Login::Confirm("wang", "x", false).outcome), int(Login::Outcome::CannotOpen));
+    QCOMPARE(prompt.texts(), QStringList{"不能打开数据库"});
+    QVERIFY(g_userName.isEmpty());
+    QVERIFY(QFile::rename(moved, folder.databasePath()));
+
     // The window: a wrong password empties the field and stays open.
     prompt.clear();
     CLoginDlg dlg;
@@ -202,6 +212,28 @@ void TestLogin::failureMessages()
     QCOMPARE(afterWrong, QString());
     QCOMPARE(messagesAfterWrong, 1);
     QCOMPARE(prompt.lastText(), QStringLiteral("请输入正确的密码!"));
+}
+
+void TestLogin::statementErrorKeepsWindowOpen()
+{
+    ProgramFolder folder;
+    RecordingPrompt prompt;
+    AddUser(folder, "wang", "0", Passwords::Hash(""));
+    folder.exec("drop table USER_SET");
+    CLoginDlg dlg;
+    dlg.m_strUser = "wang";
+    bool stillOpen = false;
+    WhenModal([&](QWidget* w) {
+        w->findChild<QPushButton*>("1")->click();
+        stillOpen = w->isVisible();
+        w->findChild<QPushButton*>("2")->click();
+    });
+    QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+    QVERIFY(stillOpen);
+    QCOMPARE(prompt.records.size(), 1);
+    QCOMPARE(prompt.records[0].icon, Prompt::Stop);
+    QVERIFY2(prompt.records[0].text.contains("USER_SET"), qPrintable(prompt.records[0].text));
+    QVERIFY(g_userName.isEmpty());
 }
 
 void TestLogin::storesChoices_data()
