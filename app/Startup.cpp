@@ -11,8 +11,18 @@
 
 namespace Startup {
 
+namespace {
+// The temporary folder; Qt gives an empty path when TMPDIR names no folder.
+QString TempFolder()
+{
+    const QString t = QDir::tempPath();
+    return t.isEmpty() ? QStringLiteral("/tmp") : t;
+}
+} // namespace
+
 InstanceLock::InstanceLock(const QString& name, const QString& dir)
-    : m_path(QDir(dir.isEmpty() ? QDir::tempPath() : dir).filePath(name + QStringLiteral(".lock")))
+    // Absolute, so that moving into the program folder later changes nothing.
+    : m_path(QDir(dir.isEmpty() ? TempFolder() : dir).absoluteFilePath(name + QStringLiteral(".lock")))
 {
 }
 
