@@ -11,18 +11,27 @@ struct ParsedNumber {
     bool found = false;   // at least one digit
 };
 
-ParsedNumber ParseLeading(QStringView t)
+// Skips leading blanks and one sign; returns the index of the first digit.
+qsizetype SkipBlanksAndSign(QStringView t, bool& negative)
 {
-    ParsedNumber r;
     qsizetype i = 0;
     const qsizetype n = t.size();
     while (i < n && (t[i] == u' ' || t[i] == u'\t' || t[i] == u'\r' || t[i] == u'\n'))
         ++i;
-    bool negative = false;
+    negative = false;
     if (i < n && (t[i] == u'-' || t[i] == u'+')) {
         negative = t[i] == u'-';
         ++i;
     }
+    return i;
+}
+
+ParsedNumber ParseLeading(QStringView t)
+{
+    ParsedNumber r;
+    bool negative = false;
+    qsizetype i = SkipBlanksAndSign(t, negative);
+    const qsizetype n = t.size();
     quint64 mantissa = 0;
     int digits = 0;          // significant digits collected in mantissa
     int dropped = 0;         // integer digits beyond the mantissa's reach
@@ -76,15 +85,9 @@ double ReadNumber(QStringView text)
 
 qint64 ReadInteger(QStringView t)
 {
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    while (i < n && (t[i] == u' ' || t[i] == u'\t' || t[i] == u'\r' || t[i] == u'\n'))
-        ++i;
     bool negative = false;
-    if (i < n && (t[i] == u'-' || t[i] == u'+')) {
-        negative = t[i] == u'-';
-        ++i;
-    }
+    qsizetype i = SkipBlanksAndSign(t, negative);
+    const qsizetype n = t.size();
     qint64 v = 0;
     for (; i < n; ++i) {
         const char16_t c = t[i].unicode();
