@@ -138,10 +138,19 @@ private:
 
 void TestSpooler::initTestCase()
 {
-    if (QPrinterInfo::printerInfo(Queue).isNull())
+    // On the build server the test command sets the queue up, so a missing queue
+    // there is a fault of the set-up and must not pass as a skip.
+    const bool mustRun = !qEnvironmentVariableIsEmpty("CI");
+    if (QPrinterInfo::printerInfo(Queue).isNull()) {
+        if (mustRun)
+            QFAIL("No CUPS queue \"ReceiptPDF\" is reachable although CI is set");
         QSKIP("No CUPS queue \"ReceiptPDF\" is reachable (scripts/setup-test-printer.sh sets it up as root)");
-    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) {
+        if (mustRun)
+            QFAIL("pdfinfo (poppler-utils) is missing although CI is set");
         QSKIP("pdfinfo (poppler-utils) is not installed");
+    }
     m_outDir = CupsPdfOutDir();
     QDir().mkpath(m_outDir);
 }
