@@ -78,8 +78,9 @@ void ConfigureSheet(QPrinter& printer)
     const QPageSize size = ForcedPageSize(g_paperSize);
     if (size.isValid())
         printer.setPageSize(size);
-    printer.setPageOrientation(g_orientation == QLatin1String("1") ? QPageLayout::Landscape
-                                                                   : QPageLayout::Portrait);
+    // "0" is portrait; any other value turns the sheet.
+    printer.setPageOrientation(g_orientation == QLatin1String("0") ? QPageLayout::Portrait
+                                                                   : QPageLayout::Landscape);
     // The drawing fills the printable area, as the device reports it: no margin
     // of our own beyond what the printer cannot reach.
     const QPageLayout layout = printer.pageLayout();

@@ -123,6 +123,7 @@ void TestPrintJobs::sheetForcedOnThePrinter_data()
     QTest::newRow("B5") << int(PaperB5) << "0" << QSizeF(182, 257);
     QTest::newRow("custom") << int(PaperCustom) << "0" << QSizeF(200, 100.5);
     QTest::newRow("A4 landscape") << int(PaperA4) << "1" << QSizeF(297, 210);
+    QTest::newRow("A4, orientation 2") << int(PaperA4) << "2" << QSizeF(297, 210);
 }
 
 void TestPrintJobs::sheetForcedOnThePrinter()
