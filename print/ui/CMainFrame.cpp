@@ -24,6 +24,8 @@ CMainFrame::CMainFrame(const ReceiptForm& form, QWidget* owner)
 
     // The preview shows the sheet the job would get. Without any printer the
     // user is told so, and the preview still shows the forced sheet.
+    if (!PrintJobs::ResolvePrinter(nullptr))
+        MessageBox(QStringLiteral("GetPrinterDevice called failed\n"));
     if (!PrintJobs::ApplyPaperSettings(*m_printer)) {
         m_printer->setOutputFormat(QPrinter::PdfFormat);
         PrintJobs::ConfigureSheet(*m_printer);

@@ -154,7 +154,8 @@ void TestPrintJobs::previewHidesAndRestoresTheOwner()
     QVERIFY(frame);
     // Without any printer the user is told, and the sheet is still shown.
     if (QPrinterInfo::availablePrinterNames().isEmpty())
-        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！")});
+        QCOMPARE(prompt.texts(), QStringList({QStringLiteral("GetPrinterDevice called failed\n"),
+                                              QStringLiteral("获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！")}));
     else
         QVERIFY(prompt.records.isEmpty());
     prompt.clear();
