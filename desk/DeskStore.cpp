@@ -284,7 +284,11 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
     } else {
         f.waterLast = rs.GetFieldValue(5);
         f.elecLast = rs.GetFieldValue(8);
-        f.thirdLast = rs.GetFieldValue(23);
+        // With two item rows the third item stays at zero: its row is hidden
+        // on the receipt, so a reading taken over from an older three-row
+        // receipt would charge (or credit) an amount nobody sees.
+        if (f.itemRowMode != 0)
+            f.thirdLast = rs.GetFieldValue(23);
         f.rent = rs.GetFieldValue(10);
         f.cleanFee = rs.GetFieldValue(11);
         f.depositFee = rs.GetFieldValue(12);
@@ -296,7 +300,8 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
     }
     rs.Close();
     OnReadingChanged(f, MeteredItem::Water);
-    OnReadingChanged(f, MeteredItem::Third);
+    if (f.itemRowMode != 0)
+        OnReadingChanged(f, MeteredItem::Third);
     OnReadingChanged(f, MeteredItem::Elec);
     // The rent and the charges changed too: the window would rerun the total
     // for each of them.

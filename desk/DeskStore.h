@@ -65,8 +65,9 @@ void StoreIssuerPayee(CDatabase& db, const QString& issuer, const QString& payee
 // Fills the form from the newest receipt (by issue date) of the address: last
 // readings from its this-month readings, rent, charges, issuer and payee; with
 // no receipt those are cleared and the amounts set to "0.0". Then reruns the
-// reading handlers for water, the third item and electricity. The window calls
-// it only in the new-receipt mode.
+// reading handlers for water, the third item and electricity. With two item
+// rows the third item is left at zero (not taken over, not recomputed). The
+// window calls it only in the new-receipt mode.
 void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& form);
 
 // The entries of one item list: "addr_items", "remark_items" or

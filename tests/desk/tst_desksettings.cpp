@@ -19,6 +19,7 @@ private slots:
     void itemLists();
     void prefillFromNewestReceiptByDate();
     void prefillOfUnbilledAddressClears();
+    void prefillKeepsThirdItemOfTwoRowsAtZero();
 };
 
 void TestDeskSettings::defaultsForEmptyCells()
@@ -282,6 +283,38 @@ void TestDeskSettings::prefillOfUnbilledAddressClears()
     for (const QString* t : {&f.waterUsed, &f.waterAmount, &f.elecUsed, &f.elecAmount, &f.thirdUsed, &f.thirdAmount})
         QCOMPARE(*t, QStringLiteral("0.0"));
     QCOMPARE(f.total, QStringLiteral("0"));
+}
+
+void TestDeskSettings::prefillKeepsThirdItemOfTwoRowsAtZero()
+{
+    // The address was last billed with three item rows (hot water 10 -> 35);
+    // the form now has two, and the hot-water tariff is still in the table.
+    ProgramFolder folder;
+    CDatabase db;
+    QVERIFY(db.Open());
+    ReceiptForm last;
+    last.number = "0000001";
+    last.address = QStringLiteral("C101");
+    last.thirdLast = "10";
+    last.thirdThis = "35";
+    last.rent = "1000";
+    DeskStore::InsertReceipt(db, last);
+
+    ReceiptForm f;
+    f.itemRowMode = 0;
+    ApplyItemRowMode(f);
+    f.thirdPrice = "5";
+    DeskStore::LoadLastReadings(db, QStringLiteral("C101"), f);
+    QCOMPARE(f.rent, QStringLiteral("1000"));
+    QCOMPARE(f.thirdLast, QStringLiteral("0.0"));
+    QCOMPARE(f.thirdAmount, QStringLiteral("0.0"));
+    QCOMPARE(f.total, QStringLiteral("1000"));   // no hidden hot-water credit of 35 x 5
+
+    // With three rows the third item is taken over as before.
+    ReceiptForm three;
+    three.thirdPrice = "5";
+    DeskStore::LoadLastReadings(db, QStringLiteral("C101"), three);
+    QCOMPARE(three.thirdLast, QStringLiteral("35"));
 }
 
 QTEST_MAIN(TestDeskSettings)
