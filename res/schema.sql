@@ -89,7 +89,9 @@ CREATE TABLE USER_SET (
   set10         TEXT
 )
 ;;
-INSERT INTO USER_SET (id) VALUES (1)
+-- Row 1 comes with the receipt title and the right-side note, which are taken as
+-- stored: an empty cell would print an empty note.
+INSERT INTO USER_SET (id, set4, set10) VALUES (1, '收款收据', '未盖章无效')
 ;;
 INSERT INTO USER_SET (id) VALUES (2)
 ;;

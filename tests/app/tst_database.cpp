@@ -86,6 +86,9 @@ void TestDatabase::deliveredRows()
 {
     ProgramFolder folder;
     QCOMPARE(folder.rows(QStringLiteral("select id from USER_SET order by id")).size(), 4);
+    // The title and the right-side note are taken as stored, so the delivered row holds them.
+    QCOMPARE(folder.rows(QStringLiteral("select set4, set10 from USER_SET where id = 1")).value(0),
+             (QStringList{QStringLiteral("收款收据"), QStringLiteral("未盖章无效")}));
     QCOMPARE(folder.value(QStringLiteral("select count(*) from price where items in ('水费','电费')")), QStringLiteral("2"));
     QCOMPARE(folder.value(QStringLiteral("select count(*) from RECEIPT")), QStringLiteral("0"));
     QCOMPARE(folder.rows(QStringLiteral("select * from RECEIPT")).size(), 0);

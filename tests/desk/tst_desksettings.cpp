@@ -26,6 +26,7 @@ void TestDeskSettings::defaultsForEmptyCells()
 {
     ProgramFolder folder;
     folder.exec(QStringLiteral("insert into table2 values ('1','1','0','0','3','10','10')"));
+    folder.exec(QStringLiteral("update USER_SET set set4 = NULL, set10 = NULL where id = 1"));
     CDatabase db;
     QVERIFY(db.Open());
     ReceiptForm f;
