@@ -12,18 +12,7 @@
 #include <QTextOption>
 #include <cmath>
 
-double ReceiptNumber(const QString& text)
-{
-    return ReadNumber(text);
-}
-
 namespace {
-
-// The leading integer of a decimal text ("2.5" -> 2), 0 when there is none.
-int LeadingInt(const QString& text)
-{
-    return int(ReceiptNumber(text));
-}
 
 QString Fixed2(double v) { return QString::asprintf("%.2f", v); }
 
@@ -172,14 +161,14 @@ void ReceiptRenderer::FillReceiptCells(const ReceiptForm& form)
     QString* amounts[3] = {&f.waterAmount, &f.elecAmount, &f.thirdAmount};
     for (int i = 0; i < 3; ++i) {
         if (*amounts[i] != QLatin1String("0.00")) {
-            *amounts[i] = Fixed2(ReceiptNumber(*amounts[i]));
+            *amounts[i] = Fixed2(ReadNumber(*amounts[i]));
             SplitDigits(i + 1, *amounts[i]);
         }
     }
     const QString sums[3] = {
-        Fixed2(ReceiptNumber(f.rent)),
-        Fixed2(ReceiptNumber(f.netFee) + ReceiptNumber(f.depositFee) + ReceiptNumber(f.cleanFee)),
-        Fixed2(ReceiptNumber(f.otherFee) + ReceiptNumber(f.manageFee))};
+        Fixed2(ReadNumber(f.rent)),
+        Fixed2(ReadNumber(f.netFee) + ReadNumber(f.depositFee) + ReadNumber(f.cleanFee)),
+        Fixed2(ReadNumber(f.otherFee) + ReadNumber(f.manageFee))};
     for (int i = 0; i < 3; ++i)
         if (sums[i] != QLatin1String("0.00"))
             SplitDigits(i + 4, sums[i]);
@@ -340,12 +329,12 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     DrawLine(p, m_rcTitle, g_receiptTitle, TopCentre);
 
     // 3. Outer frame.
-    QPen outer(Qt::black, Y(LeadingInt(g_outerLine)), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    QPen outer(Qt::black, Y(int(ReadInteger(g_outerLine))), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     p.setPen(outer);
     p.drawRect(QRectF(L, T, R - L, B - T));
 
     // 4. Inner rules.
-    QPen inner(Qt::black, Y(LeadingInt(g_innerLine)), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen inner(Qt::black, Y(int(ReadInteger(g_innerLine))), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setPen(inner);
     auto line = [&](int x1, int y1, int x2, int y2) { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); };
     line(L, T + h, R, T + h);

@@ -26,9 +26,6 @@ struct RcRect {
     bool operator==(const RcRect& o) const = default;
 };
 
-// Reads a text as a number: its leading decimal number, anything else 0.
-double ReceiptNumber(const QString& text);
-
 class ReceiptRenderer {
 public:
     static constexpr int Rows = 9;

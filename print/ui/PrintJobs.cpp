@@ -17,6 +17,11 @@
 
 namespace PrintJobs {
 
+QString NotPrintedText(const QString& printerName)
+{
+    return QStringLiteral("打印机“%1”拒绝了打印任务，收据没有打印！请检查打印机。").arg(printerName);
+}
+
 namespace {
 
 QString NoPrinterText()
@@ -31,15 +36,6 @@ void DrawOne(ReceiptRenderer& renderer, QPainter& painter, const RcRect& page, b
     else
         renderer.DrawTwoRowReceipt(page.left, page.top, page.right, page.bottom, painter);
 }
-
-}  // namespace
-
-QString NotPrintedText(const QString& printerName)
-{
-    return QStringLiteral("打印机“%1”拒绝了打印任务，收据没有打印！请检查打印机。").arg(printerName);
-}
-
-namespace {
 
 // The spooler refuses the job, or the job failed: the user is told, and false.
 bool Refused(const QPrinter& printer)
@@ -166,9 +162,7 @@ bool DrawCurrentReceipt(QPrinter& printer, const ReceiptForm& form)
     if (!painter.begin(&printer))
         return false;
     ReceiptRenderer renderer;
-    renderer.SetScaleForDevice(&printer);
-    renderer.FillReceiptCells(form);
-    DrawOne(renderer, painter, RcRect(0, 0, printer.width(), printer.height()), form.itemRowMode != 0);
+    renderer.RenderReceipt(painter, QRect(0, 0, printer.width(), printer.height()), form);
     return painter.end();
 }
 
