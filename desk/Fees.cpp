@@ -74,8 +74,6 @@ ParsedNumber ParseLeading(QStringView t)
     return r;
 }
 
-QString Trimmed(const QString& s) { return s.trimmed(); }
-
 } // namespace
 
 double ReadNumber(QStringView text)
@@ -208,8 +206,8 @@ MeteredFields FieldsOf(ReceiptForm& f, MeteredItem item)
 void OnReadingChanged(ReceiptForm& form, MeteredItem item)
 {
     const MeteredFields m = FieldsOf(form, item);
-    *m.last = Trimmed(*m.last);
-    *m.thisReading = Trimmed(*m.thisReading);
+    *m.last = m.last->trimmed();
+    *m.thisReading = m.thisReading->trimmed();
     if (!m.last->isEmpty() && !m.thisReading->isEmpty())
         *m.used = FormatMoney(ReadNumber(*m.thisReading) - ReadNumber(*m.last));
     if (!m.price->isEmpty())

@@ -430,16 +430,16 @@ void CReceiptDlg::ConnectHandlers()
     }
 
     connect(m_itemRows, &QComboBox::activated, this, Handler(this, &CReceiptDlg::OnItemRowModeChanged));
-    connect(m_roundCheck, &QCheckBox::clicked, this, [this] { RunHandler([this] { OnRoundClicked(); }); });
-    connect(m_periodCheck, &QCheckBox::clicked, this, [this] { RunHandler([this] { OnPeriodClicked(); }); });
-    connect(m_editPricesCheck, &QCheckBox::clicked, this, [this] { RunHandler([this] { OnEditPricesClicked(); }); });
+    connect(m_roundCheck, &QCheckBox::clicked, this, Handler(this, &CReceiptDlg::OnRoundClicked));
+    connect(m_periodCheck, &QCheckBox::clicked, this, Handler(this, &CReceiptDlg::OnPeriodClicked));
+    connect(m_editPricesCheck, &QCheckBox::clicked, this, Handler(this, &CReceiptDlg::OnEditPricesClicked));
     connect(m_rangeCombo, &QComboBox::activated, this, Handler(this, &CReceiptDlg::OnDisplayRangeChanged));
     connect(m_address, &QComboBox::activated, this, Handler(this, &CReceiptDlg::OnAddressSelected));
     connect(m_address, &CAutoFillComboBox::textEditedByUser, this, Handler(this, &CReceiptDlg::OnAddressEdited));
 
     auto clicked = [this](int id, void (CReceiptDlg::*method)()) {
         connect(static_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
-                [this, method] { RunHandler([&] { (this->*method)(); }); });
+                Handler(this, method));
     };
     clicked(1032, &CReceiptDlg::OnSaveMenu);
     clicked(1031, &CReceiptDlg::OnNewReceipt);
@@ -454,9 +454,9 @@ void CReceiptDlg::ConnectHandlers()
     clicked(1066, &CReceiptDlg::OnCustomService);
 
     connect(m_saveMenu->findChild<QAction*>(QStringLiteral("32772")), &QAction::triggered, this,
-            [this] { RunHandler([this] { OnSaveAndPrint(); }); });
+            Handler(this, &CReceiptDlg::OnSaveAndPrint));
     connect(m_saveMenu->findChild<QAction*>(QStringLiteral("32771")), &QAction::triggered, this,
-            [this] { RunHandler([this] { SaveReceipt(); }); });
+            Handler(this, &CReceiptDlg::SaveReceipt));
 }
 
 // ---------------------------------------------------------------- form exchange
@@ -545,10 +545,8 @@ void CReceiptDlg::OnInitDialog()
     setWindowTitle(QStringLiteral("KelvaroV3.5.9 —— 用户：") + g_userName + QStringLiteral("（")
                    + (IsNormalUser() ? QStringLiteral("普通用户") : QStringLiteral("管理员")) + QStringLiteral("）"));
 
-    if (!m_dbAux.IsOpen() && !m_dbAux.Open()) {
-        MessageBox(CannotOpenDatabaseText(), QString(), Prompt::Warning, Prompt::Ok);
+    if (!OpenAux())
         return;
-    }
 
     // Charge period: the current month, from the 1st at 00:00:00 to the last day at 23:00:00.
     const QDate today = QDate::currentDate();
@@ -566,13 +564,19 @@ void CReceiptDlg::OnInitDialog()
     m_dbAux.Close();
 }
 
+bool CReceiptDlg::OpenAux()
+{
+    if (m_dbAux.IsOpen() || m_dbAux.Open())
+        return true;
+    MessageBox(CannotOpenDatabaseText(), QString(), Prompt::Warning, Prompt::Ok);
+    return false;
+}
+
 void CReceiptDlg::FillItemCombo(const QString& table, QComboBox* combo)
 {
     combo->clear();
-    if (!m_dbAux.IsOpen() && !m_dbAux.Open()) {
-        MessageBox(CannotOpenDatabaseText(), QString(), Prompt::Warning, Prompt::Ok);
+    if (!OpenAux())
         return;
-    }
     const QStringList items = DeskStore::LoadItems(m_dbAux, table);
     m_dbAux.Close();
     auto* autoFill = qobject_cast<CAutoFillComboBox*>(combo);
@@ -589,10 +593,8 @@ void CReceiptDlg::FillStaffCombos()
 {
     m_issuer->clear();
     m_payee->clear();
-    if (!m_dbAux.IsOpen() && !m_dbAux.Open()) {
-        MessageBox(CannotOpenDatabaseText(), QString(), Prompt::Warning, Prompt::Ok);
+    if (!OpenAux())
         return;
-    }
     const QStringList people = DeskStore::LoadItems(m_dbAux, QStringLiteral("people_items"));
     m_dbAux.Close();
     for (const QString& name : people) {
@@ -604,10 +606,8 @@ void CReceiptDlg::FillStaffCombos()
 
 void CReceiptDlg::NextReceiptNumber()
 {
-    if (!m_dbAux.IsOpen() && !m_dbAux.Open()) {
-        MessageBox(CannotOpenDatabaseText(), QString(), Prompt::Warning, Prompt::Ok);
+    if (!OpenAux())
         return;
-    }
     m_form.number = DeskStore::NextReceiptNumber(m_dbAux);
     m_dbAux.Close();
     ++m_updating;
@@ -617,10 +617,8 @@ void CReceiptDlg::NextReceiptNumber()
 
 void CReceiptDlg::LoadUnitPrices()
 {
-    if (!m_dbAux.IsOpen() && !m_dbAux.Open()) {
-        MessageBox(CannotOpenDatabaseText(), QString(), Prompt::Warning, Prompt::Ok);
+    if (!OpenAux())
         return;
-    }
     takeControls();
     DeskStore::LoadUnitPrices(m_dbAux, m_form);
     m_dbAux.Close();
@@ -689,11 +687,9 @@ void CReceiptDlg::OnCaptionKillFocus(int controlId)
     if (!m_dbMain.IsOpen())
         return;
     const QString text = Edit(controlId)->text();
-    DeskStore::StoreCaption(m_dbMain, controlId, text);
-    if (controlId == 1043) {
-        g_addrLabel = text;
+    DeskStore::StoreCaption(m_dbMain, controlId, text);   // 1043 also sets g_addrLabel
+    if (controlId == 1043)
         m_model->SetHeaderText(RecordListModel::ColAddress, text);
-    }
 }
 
 void CReceiptDlg::OnPriceKillFocus(MeteredItem item)

@@ -79,6 +79,8 @@ private:
     void ConnectHandlers();
     void OnInitDialog();
     void LoadUnitPrices();
+    // Opens the second connection when it is not open; says so when it cannot.
+    bool OpenAux();
 
     // Handlers of the form.
     void OnItemRowModeChanged(int index);
