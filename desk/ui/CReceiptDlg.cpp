@@ -1,6 +1,7 @@
 #include "desk/ui/CReceiptDlg.h"
 
 #include "app/AppState.h"
+#include "app/FontSet.h"
 #include "app/IniSettings.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
@@ -359,8 +360,7 @@ void CReceiptDlg::BuildUi()
     m_summary = new QLabel(QStringLiteral("汇总情况："), this);
     reg(m_summary, 1058);
     QFont summaryFont = m_summary->font();
-    summaryFont.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
-                             QStringLiteral("AR PL UMing TW")});
+    summaryFont.setFamily(FontSet::ResolveFace(QStringLiteral("宋体")));
     summaryFont.setPointSizeF(11.8);
     m_summary->setFont(summaryFont);
     m_summary->setStyleSheet(QStringLiteral("QLabel { color: rgb(255,255,0); background: rgb(115,151,234); "
