@@ -653,27 +653,13 @@ void RecordListModel::sort(int column, Qt::SortOrder order)
         break;
     }
     case SortText: {
-        // Keys in the Chinese code page's bytes, all in one buffer; ASCII
-        // texts are their own key.
+        // The texts' keys in the Chinese code page's bytes, all in one buffer.
         QStringEncoder encoder("GB18030");
         std::string bytes;
         std::vector<std::pair<quint32, quint32>> spans(n);
         for (int r = 0; r < n; ++r) {
-            const QStringView t = textView(r, column);
             const size_t at = bytes.size();
-            bool ascii = true;
-            for (QChar c : t)
-                if (c.unicode() >= 0x80) {
-                    ascii = false;
-                    break;
-                }
-            if (ascii) {
-                for (QChar c : t)
-                    bytes.push_back(char(c.unicode()));
-            } else {
-                const QByteArray k = encoder.isValid() ? QByteArray(encoder.encode(t)) : t.toUtf8();
-                bytes.append(k.constData(), size_t(k.size()));
-            }
+            AppendTextSortKey(encoder, textView(r, column), bytes);
             spans[r] = {quint32(at), quint32(bytes.size() - at)};
         }
         std::vector<std::string_view> keys(n);   // compares as unsigned bytes

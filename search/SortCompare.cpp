@@ -58,12 +58,30 @@ qint64 ChineseDateKey(QStringView text)
     return (y * 1000 + (m + 100)) * 1000 + (d + 100);
 }
 
+void AppendTextSortKey(QStringEncoder& encoder, QStringView text, std::string& out)
+{
+    // ASCII texts are their own key in the code page.
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        for (QChar c : text)
+            out.push_back(char(c.unicode()));
+        return;
+    }
+    const QByteArray k = encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toUtf8();
+    out.append(k.constData(), size_t(k.size()));
+}
+
 QByteArray TextSortKey(QStringView text)
 {
     QStringEncoder encoder("GB18030");
-    if (!encoder.isValid())
-        return text.toUtf8();
-    return encoder.encode(text);
+    std::string key;
+    AppendTextSortKey(encoder, text, key);
+    return QByteArray(key.data(), qsizetype(key.size()));
 }
 
 int CompareByKind(SortKind kind, QStringView t1, QStringView t2)

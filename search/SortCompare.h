@@ -2,7 +2,9 @@
 // How a column of the sortable lists is compared, chosen from one sample text.
 #include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringView>
+#include <string>
 
 enum SortKind {
     SortInteger = 0,       // digits 0-9 only
@@ -28,6 +30,9 @@ qint64 ChineseDateKey(QStringView text);
 // page orders them (the common characters by their reading) and ASCII texts by
 // their character codes.
 QByteArray TextSortKey(QStringView text);
+// The same key appended to out, with an encoder for "GB18030" that the caller
+// keeps across many texts (a list being sorted).
+void AppendTextSortKey(QStringEncoder& encoder, QStringView text, std::string& out);
 
 // Two texts compared by kind: -1, 0 or 1 (ascending).
 int CompareByKind(SortKind kind, QStringView t1, QStringView t2);
