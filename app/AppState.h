@@ -1,5 +1,6 @@
 #pragma once
-// Application-wide state shared by the windows and the receipt renderer.
+// Application-wide state shared by the windows; the print jobs turn the
+// template part of it into a ReceiptStyle for the renderer.
 #include <QFont>
 #include <QString>
 

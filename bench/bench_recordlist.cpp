@@ -1,7 +1,7 @@
 // brennix_bench [N] [database]
 // Makes a database of N receipts (default 100000) from the empty NewBrennix.nksj
 // beside the program, then prints one "name: value" line per figure:
-//   floor_s         plain sqlite3_step loop over "所有记录", each column read in its stored type
+//   floor_s         plain forward-only read of "所有记录", each column read in its stored type
 //   fill_s          RecordListModel::Load of "所有记录", rows and sums
 //   sort_decimal_s  sort by 总金额 (decimal)
 //   sort_text_s     sort by the address (text)
@@ -10,6 +10,7 @@
 //   peak_mb         peak resident memory of the process
 //   fill/floor: R
 #include "app/Database.h"
+#include "app/SqliteReader.h"
 #include "desk/DisplayRange.h"
 #include "desk/Fees.h"
 #include "desk/RecordListModel.h"
@@ -22,50 +23,40 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
 
-void Check(int rc, sqlite3* h, const char* what)
+QString U(const char* utf8)
 {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(h));
-        std::exit(2);
-    }
+    return QString::fromUtf8(utf8);
 }
 
-void BindText(sqlite3_stmt* st, int i, const QByteArray& t)
-{
-    sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-}
-
-void Generate(sqlite3* h, int n)
+void Generate(CDatabase& db, int n)
 {
     QRandomGenerator rng(20261217);
-    const QStringList buildings{"1栋", "2栋", "3栋", "4栋", "5栋", "东区A座", "西区B座", "南苑", "北苑", "锦绣花园"};
-    QList<QByteArray> addresses;
+    const QStringList buildings{U("1栋"), U("2栋"), U("3栋"), U("4栋"), U("5栋"),
+                                U("东区A座"), U("西区B座"), U("南苑"), U("北苑"), U("锦绣花园")};
+    QStringList addresses;
     for (int b = 0; b < buildings.size(); ++b)
         for (int floor = 1; floor <= 6; ++floor)
             for (int room = 1; room <= 5; ++room)
-                addresses << (buildings[b] + QString::asprintf("%d%.2d室", floor, room)).toUtf8();
-    const QList<QByteArray> remarks{"", "", "三月房租", "含押金，下月退还", "已付现金", "微信转账",
-                                    "水表更换，读数重新计", "2024年3月5日入住", "欠款五十元下月补交",
-                                    "春节期间免收管理费", "支付宝"};
-    const QList<QByteArray> staff{"张三", "李四", "王五", "赵六", "陈会计"};
+                addresses << buildings[b] + QString::asprintf("%d%.2d", floor, room) + U("室");
+    const QStringList remarks{U(""), U(""), U("三月房租"), U("含押金，下月退还"), U("已付现金"), U("微信转账"),
+                              U("水表更换，读数重新计"), U("2024年3月5日入住"), U("欠款五十元下月补交"),
+                              U("春节期间免收管理费"), U("支付宝")};
+    const QStringList staff{U("张三"), U("李四"), U("王五"), U("赵六"), U("陈会计")};
 
-    Check(sqlite3_exec(h, "begin", nullptr, nullptr, nullptr), h, "begin");
-    sqlite3_stmt* st = nullptr;
-    Check(sqlite3_prepare_v2(h,
-                             "insert into RECEIPT ([NO],[Rdate],[district],[waterlast],[waterthis],[waterfee],"
-                             "[eleclast],[electhis],[elecfee],[housefee],[cleanfee],[TVfee],[netfee],[managefee],"
-                             "[otherfee],[total_money],[Remark],[accountant],[payee],[waterprice],[elecprice],"
-                             "[standby1],[standby2],[standby3],[standby4],[standby5],[Tdate],[standby6]) "
-                             "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                             -1, &st, nullptr),
-          h, "prepare insert");
+    SqliteBatch batch(db, QStringLiteral(
+                              "insert into RECEIPT ([NO],[Rdate],[district],[waterlast],[waterthis],[waterfee],"
+                              "[eleclast],[electhis],[elecfee],[housefee],[cleanfee],[TVfee],[netfee],[managefee],"
+                              "[otherfee],[total_money],[Remark],[accountant],[payee],[waterprice],[elecprice],"
+                              "[standby1],[standby2],[standby3],[standby4],[standby5],[Tdate],[standby6]) "
+                              "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     const QDate first(2015, 1, 1);
-    const int span = first.daysTo(QDate(2024, 12, 31));
+    const int span = int(first.daysTo(QDate(2024, 12, 31)));
     auto cents = [&](int lo, int hi) { return (lo + int(rng.bounded(hi - lo + 1))) / 100.0; };
+    QVariantList values;
+    values.reserve(28);
     for (int i = 0; i < n; ++i) {
         const QDate d = first.addDays(rng.bounded(span + 1));
         const int hh = rng.bounded(24), mm = rng.bounded(60), ss = rng.bounded(60);
@@ -78,69 +69,57 @@ void Generate(sqlite3* h, int n)
         const double rent = 500 + 50 * rng.bounded(30);
         const double clean = rng.bounded(2) ? 10 : 0, dep = rng.bounded(20) == 0 ? 1000 : 0;
         const double net = rng.bounded(2) ? 50 : 0, manage = 20, other = rng.bounded(10) == 0 ? cents(0, 10000) : 0;
-        QByteArray tl, tt, tf, tp;
+        QString tl, tt, tf;
+        const QString tp = QStringLiteral("12.50");
         double third = 0;
         if (three) {
             const double l = rng.bounded(800), t = l + cents(0, 1500);
             third = FormatMoney((t - l) * 12.5).toDouble();
-            tl = QByteArray::number(l);
-            tt = FormatMoney(t).toUtf8();
-            tf = FormatMoney(third).toUtf8();
-            tp = "12.50";
+            tl = QString::number(l);
+            tt = FormatMoney(t);
+            tf = FormatMoney(third);
         } else {
-            tl = tt = tf = "0.0";
-            tp = "12.50";
+            tl = tt = tf = QStringLiteral("0.0");
         }
         const double total = wf + ef + third + rent + clean + dep + net + manage + other;
-        int c = 1;
-        BindText(st, c++, QByteArray::number(i + 1).rightJustified(7, '0'));
-        BindText(st, c++, QString::asprintf("%d-%.2d-%.2d %2d:%2d:%2d", d.year(), d.month(), d.day(), hh, mm, ss)
-                              .toUtf8());
-        BindText(st, c++, addresses[rng.bounded(addresses.size())]);
+        values.clear();
+        values << QString::number(i + 1).rightJustified(7, u'0')
+               << QString::asprintf("%d-%.2d-%.2d %2d:%2d:%2d", d.year(), d.month(), d.day(), hh, mm, ss)
+               << addresses[rng.bounded(addresses.size())];
         for (double v : {wl, wt, wf, el, et, ef, rent, clean, dep, net, manage, other,
                          FormatMoney(total).toDouble()})
-            sqlite3_bind_double(st, c++, FormatMoney(v).toDouble());
-        BindText(st, c++, remarks[rng.bounded(remarks.size())]);
-        BindText(st, c++, staff[rng.bounded(staff.size())]);
-        BindText(st, c++, staff[rng.bounded(staff.size())]);
-        sqlite3_bind_double(st, c++, wp);
-        sqlite3_bind_double(st, c++, ep);
-        BindText(st, c++, tl);
-        BindText(st, c++, tt);
-        BindText(st, c++, tf);
-        BindText(st, c++, tp);
-        BindText(st, c++, three ? "1" : "0");
+            values << FormatMoney(v).toDouble();
+        values << remarks[rng.bounded(remarks.size())];
+        values << staff[rng.bounded(staff.size())];
+        values << staff[rng.bounded(staff.size())];
+        values << wp << ep << tl << tt << tf << tp << (three ? QStringLiteral("1") : QStringLiteral("0"));
         const QDate end(d.year(), d.month(), d.daysInMonth());
-        BindText(st, c++, QString::asprintf("%d-%.2d-%.2d", end.year(), end.month(), end.day()).toUtf8());
-        BindText(st, c++, QByteArray::number(end.day() - 1));
-        Check(sqlite3_step(st), h, "insert");
-        sqlite3_reset(st);
+        values << QString::asprintf("%d-%.2d-%.2d", end.year(), end.month(), end.day())
+               << QString::number(end.day() - 1);
+        batch.Run(values);
     }
-    sqlite3_finalize(st);
-    Check(sqlite3_exec(h, "commit", nullptr, nullptr, nullptr), h, "commit");
+    batch.Commit();
 }
 
 // The floor: every row of the statement, each column read in its stored type.
-double Floor(sqlite3* h, const QString& sql, quint64& checksum)
+double Floor(CDatabase& db, const QString& sql, quint64& checksum)
 {
     QElapsedTimer t;
     t.start();
-    sqlite3_stmt* st = nullptr;
-    const QByteArray q = sql.toUtf8();
-    Check(sqlite3_prepare_v2(h, q.constData(), int(q.size()), &st, nullptr), h, "prepare floor");
-    const int columns = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    SqliteReader r(db, sql);
+    const int columns = r.ColumnCount();
+    while (r.Next()) {
         for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER:
-                checksum += quint64(sqlite3_column_int64(st, c));
+            switch (r.ColumnType(c)) {
+            case SqliteReader::Integer:
+                checksum += quint64(r.Int64(c));
                 break;
-            case SQLITE_FLOAT:
-                checksum += quint64(sqlite3_column_double(st, c));
+            case SqliteReader::Float:
+                checksum += quint64(r.Double(c));
                 break;
-            case SQLITE_TEXT: {
-                const unsigned char* s = sqlite3_column_text(st, c);
-                checksum += quint64(sqlite3_column_bytes(st, c)) + (s ? s[0] : 0);
+            case SqliteReader::Text: {
+                const QByteArrayView s = r.Utf8(c);
+                checksum += quint64(s.size()) + (s.isEmpty() ? 0 : static_cast<unsigned char>(s[0]));
                 break;
             }
             default:
@@ -148,8 +127,7 @@ double Floor(sqlite3* h, const QString& sql, quint64& checksum)
             }
         }
     }
-    sqlite3_finalize(st);
-    return t.nsecsElapsed() / 1e9;
+    return double(t.nsecsElapsed()) / 1e9;
 }
 
 double PeakMb()
@@ -163,40 +141,15 @@ double PeakMb()
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Times the listing, the sorts and the summary and prints the figures.
+void Measure(CDatabase& db)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int n = args.size() > 1 ? args[1].toInt() : 100000;
-    if (n <= 0) {
-        std::fprintf(stderr, "usage: brennix_bench [N] [database]\n");
-        return 1;
-    }
-    QTemporaryDir tmp;
-    const QString path = args.size() > 2 ? args[2] : tmp.filePath(QStringLiteral("bench.ksj"));
-    QFile::remove(path);
-    if (!QFile::copy(QDir(app.applicationDirPath()).filePath(QStringLiteral("NewBrennix.nksj")), path)) {
-        std::fprintf(stderr, "NewBrennix.nksj is missing beside the program\n");
-        return 1;
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-
-    CDatabase db;
-    if (!db.OpenFile(path)) {
-        std::fprintf(stderr, "%s\n", qPrintable(CannotOpenDatabaseText()));
-        return 1;
-    }
-    sqlite3* h = db.SqliteHandle();
-    Generate(h, n);
-
     const QString sql = StatementForRange(AllRecords, RangeBounds()).sql;
     quint64 checksum = 0;
     double floorS = 1e9, fillS = 1e9;
     RecordListModel model;
     for (int round = 0; round < 5; ++round) {
-        floorS = std::min(floorS, Floor(h, sql, checksum));
+        floorS = std::min(floorS, Floor(db, sql, checksum));
         QElapsedTimer t;
         t.start();
         model.Load(db, sql, {}, true);   // with the period column, the heavier case
@@ -229,5 +182,39 @@ int main(int argc, char** argv)
     out << "fill/floor: " << QString::number(fillS / floorS, 'f', 2) << '\n';
     out.flush();
     std::fprintf(stderr, "%s (checksum %llu)\n", qPrintable(summary), static_cast<unsigned long long>(checksum));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int n = args.size() > 1 ? args[1].toInt() : 100000;
+    if (n <= 0) {
+        std::fprintf(stderr, "usage: brennix_bench [N] [database]\n");
+        return 1;
+    }
+    QTemporaryDir tmp;
+    const QString path = args.size() > 2 ? args[2] : tmp.filePath(QStringLiteral("bench.ksj"));
+    QFile::remove(path);
+    if (!QFile::copy(QDir(app.applicationDirPath()).filePath(QStringLiteral("NewBrennix.nksj")), path)) {
+        std::fprintf(stderr, "NewBrennix.nksj is missing beside the program\n");
+        return 1;
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+
+    CDatabase db;
+    if (!db.OpenFile(path)) {
+        std::fprintf(stderr, "%s\n", qPrintable(CannotOpenDatabaseText()));
+        return 1;
+    }
+    try {
+        Generate(db, n);
+        Measure(db);
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 2;
+    }
     return 0;
 }

@@ -1,15 +1,16 @@
 #include "desk/RecordListModel.h"
 
+#include "app/SqliteReader.h"
 #include "desk/Fees.h"
 
 #include <QStringEncoder>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <string>
 #include <string_view>
-#include <sqlite3.h>
 
 namespace {
 
@@ -32,68 +33,84 @@ constexpr int kFieldOf[RecordListModel::ColumnCount] = {
     26,                 // standby5
 };
 
-using Buffer = QVarLengthArray<char16_t, 1024>;
-
-void AppendAscii(Buffer& b, const char* s, int n)
-{
-    const qsizetype at = b.size();
-    b.resize(at + n);
-    char16_t* out = b.data() + at;
-    for (int i = 0; i < n; ++i)
-        out[i] = static_cast<unsigned char>(s[i]);
-}
-
-// UTF-8 straight into the row buffer; a malformed sequence is left to Qt's
-// decoder, which replaces it as everywhere else.
-void AppendUtf8(Buffer& b, const char* s, int n)
-{
-    const qsizetype at = b.size();
-    b.resize(at + n);   // UTF-16 never needs more units than UTF-8 has bytes
-    char16_t* out = b.data() + at;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    const unsigned char* end = p + n;
-    while (p < end) {
-        const unsigned c = *p;
-        if (c < 0x80) {
-            *out++ = char16_t(c);
-            ++p;
-        } else if ((c & 0xE0) == 0xC0 && end - p >= 2 && (p[1] & 0xC0) == 0x80 && c >= 0xC2) {
-            *out++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-        } else if ((c & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-            const unsigned u = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
-                goto slow;
-            *out++ = char16_t(u);
-            p += 3;
-        } else {
-            goto slow;
-        }
+// The texts of one row while it is read; keeps its room from row to row.
+class Buffer {
+public:
+    qsizetype size() const { return m_size; }
+    const char16_t* constData() const { return m_data.get(); }
+    void clear() { m_size = 0; }
+    void cut(qsizetype size) { m_size = std::min(m_size, size); }
+    // Room for n more units at the end; added() then counts those written.
+    char16_t* room(qsizetype n)
+    {
+        if (m_capacity - m_size < n)
+            grow(m_size + n);
+        return m_data.get() + m_size;
     }
-    b.resize(out - b.data());
-    return;
-slow:
-    b.resize(at);
-    const QString t = QString::fromUtf8(s, n);
-    b.append(reinterpret_cast<const char16_t*>(t.constData()), t.size());
+    void added(qsizetype n) { m_size += n; }
+    void append(char16_t c) { *room(1) = c; ++m_size; }
+
+private:
+    void grow(qsizetype need)
+    {
+        const qsizetype capacity = std::max<qsizetype>(need, std::max<qsizetype>(1024, m_capacity * 2));
+        auto data = std::make_unique_for_overwrite<char16_t[]>(size_t(capacity));
+        std::copy(m_data.get(), m_data.get() + m_size, data.get());
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char16_t[]> m_data;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
+// UTF-8 straight into the row buffer.
+void AppendUtf8(Buffer& b, QByteArrayView t)
+{
+    // UTF-16 never needs more units than UTF-8 has bytes.
+    b.added(Utf8ToUtf16(t.data(), t.size(), b.room(t.size())));
 }
 
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// The number of decimal digits of u.
+int DigitCount(unsigned long long u)
+{
+    static constexpr unsigned long long kPowers[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
+        1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+        1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
+        10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+    const int t = (std::bit_width(u | 1) * 1233) >> 12;   // floor(log10) or one more
+    return t + 1 - (u < kPowers[t] ? 1 : 0);
+}
+
+// The decimal digits of v, at least width of them (width at most 20).
 void AppendDigits(Buffer& b, long long v, int width)
 {
-    char16_t tmp[24];
-    int n = 0;
     const bool negative = v < 0;
     unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    do {
-        tmp[n++] = char16_t(u'0' + u % 10);
-        u /= 10;
-    } while (u);
-    while (n < width)
-        tmp[n++] = u'0';
+    const int n = std::max(DigitCount(u), width);
+    char16_t* out = b.room(n + 1);
     if (negative)
-        b.append(u'-');
-    while (n)
-        b.append(tmp[--n]);
+        *out++ = u'-';
+    char16_t* p = out + n;
+    while (u >= 100) {
+        const unsigned pair = 2 * unsigned(u % 100);
+        u /= 100;
+        *--p = char16_t(kDigitPairs[pair + 1]);
+        *--p = char16_t(kDigitPairs[pair]);
+    }
+    if (u >= 10) {
+        *--p = char16_t(kDigitPairs[2 * u + 1]);
+        *--p = char16_t(kDigitPairs[2 * u]);
+    } else {
+        *--p = char16_t(u'0' + u);
+    }
+    while (p > out)
+        *--p = u'0';
+    b.added(n + (negative ? 1 : 0));
 }
 
 // The database's own text of a REAL value: SQLite writes "%!.15g". For the
@@ -107,60 +124,62 @@ bool AppendCents(Buffer& b, double v)
     const double scaled = std::nearbyint(v * 100.0);
     if (scaled / 100.0 != v || (v == 0 && std::signbit(v)))
         return false;
-    long long k = static_cast<long long>(scaled);
-    char tmp[32];
-    int n = 0;
-    if (k < 0) {
-        tmp[n++] = '-';
-        k = -k;
-    }
-    char digits[24];
-    int nd = 0;
-    long long whole = k / 100;
-    do {
-        digits[nd++] = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (nd)
-        tmp[n++] = digits[--nd];
-    tmp[n++] = '.';
-    const int frac = int(k % 100);
-    tmp[n++] = char('0' + frac / 10);
-    if (frac % 10)
-        tmp[n++] = char('0' + frac % 10);
-    AppendAscii(b, tmp, n);
+    const long long k = static_cast<long long>(scaled);
+    const unsigned long long u = static_cast<unsigned long long>(k < 0 ? -k : k);
+    const int frac = int(u % 100);
+    if (k < 0)
+        b.append(u'-');
+    AppendDigits(b, static_cast<long long>(u / 100), 1);
+    char16_t* out = b.room(3);
+    out[0] = u'.';
+    out[1] = char16_t(u'0' + frac / 10);
+    const bool second = frac % 10 != 0;
+    out[2] = char16_t(u'0' + frac % 10);
+    b.added(second ? 3 : 2);
     return true;
 }
 
-void AppendField(Buffer& b, sqlite3_stmt* st, int field)
+// Appends a field as the database's text. When that text is the exact
+// writing of the stored number (so that reading it back gives the same
+// double), the number is put into *number and true is returned.
+bool AppendField(Buffer& b, const SqliteReader& r, int field, bool textOnly, double* number)
 {
-    switch (sqlite3_column_type(st, field)) {
-    case SQLITE_NULL:
-        return;
-    case SQLITE_FLOAT:
-        if (AppendCents(b, sqlite3_column_double(st, field)))
-            return;
-        break;
-    case SQLITE_INTEGER:
-        AppendDigits(b, sqlite3_column_int64(st, field), 1);
-        return;
-    default:
-        break;
+    if (!textOnly) {
+        switch (r.ColumnType(field)) {
+        case SqliteReader::Null:
+            return false;
+        case SqliteReader::Float: {
+            const double v = r.Double(field);
+            if (AppendCents(b, v)) {
+                *number = v;
+                return true;
+            }
+            break;
+        }
+        case SqliteReader::Integer: {
+            const qint64 v = r.Int64(field);
+            AppendDigits(b, v, 1);
+            *number = double(v);
+            return v > -(1LL << 53) && v < (1LL << 53);
+        }
+        default:
+            break;
+        }
     }
-    const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, field));
-    const int n = sqlite3_column_bytes(st, field);
-    if (s)
-        AppendUtf8(b, s, n);
+    AppendUtf8(b, r.Utf8(field));
+    return false;
 }
 
 // "%.4d-%.2d-%.2d"
 void AppendDate(Buffer& b, const QDate& d)
 {
-    AppendDigits(b, d.year(), 4);
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    AppendDigits(b, year, 4);
     b.append(u'-');
-    AppendDigits(b, d.month(), 2);
+    AppendDigits(b, month, 2);
     b.append(u'-');
-    AppendDigits(b, d.day(), 2);
+    AppendDigits(b, day, 2);
 }
 
 int DigitsAt(const char* s, int n, int from, int count)
@@ -175,10 +194,11 @@ int DigitsAt(const char* s, int n, int from, int count)
 }
 
 // "start至end" of the charge period stored as its end (Tdate) and its length.
-void AppendPeriod(Buffer& b, sqlite3_stmt* st, const QDate& today)
+void AppendPeriod(Buffer& b, const SqliteReader& r, const QDate& today)
 {
-    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 27));
-    const int n = t ? sqlite3_column_bytes(st, 27) : 0;
+    const QByteArrayView endText = r.Utf8(27);
+    const char* t = endText.data();
+    const int n = int(endText.size());
     QDate end;
     int endLength = 0;
     if (t && n >= 4 && DigitsAt(t, n, 0, 4) > 1998) {
@@ -193,12 +213,13 @@ void AppendPeriod(Buffer& b, sqlite3_stmt* st, const QDate& today)
     const bool haveEnd = end.isValid();
     if (!haveEnd)
         end = today;
-    const char* days = reinterpret_cast<const char*>(sqlite3_column_text(st, 28));
+    const QByteArrayView daysText = r.Utf8(28);
+    const char* days = daysText.data();
     qint64 d = 0;
     if (days) {
         // A whole number of days, as "%d" wrote it.
-        const int dn = sqlite3_column_bytes(st, 28);
-        int i = 0;
+        const qsizetype dn = daysText.size();
+        qsizetype i = 0;
         while (i < dn && days[i] == ' ')
             ++i;
         const bool negative = i < dn && days[i] == '-';
@@ -212,15 +233,10 @@ void AppendPeriod(Buffer& b, sqlite3_stmt* st, const QDate& today)
     AppendDate(b, end.addDays(-d));
     b.append(u'至');
     if (haveEnd)
-        AppendUtf8(b, t, endLength);
+        AppendUtf8(b, endText.first(endLength));
     else
         AppendDate(b, today);
 }
-
-struct StatementGuard {
-    sqlite3_stmt* st = nullptr;
-    ~StatementGuard() { sqlite3_finalize(st); }
-};
 
 } // namespace
 
@@ -294,58 +310,40 @@ void RecordListModel::Load(CDatabase& db, const QString& sql, const QVariantList
 {
     beginResetModel();
     m_rows.clear();
-    m_chunks.clear();
+    // The chunks are written anew from the first; those left over are freed at the end.
+    m_chunk = 0;
     m_chunkUsed = 0;
     m_sums = Sums();
     struct EndReset {
         RecordListModel* m;
-        ~EndReset() { m->endResetModel(); }
+        ~EndReset()
+        {
+            const size_t keep = m->m_rows.empty() ? 0 : m->m_chunk + 1;
+            if (m->m_chunks.size() > keep)
+                m->m_chunks.resize(keep);
+            if (keep == 0)
+                m->m_chunkUsed = 0;
+            m->endResetModel();
+        }
     } endReset{this};
 
-    sqlite3* h = db.SqliteHandle();
-    if (!h)
-        throw DbError(CannotOpenDatabaseText());
-    StatementGuard g;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &g.st, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(h)));
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant& v = params[i];
-        int rc;
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(g.st, i + 1, v.toLongLong());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(g.st, i + 1, v.toDouble());
-            break;
-        default:
-            if (v.isNull()) {
-                rc = sqlite3_bind_null(g.st, i + 1);
-            } else {
-                const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text(g.st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            }
-        }
-        if (rc != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(h)));
-    }
-    if (sqlite3_column_count(g.st) < 29)
+    SqliteReader r(db, sql, params);
+    if (r.ColumnCount() < 29)
         throw DbError(QStringLiteral("记录列表需要 RECEIPT 的全部列"));
+
+    // Columns declared as text hold only texts, so their type is not asked.
+    std::array<bool, ColumnCount> textOnly{};
+    for (int c = 0; c < ColumnCount; ++c)
+        textOnly[c] = kFieldOf[c] >= 0 && r.HasTextAffinity(kFieldOf[c]);
 
     Buffer b;
     int k = 0;
-    for (;;) {
-        const int rc = sqlite3_step(g.st);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+    while (r.Next()) {
         b.clear();
         Row row;
+        // The numbers read for the summed columns, where their texts were written from them.
+        std::array<double, ColumnCount> number;
+        std::array<bool, ColumnCount> haveNumber{};
         for (int c = 0; c < ColumnCount; ++c) {
             row.start[c] = quint16(b.size());
             switch (c) {
@@ -353,31 +351,31 @@ void RecordListModel::Load(CDatabase& db, const QString& sql, const QVariantList
                 AppendDigits(b, k + 1, 1);
                 break;
             case ColDate: {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(g.st, 2));
-                if (t) {
-                    int n = sqlite3_column_bytes(g.st, 2);
-                    for (int i = 0; i < n; ++i)
-                        if (t[i] == ' ') {
-                            n = i;
-                            break;
-                        }
-                    AppendUtf8(b, t, n);
-                }
+                const QByteArrayView t = r.Utf8(2);
+                const qsizetype blank = t.indexOf(' ');
+                AppendUtf8(b, blank >= 0 ? t.first(blank) : t);
                 break;
             }
             case ColPeriod:
                 if (periodOn)
-                    AppendPeriod(b, g.st, today);
+                    AppendPeriod(b, r, today);
                 break;
             default:
-                AppendField(b, g.st, kFieldOf[c]);
+                haveNumber[c] = AppendField(b, r, kFieldOf[c], textOnly[c], &number[c]);
             }
-            if (b.size() > 0xFFFF)   // a runaway text: cut the row's texts here
-                b.resize(row.start[c]);
+            if (b.size() > 0xFFFF) {   // a runaway text: cut the row's texts here
+                b.cut(row.start[c]);
+                haveNumber[c] = false;
+            }
         }
         row.start[ColumnCount] = quint16(b.size());
         StoreText(row, b.constData(), b.size());
-        AddToSums(row);
+        auto value = [&](int c) { return haveNumber[c] ? number[c] : ReadNumber(ViewOf(row, c)); };
+        m_sums.water += value(ColWaterFee);
+        m_sums.elec += value(ColElecFee);
+        m_sums.third += value(ColThirdFee);
+        m_sums.rent += value(ColRent);
+        m_sums.total += value(ColTotal);
         m_rows.push_back(std::move(row));
         ++k;
     }
@@ -390,12 +388,15 @@ constexpr qsizetype kChunkSize = 1 << 20;   // UTF-16 units per chunk (2 MB)
 void RecordListModel::StoreText(Row& row, const char16_t* text, qsizetype length)
 {
     if (m_chunks.empty() || m_chunkUsed + length > kChunkSize) {
-        m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(kChunkSize));
+        if (!m_chunks.empty() && m_chunkUsed > 0)
+            ++m_chunk;
+        if (m_chunk >= m_chunks.size())
+            m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(kChunkSize));
         m_chunkUsed = 0;
     }
-    row.chunk = quint32(m_chunks.size() - 1);
+    row.chunk = quint32(m_chunk);
     row.offset = quint32(m_chunkUsed);
-    std::copy(text, text + length, m_chunks.back().get() + m_chunkUsed);
+    std::copy(text, text + length, m_chunks[m_chunk].get() + m_chunkUsed);
     m_chunkUsed += length;
 }
 
@@ -521,6 +522,7 @@ void RecordListModel::Clear()
     beginResetModel();
     m_rows.clear();
     m_chunks.clear();
+    m_chunk = 0;
     m_chunkUsed = 0;
     m_sums = Sums();
     endResetModel();
@@ -582,8 +584,6 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
     case Qt::ToolTipRole:
         return text(index.row(), index.column());
-    case Qt::BackgroundRole:
-        return index.row() % 2 == 0 ? EvenRowColor() : OddRowColor();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Columns()[index.column()].align | Qt::AlignVCenter);
     default:
@@ -606,16 +606,14 @@ void RecordListModel::HeaderClicked(int column)
 {
     if (column < 0 || column >= ColumnCount)
         return;
-    const bool ascending = column == m_sortColumn ? !m_ascending : true;
-    sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    sort(column, m_sort.Click(column));
 }
 
 void RecordListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount)
         return;
-    m_sortColumn = column;
-    m_ascending = order == Qt::AscendingOrder;
+    m_sort.Set(column, order);
     const int n = rowCount();
     if (n < 2)
         return;
@@ -625,7 +623,7 @@ void RecordListModel::sort(int column, Qt::SortOrder order)
     std::vector<int> perm(n);
     std::iota(perm.begin(), perm.end(), 0);
     auto sortBy = [&](const auto& keys) {
-        if (m_ascending)
+        if (m_sort.ascending())
             std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return keys[a] < keys[b]; });
         else
             std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return keys[b] < keys[a]; });

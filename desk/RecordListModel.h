@@ -1,13 +1,15 @@
 #pragma once
 // The record list: the 25 columns of every listed receipt, the running totals
 // behind the summary line, and sorting by a column with the comparison kind
-// chosen from the second row's text. The main window shows it in a table view.
+// chosen from the second row's text. The main window shows it in its sortable
+// list (CSortListCtrl), which paints the row bands and turns header clicks
+// into sort().
 #include "app/Database.h"
 #include "desk/ReceiptForm.h"
 #include "search/SortCompare.h"
+#include "search/SortToggle.h"
 
 #include <QAbstractTableModel>
-#include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -55,10 +57,6 @@ public:
     };
     static const std::array<ColumnInfo, ColumnCount>& Columns();
 
-    // Background colours of even and odd rows, by position on screen.
-    static QColor EvenRowColor() { return QColor(210, 231, 180); }
-    static QColor OddRowColor() { return QColor(255, 255, 255); }
-
     struct Sums {
         double rent = 0, water = 0, elec = 0, third = 0, total = 0;
     };
@@ -98,11 +96,11 @@ public:
     // The first row listing a receipt number, or -1.
     int FindReceipt(const QString& receiptNo) const;
 
-    // A click on a column header: the same column again reverses the order,
-    // another column sorts ascending.
+    // A click on a column header, as the list control turns it into sort():
+    // the same column again reverses the order, another column sorts ascending.
     void HeaderClicked(int column);
-    int sortColumn() const { return m_sortColumn; }
-    bool sortAscending() const { return m_ascending; }
+    int sortColumn() const { return m_sort.column(); }
+    bool sortAscending() const { return m_sort.ascending(); }
 
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -130,11 +128,12 @@ private:
 
     std::vector<Row> m_rows;
     // The rows' texts, in chunks that never move once written. Texts of rows
-    // removed or rewritten stay until the next listing.
+    // removed or rewritten stay until the next listing, which writes the
+    // chunks anew from the first.
     std::vector<std::unique_ptr<char16_t[]>> m_chunks;
-    qsizetype m_chunkUsed = 0;
+    size_t m_chunk = 0;          // the chunk being written
+    qsizetype m_chunkUsed = 0;   // units written in it
     std::array<QString, ColumnCount> m_headers;
     Sums m_sums;
-    int m_sortColumn = -1;
-    bool m_ascending = false;
+    SortToggle m_sort;   // the last sort
 };

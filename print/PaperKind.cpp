@@ -1,7 +1,5 @@
 #include "print/PaperKind.h"
 
-#include "app/AppState.h"
-
 QString PaperKindName(int kind)
 {
     switch (kind) {
@@ -16,7 +14,7 @@ QString PaperKindName(int kind)
     }
 }
 
-QSize SheetSizeTenthMm(int kind)
+QSize SheetSizeTenthMm(int kind, QSize custom)
 {
     switch (kind) {
     case Paper241Half: return QSize(2410, 1400);
@@ -25,14 +23,14 @@ QSize SheetSizeTenthMm(int kind)
     case Paper190Third: return QSize(1900, 933);
     case PaperA4: return QSize(2100, 2970);
     case PaperB5: return QSize(1820, 2570);
-    case PaperCustom: return QSize(g_customPaperWidth, g_customPaperHeight);
+    case PaperCustom: return custom;
     default: return QSize();
     }
 }
 
-QPageSize ForcedPageSize(int kind)
+QPageSize ForcedPageSize(int kind, QSize custom)
 {
-    const QSize s = SheetSizeTenthMm(kind);
+    const QSize s = SheetSizeTenthMm(kind, custom);
     if (s.width() <= 0 || s.height() <= 0)
         return QPageSize();
     return QPageSize(QSizeF(s.width() / 10.0, s.height() / 10.0), QPageSize::Millimeter,

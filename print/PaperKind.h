@@ -18,13 +18,13 @@ enum PaperKind {
 // The combo text of a paper kind; empty outside 0..6.
 QString PaperKindName(int kind);
 
-// True for the kinds that carry g_receiptsPerPage receipts per sheet in batch jobs.
+// True for the kinds that carry several receipts per sheet in batch jobs.
 inline bool IsMultiReceiptPaper(int kind) { return kind == PaperA4 || kind == PaperB5; }
 
 // Sheet size of a kind in 0.1 mm (width, length); the custom kind takes
-// g_customPaperWidth / g_customPaperHeight. Invalid (empty) outside 0..6.
-QSize SheetSizeTenthMm(int kind);
+// custom, the size the user set for it. Invalid (empty) outside 0..6.
+QSize SheetSizeTenthMm(int kind, QSize custom);
 
 // The sheet as a page size in millimetres, matched exactly (a standard size only
 // when the sheet is exactly one). Invalid outside 0..6 or for a zero custom size.
-QPageSize ForcedPageSize(int kind);
+QPageSize ForcedPageSize(int kind, QSize custom);

@@ -1,7 +1,6 @@
 #include "print/ReceiptRenderer.h"
 
-#include "app/AppState.h"
-#include "desk/Fees.h"
+#include "app/Numbers.h"
 #include "print/PaperKind.h"
 
 #include <QFontMetricsF>
@@ -11,6 +10,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -86,7 +86,8 @@ const int BottomCentre = Qt::AlignBottom | Qt::AlignHCenter;
 
 }  // namespace
 
-ReceiptRenderer::ReceiptRenderer()
+ReceiptRenderer::ReceiptRenderer(ReceiptStyle style)
+    : m_style(std::move(style))
 {
     static const char16_t* headings[Cols] = {u"项目", u"上月", u"本月", u"实用", u"单价", u"",
                                              u"十", u"万", u"千", u"百", u"十", u"元", u"角", u"分",
@@ -176,14 +177,15 @@ void ReceiptRenderer::FillReceiptCells(const ReceiptForm& form)
 
 RcRect ReceiptRenderer::TableFrame(const RcRect& P, bool threeRows, RcRect* titleBox) const
 {
-    RcRect A(P.left + X(g_marginX + 100), P.top + Y(g_marginY + 100),
-             P.right - X(g_marginX + 100), P.bottom - Y(g_marginY + 100));
-    A = A.moved(X(g_offsetX), Y(g_offsetY));
+    const ReceiptStyle& s = m_style;
+    RcRect A(P.left + X(s.marginX + 100), P.top + Y(s.marginY + 100),
+             P.right - X(s.marginX + 100), P.bottom - Y(s.marginY + 100));
+    A = A.moved(X(s.offsetX), Y(s.offsetY));
     const int H = A.bottom - A.top;
 
     RcRect F;
     int titleUp = Y(80);
-    switch (g_paperSize) {
+    switch (s.paperKind) {
     case Paper241Third:
         F = RcRect(A.left + X(20), A.top - Y(40), A.right - X(40), A.bottom + Y(10));
         titleUp = Y(60);
@@ -197,7 +199,7 @@ RcRect ReceiptRenderer::TableFrame(const RcRect& P, bool threeRows, RcRect* titl
         break;
     case PaperA4:
     case PaperB5: {
-        const int perPage = g_receiptsPerPage > 0 ? g_receiptsPerPage : 2;
+        const int perPage = s.receiptsPerPage > 0 ? s.receiptsPerPage : 2;
         const int bottom = A.top + int(double(H) / (perPage + 0.5));
         if (threeRows) {
             F = RcRect(A.left, A.top + H / 17, A.right, bottom);
@@ -325,16 +327,17 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     p.setPen(Qt::black);
 
     // 2. Title.
-    p.setFont(Scaled(g_fontTitle));
-    DrawLine(p, m_rcTitle, g_receiptTitle, TopCentre);
+    const ReceiptStyle& s = m_style;
+    p.setFont(Scaled(s.fontTitle));
+    DrawLine(p, m_rcTitle, s.title, TopCentre);
 
     // 3. Outer frame.
-    QPen outer(Qt::black, Y(int(ReadInteger(g_outerLine))), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    QPen outer(Qt::black, Y(s.outerLine), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     p.setPen(outer);
     p.drawRect(QRectF(L, T, R - L, B - T));
 
     // 4. Inner rules.
-    QPen inner(Qt::black, Y(int(ReadInteger(g_innerLine))), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen inner(Qt::black, Y(s.innerLine), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setPen(inner);
     auto line = [&](int x1, int y1, int x2, int y2) { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); };
     line(L, T + h, R, T + h);
@@ -357,11 +360,11 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     // 5. Heading font.
     const int w2 = (R - L) / 2;
     const int w3 = (R - L) / 3;
-    p.setFont(Scaled(g_fontHeading));
+    p.setFont(Scaled(s.fontHeading));
     DrawLine(p, RcRect(L, T - Y(55), L + w2, T), QStringLiteral("开票日期：") + m_strDateText, LineLeft);
     DrawLine(p, RcRect(L + w2, T - Y(55), L + 2 * w2, T), QStringLiteral("单号：") + m_form.number, LineRight);
-    DrawLine(p, RcRect(L, T - Y(23), R, T), g_addrLabel + QStringLiteral(": ") + m_form.address, LineLeft);
-    if (g_periodOn)
+    DrawLine(p, RcRect(L, T - Y(23), R, T), s.addrLabel + QStringLiteral(": ") + m_form.address, LineLeft);
+    if (s.periodOn)
         DrawLine(p, RcRect(L, T - Y(23), R, T), QStringLiteral("收费时段: ") + m_strPeriodText, LineRight);
     const QString signLabels[3] = {QStringLiteral("开票人："), QStringLiteral("收款人："),
                                    QStringLiteral("签  章：")};
@@ -375,14 +378,14 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     DrawLine(p, m_cellRect[0][14], m_cellText[0][14], LineCentre);
 
     // 6. Small heading font: right-side note, amount heading, digit places, total label.
-    p.setFont(Scaled(g_fontHeading, 4));
+    p.setFont(Scaled(s.fontHeading, 4));
     {
         const int W = int(std::ceil(QFontMetricsF(p.font(), p.device()).horizontalAdvance(QStringLiteral("效"))));
         RcRect col(R + X(2), T, R + X(2) + W, B);
-        const int need = MeasureWrapped(p, col, g_rightNote);
+        const int need = MeasureWrapped(p, col, s.rightNote);
         if (need < B - T)
             col.top = T + (B - T - need) / 2;
-        DrawWrapped(p, col, g_rightNote, Qt::AlignHCenter);
+        DrawWrapped(p, col, s.rightNote, Qt::AlignHCenter);
     }
     DrawLine(p, m_rcAmountHeader, QStringLiteral("金    额"), LineCentre);
     for (int c = 6; c <= 13; ++c)
@@ -392,11 +395,11 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     DrawLine(p, RcRect(L, yt + (B - yt) / 2, x(7), B), QStringLiteral("（大写）"), TopCentre);
 
     // 7. Note font: the bottom note down to the page's bottom.
-    p.setFont(Scaled(g_fontNote));
-    DrawWrapped(p, RcRect(L, B + Y(23) + Y(3), R, P.bottom + Y(3)), g_bottomNote, Qt::AlignLeft);
+    p.setFont(Scaled(s.fontNote));
+    DrawWrapped(p, RcRect(L, B + Y(23) + Y(3), R, P.bottom + Y(3)), s.bottomNote, Qt::AlignLeft);
 
     // 8. Body font.
-    p.setFont(Scaled(g_fontBody));
+    p.setFont(Scaled(s.fontBody));
     const int labelRows[] = {0, 1, 2, 3, 4, 5, 6};
     for (int r : labelRows) {
         if (r == 3 && !threeRows)

@@ -2,8 +2,9 @@
 // Draws one rent receipt into a page rectangle of any QPainter device (printer,
 // preview, image, PDF). Lengths of the layout are design units of 1/96 inch,
 // scaled to the device by its resolution; the template settings, fonts and
-// notes come from the application state at every drawing.
+// notes are the style the renderer is given.
 #include "desk/ReceiptForm.h"
+#include "print/ReceiptStyle.h"
 
 #include <QFont>
 #include <QRect>
@@ -32,7 +33,12 @@ public:
     static constexpr int Cols = 15;
     static constexpr double DesignDpi = 96.0;
 
-    ReceiptRenderer();
+    ReceiptRenderer() : ReceiptRenderer(ReceiptStyle()) {}
+    explicit ReceiptRenderer(ReceiptStyle style);
+
+    // The settings every following drawing uses.
+    void SetStyle(const ReceiptStyle& style) { m_style = style; }
+    const ReceiptStyle& Style() const { return m_style; }
 
     // Fills the cell texts, the date and the period text from the form. The
     // meter amounts of the renderer's copy of the form are reformatted to two
@@ -44,7 +50,7 @@ public:
     void SetScaleForDevice(const QPaintDevice* device);
 
     // The table frame F and the title box for a page rectangle, from the
-    // margins, offsets and paper kind of the application state.
+    // margins, offsets and paper kind of the style.
     RcRect TableFrame(const RcRect& page, bool threeRows, RcRect* titleBox = nullptr) const;
 
     void LayoutTwoRowCells(int left, int top, int right, int bottom);
@@ -82,6 +88,8 @@ public:
     int m_slots = 0;
 
 private:
+    ReceiptStyle m_style;
+
     void LayoutCells(int left, int top, int right, int bottom, int meterRows);
     void DrawReceipt(const RcRect& page, QPainter& p, bool threeRows);
     QFont Scaled(const QFont& f, int extraDesignPx = 0) const;

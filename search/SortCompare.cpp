@@ -1,6 +1,6 @@
 #include "search/SortCompare.h"
 
-#include "desk/Fees.h"
+#include "app/Numbers.h"
 
 #include <QStringEncoder>
 

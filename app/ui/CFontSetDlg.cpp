@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Services.h"
+#include "app/ui/FontSetDlgControls.h"
 #include "app/ui/Handler.h"
 #include "controls/CHoverButton.h"
 
@@ -11,21 +12,23 @@
 #include <QIcon>
 #include <QVBoxLayout>
 
+using namespace FontSetDlgControls;
+
 namespace {
-struct ChooseButton { int line; const char* id; const char* caption; };
+struct ChooseButton { int line; Id id; const char* caption; };
 // In the order of the file: body, title, item headings, notes.
 const ChooseButton kButtons[4] = {
-    {FontSet::Body, "1080", "设置打印正文字体"},
-    {FontSet::Title, "1079", "设置收据标题字体"},
-    {FontSet::Heading, "1082", "设置表格名目字体"},
-    {FontSet::Note, "1081", "设置下方备注字体"},
+    {FontSet::Body, IdBodyFontButton, "设置打印正文字体"},
+    {FontSet::Title, IdTitleFontButton, "设置收据标题字体"},
+    {FontSet::Heading, IdHeadingFontButton, "设置表格名目字体"},
+    {FontSet::Note, IdNoteFontButton, "设置下方备注字体"},
 };
 } // namespace
 
 CFontSetDlg::CFontSetDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("114"));
+    setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("设置打印字体"));
     setWindowIcon(QIcon(QStringLiteral(":/brennix.png")));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
@@ -36,7 +39,7 @@ CFontSetDlg::CFontSetDlg(QWidget* parent)
     grid->setVerticalSpacing(12);
     for (int i = 0; i < 4; ++i) {
         auto* b = new CHoverButton(QString::fromUtf8(kButtons[i].caption), this);
-        b->setObjectName(QString::fromLatin1(kButtons[i].id));
+        b->setObjectName(QString::number(kButtons[i].id));
         b->setAutoDefault(false);
         b->setFixedSize(150, 30);
         m_choose[i] = b;
@@ -45,13 +48,13 @@ CFontSetDlg::CFontSetDlg(QWidget* parent)
         connect(b, &QPushButton::clicked, this, [this, line] { RunHandler([&] { OnChoose(line); }); });
     }
     auto* restore = new CHoverButton(QStringLiteral("恢复默认字体"), this);
-    restore->setObjectName(QStringLiteral("1084"));
+    restore->setObjectName(QString::number(IdRestoreDefaultsButton));
     restore->setAutoDefault(false);
     auto* save = new CHoverButton(QStringLiteral("保存(&S)"), this);
-    save->setObjectName(QStringLiteral("1"));
+    save->setObjectName(QString::number(IdSaveButton));
     save->setDefault(true);
     auto* quit = new CHoverButton(QStringLiteral("退出(&X)"), this);
-    quit->setObjectName(QStringLiteral("1083"));
+    quit->setObjectName(QString::number(IdQuitButton));
     quit->setAutoDefault(false);
     for (CHoverButton* b : {restore, save, quit})
         b->setFixedSize(96, 28);

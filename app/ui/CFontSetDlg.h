@@ -1,5 +1,5 @@
 #pragma once
-// The print font dialog (114): choose the four print fonts, save them into
+// The print font dialog: choose the four print fonts, save them into
 // FontSet.ini and the application fonts, or restore the defaults.
 #include "app/FontSet.h"
 

@@ -14,6 +14,7 @@
 CMainFrame::CMainFrame(const ReceiptForm& form, QWidget* owner)
     : QMainWindow(nullptr)
     , m_form(form)
+    , m_style(PrintJobs::CurrentReceiptStyle())
     , m_pOwner(owner)
     , m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
@@ -26,9 +27,9 @@ CMainFrame::CMainFrame(const ReceiptForm& form, QWidget* owner)
     // user is told so, and the preview still shows the forced sheet.
     if (!PrintJobs::ResolvePrinter(nullptr))
         MessageBox(QStringLiteral("GetPrinterDevice called failed\n"));
-    if (!PrintJobs::ApplyPaperSettings(*m_printer)) {
+    if (!PrintJobs::ApplyPaperSettings(*m_printer, m_style)) {
         m_printer->setOutputFormat(QPrinter::PdfFormat);
-        PrintJobs::ConfigureSheet(*m_printer);
+        PrintJobs::ConfigureSheet(*m_printer, m_style);
     }
 
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
@@ -61,7 +62,7 @@ CMainFrame::~CMainFrame()
 void CMainFrame::PaintPage(QPrinter* printer)
 {
     QPainter painter(printer);
-    ReceiptRenderer renderer;
+    ReceiptRenderer renderer(m_style);
     renderer.RenderReceipt(painter, QRect(0, 0, printer->width(), printer->height()), m_form);
 }
 

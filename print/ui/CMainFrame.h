@@ -4,6 +4,7 @@
 // The window that opened it is hidden while it is open and shown again however
 // it closes. Printing from here is refused: receipts print from the main window.
 #include "desk/ReceiptForm.h"
+#include "print/ReceiptStyle.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -38,6 +39,7 @@ private:
     void RestoreOwner();
 
     ReceiptForm m_form;
+    ReceiptStyle m_style;   // the template settings as the preview opened
     QPointer<QWidget> m_pOwner;
     std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget* m_preview = nullptr;

@@ -4,6 +4,7 @@
 #include "app/Database.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
+#include "print/ui/PrinterDlgControls.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,21 +16,22 @@
 CPrinterDlg::CPrinterDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("123"));
+    using namespace PrinterDlgControls;
+    setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("选择打印机设备"));
 
     auto* group = new QGroupBox(QStringLiteral("选择要使用的打印机设备"), this);
     m_list = new QComboBox(group);
-    m_list->setObjectName(QStringLiteral("1002"));
+    m_list->setObjectName(QString::number(IdPrinterList));
     m_list->setMinimumWidth(320);
     auto* gl = new QVBoxLayout(group);
     gl->addWidget(m_list);
 
     auto* save = new QPushButton(QStringLiteral("保存(&S)"), this);
-    save->setObjectName(QStringLiteral("1"));
+    save->setObjectName(QString::number(IdSaveButton));
     save->setDefault(true);
     auto* quit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    quit->setObjectName(QStringLiteral("2"));
+    quit->setObjectName(QString::number(IdExitButton));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);

@@ -1,5 +1,5 @@
 #pragma once
-// "选择打印机设备" (dialog 123): the system's printers in a list; "保存(&S)"
+// "选择打印机设备": the system's printers in a list; "保存(&S)"
 // makes the chosen one the receipt printer and stores it in table2.row2.
 #include <QDialog>
 

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Database.h"
 #include "app/Services.h"
+#include "app/Numbers.h"
 #include "desk/Fees.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
@@ -46,6 +47,31 @@ bool Refused(const QPrinter& printer)
 
 }  // namespace
 
+ReceiptStyle CurrentReceiptStyle()
+{
+    ReceiptStyle s;
+    s.paperKind = g_paperSize;
+    s.customPaperTenthMm = QSize(g_customPaperWidth, g_customPaperHeight);
+    s.receiptsPerPage = g_receiptsPerPage;
+    s.offsetX = g_offsetX;
+    s.offsetY = g_offsetY;
+    s.marginX = g_marginX;
+    s.marginY = g_marginY;
+    // Line widths are held as the decimal text typed; the pen takes its integer.
+    s.outerLine = int(ReadInteger(g_outerLine));
+    s.innerLine = int(ReadInteger(g_innerLine));
+    s.title = g_receiptTitle;
+    s.rightNote = g_rightNote;
+    s.bottomNote = g_bottomNote;
+    s.addrLabel = g_addrLabel;
+    s.periodOn = g_periodOn;
+    s.fontBody = g_fontBody;
+    s.fontTitle = g_fontTitle;
+    s.fontHeading = g_fontHeading;
+    s.fontNote = g_fontNote;
+    return s;
+}
+
 bool ResolvePrinter(QPrinterInfo* printer)
 {
     QPrinterInfo info;
@@ -67,11 +93,11 @@ bool ResolvePrinter(QPrinterInfo* printer)
     return true;
 }
 
-void ConfigureSheet(QPrinter& printer)
+void ConfigureSheet(QPrinter& printer, const ReceiptStyle& style)
 {
     printer.setDocName(QStringLiteral("收款收据"));
     printer.setFullPage(false);
-    const QPageSize size = ForcedPageSize(g_paperSize);
+    const QPageSize size = ForcedPageSize(style.paperKind, style.customPaperTenthMm);
     if (size.isValid())
         printer.setPageSize(size);
     // "0" is portrait; any other value turns the sheet.
@@ -83,7 +109,7 @@ void ConfigureSheet(QPrinter& printer)
     printer.setPageMargins(layout.minimumMargins(), layout.units());
 }
 
-bool ApplyPaperSettings(QPrinter& printer)
+bool ApplyPaperSettings(QPrinter& printer, const ReceiptStyle& style)
 {
     QPrinterInfo info;
     if (!ResolvePrinter(&info)) {
@@ -92,7 +118,7 @@ bool ApplyPaperSettings(QPrinter& printer)
     }
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setPrinterName(info.printerName());
-    ConfigureSheet(printer);
+    ConfigureSheet(printer, style);
     return true;
 }
 
@@ -156,29 +182,29 @@ PrintRow LoadReceiptFromListRow(const QStringList& row, const ReceiptForm& form,
     return out;
 }
 
-bool DrawCurrentReceipt(QPrinter& printer, const ReceiptForm& form)
+bool DrawCurrentReceipt(QPrinter& printer, const ReceiptForm& form, const ReceiptStyle& style)
 {
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    ReceiptRenderer renderer;
+    ReceiptRenderer renderer(style);
     renderer.RenderReceipt(painter, QRect(0, 0, printer.width(), printer.height()), form);
     return painter.end();
 }
 
-bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows)
+bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows, const ReceiptStyle& style)
 {
     if (rows.isEmpty())
         return false;
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    ReceiptRenderer renderer;
+    ReceiptRenderer renderer(style);
     renderer.SetScaleForDevice(&printer);
     const int horz = printer.width();
     const int vert = printer.height();
-    const int perPage = g_receiptsPerPage > 0 ? g_receiptsPerPage : 1;
-    const bool packed = IsMultiReceiptPaper(g_paperSize);
+    const int perPage = style.receiptsPerPage > 0 ? style.receiptsPerPage : 1;
+    const bool packed = IsMultiReceiptPaper(style.paperKind);
 
     RcRect q(0, 0, horz, vert);
     int onPage = 0;
@@ -209,12 +235,13 @@ bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows)
 
 bool PrintCurrentReceipt(const ReceiptForm& form, QWidget*)
 {
+    const ReceiptStyle style = CurrentReceiptStyle();
     QPrinter printer(QPrinter::HighResolution);
-    if (!ApplyPaperSettings(printer))
+    if (!ApplyPaperSettings(printer, style))
         return false;
     if (!QueueAcceptsJobs(printer.printerName()))
         return Refused(printer);
-    if (!DrawCurrentReceipt(printer, form) || printer.printerState() == QPrinter::Error)
+    if (!DrawCurrentReceipt(printer, form, style) || printer.printerState() == QPrinter::Error)
         return Refused(printer);
     return true;
 }
@@ -225,8 +252,9 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
         MessageBox(QStringLiteral("请选择需要打印的项!"), QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
         return false;
     }
+    const ReceiptStyle style = CurrentReceiptStyle();
     QPrinter printer(QPrinter::HighResolution);
-    if (!ApplyPaperSettings(printer))
+    if (!ApplyPaperSettings(printer, style))
         return false;
     if (!QueueAcceptsJobs(printer.printerName()))
         return Refused(printer);
@@ -238,7 +266,7 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
         for (const QStringList& row : rows)
             loaded << LoadReceiptFromListRow(row, form, pdb);
     }
-    if (!DrawSelectedRecords(printer, loaded) || printer.printerState() == QPrinter::Error)
+    if (!DrawSelectedRecords(printer, loaded, style) || printer.printerState() == QPrinter::Error)
         return Refused(printer);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Print jobs on the system spooler, the printer choice and the print preview.
 #include "desk/ReceiptForm.h"
+#include "print/ReceiptStyle.h"
 
 #include <QList>
 #include <QString>
@@ -32,18 +33,22 @@ void ChoosePrinter(QWidget* parent);
 
 // ---- The parts the jobs are made of (also used by the preview and the tests) ----
 
+// The receipt template settings and print fonts of the application state as
+// one value; the jobs and the preview take it when they start.
+ReceiptStyle CurrentReceiptStyle();
+
 // The printer named g_printerName; when it is not there, the system's default
 // printer (or, without a default, the first one), whose name then replaces
 // g_printerName in memory. False when there is no printer at all.
 bool ResolvePrinter(QPrinterInfo* printer);
 
-// The forced sheet of g_paperSize in g_orientation, no extra margins, document
-// name "收款收据". Leaves the output device alone (a printer or a PDF file).
-void ConfigureSheet(QPrinter& printer);
+// The forced sheet of the style's paper kind in g_orientation, no extra margins,
+// document name "收款收据". Leaves the output device alone (a printer or a PDF file).
+void ConfigureSheet(QPrinter& printer, const ReceiptStyle& style);
 
 // ResolvePrinter, then the printer and the forced sheet on printer. On failure
 // shows "获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！" and returns false.
-bool ApplyPaperSettings(QPrinter& printer);
+bool ApplyPaperSettings(QPrinter& printer, const ReceiptStyle& style);
 
 // One saved receipt read back for printing.
 struct PrintRow {
@@ -57,11 +62,11 @@ struct PrintRow {
 // open); without a row there the form's prices stay.
 PrintRow LoadReceiptFromListRow(const QStringList& row, const ReceiptForm& form, CDatabase* db);
 
-// Draws on an already configured printer (spooler or PDF file): one receipt on
-// one page, or the rows in the order given (two per A4/B5 sheet, one sheet each
-// otherwise). False when the printer refused the job.
-bool DrawCurrentReceipt(QPrinter& printer, const ReceiptForm& form);
-bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows);
+// Draws on an already configured printer (spooler or PDF file) in the style: one
+// receipt on one page, or the rows in the order given (the style's receipts per
+// A4/B5 sheet, one sheet each otherwise). False when the printer refused the job.
+bool DrawCurrentReceipt(QPrinter& printer, const ReceiptForm& form, const ReceiptStyle& style);
+bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows, const ReceiptStyle& style);
 
 // The message shown when the spooler refused a job.
 QString NotPrintedText(const QString& printerName);

@@ -16,8 +16,7 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         if (!index.data(Qt::BackgroundRole).isValid())
-            option->backgroundBrush = (index.row() % 2 == 0) ? QBrush(CSortListCtrl::EvenRowColor())
-                                                             : QBrush(Qt::white);
+            option->backgroundBrush = QBrush(CSortListCtrl::RowColor(index.row()));
     }
 };
 }
@@ -56,19 +55,18 @@ CSortListCtrl::CSortListCtrl(QWidget* parent)
     v->setSectionResizeMode(QHeaderView::Fixed);
 }
 
+QColor CSortListCtrl::RowColor(int row)
+{
+    return row % 2 == 0 ? QColor(210, 231, 180) : QColor(Qt::white);
+}
+
 void CSortListCtrl::OnColumnClick(int column)
 {
     if (!model())
         return;
-    if (column == m_nSortColumn) {
-        m_bAscending = !m_bAscending;
-    } else {
-        m_bAscending = 1;
-        m_nSortColumn = column;
-    }
-    model()->sort(column, m_bAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    model()->sort(column, m_sort.Click(column));
     viewport()->update();
-    emit sorted(column, m_bAscending != 0);
+    emit sorted(column, m_sort.ascending());
 }
 
 void CSortListCtrl::SetColumnWidth(int column, int width)

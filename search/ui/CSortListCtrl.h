@@ -7,6 +7,8 @@
 // further click on the same column reverses the order. A column given the
 // width 0 is out of sight but stays in the header, where the user can widen it
 // by dragging.
+#include "search/SortToggle.h"
+
 #include <QColor>
 #include <QList>
 #include <QTableView>
@@ -16,10 +18,12 @@ class CSortListCtrl : public QTableView {
 public:
     explicit CSortListCtrl(QWidget* parent = nullptr);
 
-    static QColor EvenRowColor() { return QColor(210, 231, 180); }
+    // The background of the row at a position on screen: light green on even
+    // rows, white on odd ones.
+    static QColor RowColor(int row);
 
-    int sortColumn() const { return m_nSortColumn; }
-    bool ascending() const { return m_bAscending != 0; }
+    int sortColumn() const { return m_sort.column(); }
+    bool ascending() const { return m_sort.ascending(); }
 
     // What a click on a column header does.
     void OnColumnClick(int column);
@@ -48,6 +52,5 @@ private:
     int m_dragSection = -1;
     int m_dragStartX = 0;
 
-    int m_nSortColumn = -1;
-    int m_bAscending = 0;
+    SortToggle m_sort;   // column and direction of the last sort
 };

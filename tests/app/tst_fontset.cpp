@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/FontSet.h"
 #include "app/ui/CFontSetDlg.h"
+#include "app/ui/FontSetDlgControls.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCursor>
@@ -11,6 +12,9 @@
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace FontSetDlgControls;
 
 namespace {
 QByteArray DefaultFileBytes()
@@ -47,7 +51,7 @@ public:
             font = answer;
         return confirm;
     }
-    QPushButton* button(const char* id) { return findChild<QPushButton*>(QString::fromLatin1(id)); }
+    QPushButton* button(Id id) { return findChild<QPushButton*>(QString::number(id)); }
 };
 } // namespace
 
@@ -70,9 +74,9 @@ private slots:
 void TestFontSet::freshFolderGetsDefaultFile()
 {
     ProgramFolder folder;
-    QVERIFY(!QFile::exists(folder.file("FontSet.ini")));
+    QVERIFY(!QFile::exists(folder.file(u"FontSet.ini"_s)));
     FontSet::LoadPrintFonts();
-    QCOMPARE(ReadAll(folder.file("FontSet.ini")), DefaultFileBytes());
+    QCOMPARE(ReadAll(folder.file(u"FontSet.ini"_s)), DefaultFileBytes());
     QCOMPARE(g_fontTitle.pixelSize(), 24);
     QCOMPARE(g_fontBody.pixelSize(), 16);
     QCOMPARE(g_fontHeading.pixelSize(), 16);
@@ -81,7 +85,7 @@ void TestFontSet::freshFolderGetsDefaultFile()
     QCOMPARE(FontSet::Current()[FontSet::Heading].lfPitchAndFamily, quint8(2));
     // An existing file is read, not replaced.
     FontSet::LoadPrintFonts();
-    QCOMPARE(ReadAll(folder.file("FontSet.ini")), DefaultFileBytes());
+    QCOMPARE(ReadAll(folder.file(u"FontSet.ini"_s)), DefaultFileBytes());
 }
 
 void TestFontSet::faceWithBlanksSurvivesSaveAndReload()
@@ -93,8 +97,9 @@ void TestFontSet::faceWithBlanksSurvivesSaveAndReload()
     fonts[FontSet::Body].lfWeight = 700;
     fonts[FontSet::Body].lfItalic = 1;
     fonts[FontSet::Note].lfFaceName = QStringLiteral("Times, New, Roman");   // commas in the face
-    QVERIFY(FontSet::Write(folder.file("FontSet.ini"), fonts));
-    QVERIFY(ReadAll(folder.file("FontSet.ini")).startsWith("-19,0,0,0,700,1,0,0,134,3,2,1,49,Liberation Sans Narrow\r\n"));
+    QVERIFY(FontSet::Write(folder.file(u"FontSet.ini"_s), fonts));
+    QVERIFY(ReadAll(folder.file(u"FontSet.ini"_s))
+                .startsWith("-19,0,0,0,700,1,0,0,134,3,2,1,49,Liberation Sans Narrow\r\n"));
 
     ResetAppState();
     g_workDir = folder.path();
@@ -111,18 +116,20 @@ void TestFontSet::damagedFileDoesNotCrash_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("faces");
-    const QStringList defaults = {"楷体", "黑体", "宋体", "幼圆"};
+    const QStringList defaults = {u"楷体"_s, u"黑体"_s, u"宋体"_s, u"幼圆"_s};
     QTest::newRow("empty file") << QByteArray() << defaults;
     QTest::newRow("two lines") << QByteArray("-20,0,0,0,400,0,0,0,134,3,2,1,49,Alpha\r\n-30,0,0,0,400,0,0,0,134,3,2,1,49,Beta\r\n")
-                               << QStringList{"Alpha", "Beta", "宋体", "幼圆"};
+                               << QStringList{u"Alpha"_s, u"Beta"_s, u"宋体"_s, u"幼圆"_s};
     QTest::newRow("short line") << QByteArray("-16,0,0\r\n-30,0,0,0,400,0,0,0,134,3,2,1,49,Beta\r\n")
-                                << QStringList{"楷体", "Beta", "宋体", "幼圆"};
+                                << QStringList{u"楷体"_s, u"Beta"_s, u"宋体"_s, u"幼圆"_s};
     QTest::newRow("letters in a number") << QByteArray("x,0,0,0,400,0,0,0,134,3,2,1,49,Alpha\r\n")
                                          << defaults;
-    QTest::newRow("no line ends") << QByteArray("-20,0,0,0,400,0,0,0,134,3,2,1,49,Alpha") << QStringList{"Alpha", "黑体", "宋体", "幼圆"};
+    QTest::newRow("no line ends") << QByteArray("-20,0,0,0,400,0,0,0,134,3,2,1,49,Alpha")
+                                  << QStringList{u"Alpha"_s, u"黑体"_s, u"宋体"_s, u"幼圆"_s};
     QTest::newRow("LF only") << QByteArray("-20,0,0,0,400,0,0,0,134,3,2,1,49,Alpha\n-30,0,0,0,400,0,0,0,134,3,2,1,49,Beta\n")
-                             << QStringList{"Alpha", "Beta", "宋体", "幼圆"};
-    QTest::newRow("empty face") << QByteArray("-20,0,0,0,400,0,0,0,134,3,2,1,49,\r\n") << QStringList{"", "黑体", "宋体", "幼圆"};
+                             << QStringList{u"Alpha"_s, u"Beta"_s, u"宋体"_s, u"幼圆"_s};
+    QTest::newRow("empty face") << QByteArray("-20,0,0,0,400,0,0,0,134,3,2,1,49,\r\n")
+                                << QStringList{u""_s, u"黑体"_s, u"宋体"_s, u"幼圆"_s};
 }
 
 void TestFontSet::damagedFileDoesNotCrash()
@@ -130,14 +137,14 @@ void TestFontSet::damagedFileDoesNotCrash()
     QFETCH(QByteArray, content);
     QFETCH(QStringList, faces);
     ProgramFolder folder;
-    WriteAll(folder.file("FontSet.ini"), content);
+    WriteAll(folder.file(u"FontSet.ini"_s), content);
     FontSet::LoadPrintFonts();
     for (int i = 0; i < 4; ++i)
         QCOMPARE(FontSet::Current()[i].lfFaceName, faces[i]);
-    QCOMPARE(FontSet::Current()[FontSet::Title].lfHeight, faces[1] == "Beta" ? -30 : -24);
+    QCOMPARE(FontSet::Current()[FontSet::Title].lfHeight, faces[1] == u"Beta" ? -30 : -24);
     QVERIFY(g_fontTitle.pixelSize() > 0);
     // Reading never rewrites the file.
-    QCOMPARE(ReadAll(folder.file("FontSet.ini")), content);
+    QCOMPARE(ReadAll(folder.file(u"FontSet.ini"_s)), content);
 }
 
 void TestFontSet::fileInChineseAnsiCodePage()
@@ -147,8 +154,8 @@ void TestFontSet::fileInChineseAnsiCodePage()
     if (!gbk.isValid())
         QSKIP("no GB18030 codec");
     ProgramFolder folder;
-    const QByteArray bytes = gbk(QString::fromUtf8(DefaultFileBytes()).replace("楷体", "华文行楷"));
-    WriteAll(folder.file("FontSet.ini"), bytes);
+    const QByteArray bytes = gbk(QString::fromUtf8(DefaultFileBytes()).replace(u"楷体"_s, u"华文行楷"_s));
+    WriteAll(folder.file(u"FontSet.ini"_s), bytes);
     FontSet::LoadPrintFonts();
     QCOMPARE(FontSet::Current()[FontSet::Body].lfFaceName, QStringLiteral("华文行楷"));
     QCOMPARE(FontSet::Current()[FontSet::Title].lfFaceName, QStringLiteral("黑体"));
@@ -158,17 +165,17 @@ void TestFontSet::chineseFacesResolveToInstalledFaces_data()
 {
     QTest::addColumn<QString>("face");
     QTest::addColumn<QString>("installed");
-    QTest::newRow("kai") << "楷体" << "AR PL UKai CN";
-    QTest::newRow("song") << "宋体" << "AR PL UMing CN";
-    QTest::newRow("hei") << "黑体" << "WenQuanYi Zen Hei";
-    QTest::newRow("rounded") << "幼圆" << "WenQuanYi Zen Hei";
+    QTest::newRow("kai") << u"楷体"_s << u"AR PL UKai CN"_s;
+    QTest::newRow("song") << u"宋体"_s << u"AR PL UMing CN"_s;
+    QTest::newRow("hei") << u"黑体"_s << u"WenQuanYi Zen Hei"_s;
+    QTest::newRow("rounded") << u"幼圆"_s << u"WenQuanYi Zen Hei"_s;
 }
 
 void TestFontSet::chineseFacesResolveToInstalledFaces()
 {
     QFETCH(QString, face);
     QFETCH(QString, installed);
-    QVERIFY2(QFontDatabase::families().contains(installed), qPrintable(installed + " is not installed"));
+    QVERIFY2(QFontDatabase::families().contains(installed), qPrintable(installed + u" is not installed"_s));
     QCOMPARE(FontSet::ResolveFace(face), installed);
     LogFont lf = FontSet::DefaultFont(0);
     lf.lfFaceName = face;
@@ -191,12 +198,12 @@ void TestFontSet::dialogSaveAndQuit()
         ScriptedFontSetDlg dlg;
         dlg.answer = QFont(QStringLiteral("DejaVu Sans"));
         dlg.answer.setPointSize(18);
-        dlg.button("1079")->click();
+        dlg.button(IdTitleFontButton)->click();
         QCOMPARE(dlg.m_fonts[FontSet::Title].lfFaceName, QStringLiteral("DejaVu Sans"));
-        dlg.button("1083")->click();
+        dlg.button(IdQuitButton)->click();
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
-    QCOMPARE(ReadAll(folder.file("FontSet.ini")), DefaultFileBytes());
+    QCOMPARE(ReadAll(folder.file(u"FontSet.ini"_s)), DefaultFileBytes());
     QCOMPARE(g_fontTitle.pixelSize(), 24);
     QVERIFY(prompt.records.isEmpty());
     {
@@ -205,14 +212,14 @@ void TestFontSet::dialogSaveAndQuit()
         dlg.answer = QFont(QStringLiteral("DejaVu Sans"));
         dlg.answer.setPointSize(18);
         dlg.answer.setUnderline(true);
-        dlg.button("1079")->click();
-        QVERIFY(dlg.button("1079")->isEnabled());
-        dlg.button("1")->click();
+        dlg.button(IdTitleFontButton)->click();
+        QVERIFY(dlg.button(IdTitleFontButton)->isEnabled());
+        dlg.button(IdSaveButton)->click();
     }
-    QCOMPARE(prompt.texts(), QStringList{"保存成功！"});
+    QCOMPARE(prompt.texts(), QStringList{u"保存成功！"_s});
     QCOMPARE(prompt.records[0].caption, QStringLiteral("提示"));
     QCOMPARE(prompt.records[0].icon, Prompt::Information);
-    const QList<QByteArray> lines = ReadAll(folder.file("FontSet.ini")).split('\n');
+    const QList<QByteArray> lines = ReadAll(folder.file(u"FontSet.ini"_s)).split('\n');
     QCOMPARE(lines.value(1), QByteArray("-24,0,0,0,400,0,1,0,134,3,2,1,49,DejaVu Sans\r"));
     QCOMPARE(lines.value(0), QByteArray("-16,0,0,0,400,0,0,0,134,3,2,1,49,楷体\r"));
     QCOMPARE(g_fontTitle.pixelSize(), 24);
@@ -227,20 +234,20 @@ void TestFontSet::dialogChooseStartsFromSavedFont()
     ScriptedFontSetDlg dlg;
     dlg.answer = QFont(QStringLiteral("DejaVu Serif"));
     dlg.answer.setPointSize(20);
-    dlg.button("1080")->click();
-    dlg.button("1080")->click();
+    dlg.button(IdBodyFontButton)->click();
+    dlg.button(IdBodyFontButton)->click();
     QCOMPARE(dlg.offered.size(), 2);
     // The second selection starts from the saved body font, not the unsaved choice.
     QCOMPARE(dlg.offered[1].families().value(0), QStringLiteral("AR PL UKai CN"));
     QCOMPARE(dlg.offered[1].pointSizeF(), 12.0);
     // Cancelling keeps the description.
     dlg.confirm = false;
-    dlg.button("1080")->click();
+    dlg.button(IdBodyFontButton)->click();
     QCOMPARE(dlg.m_fonts[FontSet::Body].lfFaceName, QStringLiteral("DejaVu Serif"));
     // Confirming the face it started from keeps the file's own face name.
     dlg.confirm = true;
     dlg.answer = dlg.offered[0];
-    dlg.button("1080")->click();
+    dlg.button(IdBodyFontButton)->click();
     QCOMPARE(dlg.m_fonts[FontSet::Body], FontSet::DefaultFont(FontSet::Body));
 }
 
@@ -250,14 +257,14 @@ void TestFontSet::dialogRestoreDefaults()
     RecordingPrompt prompt;
     FontSet::Fonts fonts = FontSet::Defaults();
     fonts[FontSet::Note].lfFaceName = QStringLiteral("DejaVu Sans");
-    QVERIFY(FontSet::Write(folder.file("FontSet.ini"), fonts));
-    const QByteArray changed = ReadAll(folder.file("FontSet.ini"));
+    QVERIFY(FontSet::Write(folder.file(u"FontSet.ini"_s), fonts));
+    const QByteArray changed = ReadAll(folder.file(u"FontSet.ini"_s));
     FontSet::LoadPrintFonts();
 
     ScriptedFontSetDlg dlg;
     prompt.AnswerNext(Prompt::AnswerNo);
-    dlg.button("1084")->click();
-    QCOMPARE(ReadAll(folder.file("FontSet.ini")), changed);
+    dlg.button(IdRestoreDefaultsButton)->click();
+    QCOMPARE(ReadAll(folder.file(u"FontSet.ini"_s)), changed);
     QCOMPARE(FontSet::Current()[FontSet::Note].lfFaceName, QStringLiteral("DejaVu Sans"));
     QCOMPARE(prompt.records.size(), 1);
     QCOMPARE(prompt.records[0].text, QStringLiteral("此操作会将现有字体恢复到软件默认的字体，是否继续？"));
@@ -265,8 +272,8 @@ void TestFontSet::dialogRestoreDefaults()
     QCOMPARE(prompt.records[0].buttons, Prompt::YesNo);
 
     prompt.AnswerNext(Prompt::AnswerYes);
-    dlg.button("1084")->click();
-    QCOMPARE(ReadAll(folder.file("FontSet.ini")), DefaultFileBytes());
+    dlg.button(IdRestoreDefaultsButton)->click();
+    QCOMPARE(ReadAll(folder.file(u"FontSet.ini"_s)), DefaultFileBytes());
     QCOMPARE(FontSet::Current()[FontSet::Note].lfFaceName, QStringLiteral("幼圆"));
     QCOMPARE(dlg.m_fonts, FontSet::Defaults());
     QCOMPARE(prompt.lastText(), QStringLiteral("恢复成功！"));
@@ -286,9 +293,9 @@ void TestFontSet::dialogScreenshot()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.activateWindow();
-    dlg.findChild<QPushButton*>("1")->setFocus();
+    dlg.findChild<QPushButton*>(QString::number(IdSaveButton))->setFocus();
     QTest::qWait(200);
-    QVERIFY(dlg.grab().save(dir + "/fontset.png"));
+    QVERIFY(dlg.grab().save(dir + u"/fontset.png"_s));
 }
 
 QTEST_MAIN(TestFontSet)

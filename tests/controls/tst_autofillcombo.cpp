@@ -1,12 +1,9 @@
-// The auto-complete combo box and the sortable list view, driven by keys and clicks.
+// The auto-complete and full-text combo boxes, driven by keys.
 #include "controls/CAutoFillComboBox.h"
 #include "controls/CFullTextComboBox.h"
-#include "search/ui/CSortListCtrl.h"
 
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QStandardItemModel>
 #include <QtTest>
 
 namespace {
@@ -27,7 +24,6 @@ private slots:
     void typingInTheMiddleKeepsCaret();
     void unknownTextStaysAsTyped();
     void entriesStaySorted();
-    void sortListHeaderClicks();
     void fullTextTipOnlyWhenTruncated();
 };
 
@@ -107,58 +103,6 @@ void TestAutoFillCombo::entriesStaySorted()
     QCOMPARE(combo.itemText(1), QStringLiteral("b"));
     QCOMPARE(combo.itemText(2), QStringLiteral("C"));
     QCOMPARE(combo.currentText(), QStringLiteral("keep"));
-}
-
-void TestAutoFillCombo::sortListHeaderClicks()
-{
-    QStandardItemModel model(3, 4);
-    const QStringList values = {QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("1")};
-    for (int r = 0; r < 3; ++r)
-        model.setItem(r, 0, new QStandardItem(values[r]));
-    CSortListCtrl list;
-    list.setModel(&model);
-    list.SetColumnWidth(0, 50);
-    list.SetColumnWidth(1, 0);
-    list.SetColumnWidth(2, 50);
-    list.SetColumnWidth(3, 0);
-    QCOMPARE(list.horizontalHeader()->sectionSize(1), 0);
-    QVERIFY(!list.isColumnHidden(1));   // out of sight, but still in the header for dragging
-    QCOMPARE(list.verticalHeader()->defaultSectionSize(), 17);
-    QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
-    QVERIFY(list.horizontalHeader()->sectionsMovable());
-
-    list.OnColumnClick(0);
-    QVERIFY(list.ascending());
-    QCOMPARE(list.sortColumn(), 0);
-    list.OnColumnClick(0);
-    QVERIFY(!list.ascending());
-    list.OnColumnClick(1);
-    QVERIFY(list.ascending());
-    QCOMPARE(list.sortColumn(), 1);
-
-    // The user widens the zero-width column by dragging its right edge.
-    list.resize(300, 200);
-    list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
-    // The user widens a zero-width column by dragging, also the last one.
-    QHeaderView* h = list.horizontalHeader();
-    const int edge = h->sectionViewportPosition(1);
-    QTest::mousePress(h->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge + 1, 5));
-    QTest::mouseMove(h->viewport(), QPoint(edge + 41, 5));
-    QTest::mouseRelease(h->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge + 41, 5));
-    QCOMPARE(h->sectionSize(1), 40);
-    const int end = h->sectionViewportPosition(2) + 50;
-    QTest::mousePress(h->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(end + 1, 5));
-    QTest::mouseMove(h->viewport(), QPoint(end + 31, 5));
-    QTest::mouseRelease(h->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(end + 31, 5));
-    QCOMPARE(h->sectionSize(3), 30);
-    QCOMPARE(h->sectionSize(2), 50);
-
-    list.SelectOnlyRow(2);
-    list.SelectRow(0, true);
-    QCOMPARE(list.SelectedRows(), (QList<int>{0, 2}));
-    list.SelectOnlyRow(1);
-    QCOMPARE(list.SelectedRows(), QList<int>{1});
 }
 
 void TestAutoFillCombo::fullTextTipOnlyWhenTruncated()

@@ -4,7 +4,11 @@
 #include "desk/DeskStore.h"
 #include "tests/support/TestSupport.h"
 
+#include "desk/ui/ReceiptDlgControls.h"
+
 #include <QtTest>
+
+using namespace ReceiptDlgControls;
 
 class TestDeskSettings : public QObject {
     Q_OBJECT
@@ -65,7 +69,8 @@ void TestDeskSettings::table2RowIsInsertedWhenMissing()
     g_marginX = g_marginY = 0;
     DeskStore::LoadSettings(db, f, range);
     QCOMPARE(folder.rows(QStringLiteral("select * from table2")),
-             QList<QStringList>({{"1", "1", "0", "0", "0", "10", "10"}}));
+             QList<QStringList>({{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
+                                  QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("10")}}));
     QCOMPARE(g_marginX, 10);
     QCOMPARE(g_marginY, 10);
     QCOMPARE(g_offsetX, 0);
@@ -88,9 +93,9 @@ void TestDeskSettings::storedValuesAreLoaded()
     CDatabase db;
     QVERIFY(db.Open());
     ReceiptForm f;
-    f.thirdLast = "5";
-    f.thirdThis = "9";
-    f.thirdAmount = "20.00";
+    f.thirdLast = QStringLiteral("5");
+    f.thirdThis = QStringLiteral("9");
+    f.thirdAmount = QStringLiteral("20.00");
     int range = -1;
     g_periodOn = true;
     DeskStore::LoadSettings(db, f, range);
@@ -135,7 +140,7 @@ void TestDeskSettings::formOptionsAreStored()
     DeskStore::StorePeriod(db, true);
     DeskStore::StoreDisplayRange(db, 4);
     QCOMPARE(folder.rows(QStringLiteral("select accountantSet, set2, set10 from USER_SET where id=3")).first(),
-             QStringList({"0", "0", "1"}));
+             QStringList({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")}));
     QVERIFY(g_periodOn);
     QCOMPARE(folder.value(QStringLiteral("select row5 from table2")), QStringLiteral("4"));
     ReceiptForm f;
@@ -151,12 +156,12 @@ void TestDeskSettings::captionsAreStored_data()
 {
     QTest::addColumn<int>("control");
     QTest::addColumn<QString>("select");
-    QTest::newRow("1001") << 1001 << "select set6 from USER_SET where id=3";
-    QTest::newRow("1002") << 1002 << "select set7 from USER_SET where id=3";
-    QTest::newRow("1005") << 1005 << "select set8 from USER_SET where id=3";
-    QTest::newRow("1006") << 1006 << "select set9 from USER_SET where id=3";
-    QTest::newRow("1040") << 1040 << "select set3 from USER_SET where id=3";
-    QTest::newRow("1043") << 1043 << "select accountantSet from USER_SET where id=1";
+    QTest::newRow("deposit") << int(IdDepositCaption) << "select set6 from USER_SET where id=3";
+    QTest::newRow("clean") << int(IdCleanCaption) << "select set7 from USER_SET where id=3";
+    QTest::newRow("manage") << int(IdManageCaption) << "select set8 from USER_SET where id=3";
+    QTest::newRow("net") << int(IdNetCaption) << "select set9 from USER_SET where id=3";
+    QTest::newRow("third item") << int(IdThirdCaption) << "select set3 from USER_SET where id=3";
+    QTest::newRow("address") << int(IdAddressCaption) << "select accountantSet from USER_SET where id=1";
 }
 
 void TestDeskSettings::captionsAreStored()
@@ -169,7 +174,7 @@ void TestDeskSettings::captionsAreStored()
     const QString caption = QStringLiteral("租户's 费");
     DeskStore::StoreCaption(db, control, caption);
     QCOMPARE(folder.value(select), caption);
-    QCOMPARE(g_addrLabel == caption, control == 1043);
+    QCOMPARE(g_addrLabel == caption, control == IdAddressCaption);
 }
 
 void TestDeskSettings::unitPrices()
@@ -188,7 +193,7 @@ void TestDeskSettings::unitPrices()
     QCOMPARE(f.thirdPrice, QStringLiteral("keep"));   // the inserted row has no price
     QCOMPARE(f.waterAmount, QStringLiteral("32.00"));  // the change handlers ran
     QCOMPARE(folder.rows(QStringLiteral("select items, price from price where items='热水费'")),
-             QList<QStringList>({{"热水费", ""}}));
+             QList<QStringList>({{QStringLiteral("热水费"), QString()}}));
 
     DeskStore::StoreUnitPrice(db, MeteredItem::Third, QStringLiteral("12.34567"));
     DeskStore::StoreUnitPrice(db, MeteredItem::Water, QStringLiteral("3.5"));
@@ -210,8 +215,9 @@ void TestDeskSettings::itemLists()
     folder.exec(QStringLiteral("insert into people_items values ('张三')"));
     CDatabase db;
     QVERIFY(db.Open());
-    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("addr_items")), QStringList({"B-2", "A-1"}));
-    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("people_items")), QStringList({"张三"}));
+    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("addr_items")),
+             QStringList({QStringLiteral("B-2"), QStringLiteral("A-1")}));
+    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("people_items")), QStringList({QStringLiteral("张三")}));
     QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("remark_items")), QStringList());
     QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("USER; drop table RECEIPT")), QStringList());
 }
@@ -223,30 +229,30 @@ void TestDeskSettings::prefillFromNewestReceiptByDate()
     QVERIFY(db.Open());
     auto save = [&](const char* no, QDate issued, const char* waterThis, const char* rent) {
         ReceiptForm f;
-        f.number = no;
+        f.number = QLatin1String(no);
         f.address = QStringLiteral("3栋201");
         f.issueDate = QDateTime(issued, QTime(9, 0));
-        f.waterThis = waterThis;
+        f.waterThis = QLatin1String(waterThis);
         f.elecThis = QStringLiteral("2000");
         f.thirdThis = QStringLiteral("33");
-        f.rent = rent;
-        f.cleanFee = "10";
-        f.depositFee = "20";
-        f.netFee = "30";
-        f.manageFee = "40";
-        f.otherFee = "5";
-        f.issuer = "甲";
-        f.payee = "乙";
+        f.rent = QLatin1String(rent);
+        f.cleanFee = QStringLiteral("10");
+        f.depositFee = QStringLiteral("20");
+        f.netFee = QStringLiteral("30");
+        f.manageFee = QStringLiteral("40");
+        f.otherFee = QStringLiteral("5");
+        f.issuer = QStringLiteral("甲");
+        f.payee = QStringLiteral("乙");
         DeskStore::InsertReceipt(db, f);
     };
     save("0000002", QDate(2024, 3, 1), "150", "800");   // newest by date, lower number
     save("0000003", QDate(2024, 2, 1), "120", "700");
     ReceiptForm f;
     f.round = false;
-    f.waterPrice = "2";
-    f.waterThis = "160";
-    f.remark = "留着";
-    f.number = "0000004";
+    f.waterPrice = QStringLiteral("2");
+    f.waterThis = QStringLiteral("160");
+    f.remark = QStringLiteral("留着");
+    f.number = QStringLiteral("0000004");
     DeskStore::LoadLastReadings(db, QStringLiteral("3栋201"), f);
     QCOMPARE(f.address, QStringLiteral("3栋201"));
     QCOMPARE(f.waterLast, QStringLiteral("150"));
@@ -275,9 +281,14 @@ void TestDeskSettings::prefillOfUnbilledAddressClears()
     CDatabase db;
     QVERIFY(db.Open());
     ReceiptForm f;
-    f.waterLast = "1"; f.elecLast = "2"; f.thirdLast = "3"; f.rent = "4"; f.otherFee = "5";
-    f.issuer = "甲"; f.payee = "乙";
-    f.waterUsed = f.waterAmount = f.elecUsed = f.elecAmount = f.thirdUsed = f.thirdAmount = "9.00";
+    f.waterLast = QStringLiteral("1");
+    f.elecLast = QStringLiteral("2");
+    f.thirdLast = QStringLiteral("3");
+    f.rent = QStringLiteral("4");
+    f.otherFee = QStringLiteral("5");
+    f.issuer = QStringLiteral("甲");
+    f.payee = QStringLiteral("乙");
+    f.waterUsed = f.waterAmount = f.elecUsed = f.elecAmount = f.thirdUsed = f.thirdAmount = QStringLiteral("9.00");
     DeskStore::LoadLastReadings(db, QStringLiteral("新房"), f);
     for (const QString* t : {&f.waterLast, &f.elecLast, &f.thirdLast, &f.rent, &f.otherFee, &f.issuer, &f.payee})
         QCOMPARE(*t, QString());
@@ -294,17 +305,17 @@ void TestDeskSettings::prefillKeepsThirdItemOfTwoRowsAtZero()
     CDatabase db;
     QVERIFY(db.Open());
     ReceiptForm last;
-    last.number = "0000001";
+    last.number = QStringLiteral("0000001");
     last.address = QStringLiteral("C101");
-    last.thirdLast = "10";
-    last.thirdThis = "35";
-    last.rent = "1000";
+    last.thirdLast = QStringLiteral("10");
+    last.thirdThis = QStringLiteral("35");
+    last.rent = QStringLiteral("1000");
     DeskStore::InsertReceipt(db, last);
 
     ReceiptForm f;
     f.itemRowMode = 0;
     ApplyItemRowMode(f);
-    f.thirdPrice = "5";
+    f.thirdPrice = QStringLiteral("5");
     DeskStore::LoadLastReadings(db, QStringLiteral("C101"), f);
     QCOMPARE(f.rent, QStringLiteral("1000"));
     QCOMPARE(f.thirdLast, QStringLiteral("0.0"));
@@ -313,7 +324,7 @@ void TestDeskSettings::prefillKeepsThirdItemOfTwoRowsAtZero()
 
     // With three rows the third item is taken over as before.
     ReceiptForm three;
-    three.thirdPrice = "5";
+    three.thirdPrice = QStringLiteral("5");
     DeskStore::LoadLastReadings(db, QStringLiteral("C101"), three);
     QCOMPARE(three.thirdLast, QStringLiteral("35"));
 }

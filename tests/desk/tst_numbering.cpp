@@ -145,8 +145,8 @@ void TestNumbering::savedReceiptReadsBackColumnByColumn()
     QCOMPARE(rows.size(), 1);
     const QStringList r = rows.first();
     QCOMPARE(r.size(), 29);
-    const QStringList expected{
-        r[0],
+    const char* const expected[] = {
+        nullptr,                        // id, given by the database
         "0000042", "2024-03-05 09:05:07", "3栋 O'Neil 201",
         "120", "135.5", "49.6",        // water last, this, amount
         "1000", "1100", "52.83",       // electricity
@@ -161,8 +161,9 @@ void TestNumbering::savedReceiptReadsBackColumnByColumn()
         "2024-03-31 00:00:00",          // period end
         "30",                           // whole days of the period
     };
+    static_assert(std::size(expected) == 29);
     for (int i = 1; i < 29; ++i)
-        QVERIFY2(r[i] == expected[i], qPrintable(QStringLiteral("column %1: %2").arg(i).arg(r[i])));
+        QVERIFY2(r[i] == QString::fromUtf8(expected[i]), qPrintable(QStringLiteral("column %1: %2").arg(i).arg(r[i])));
 }
 
 void TestNumbering::updateRewritesByNumber()

@@ -1,12 +1,13 @@
 // The record list: display ranges, the listing, the summary, sorting.
+#include "app/SqliteReader.h"
 #include "desk/DeskStore.h"
 #include "desk/DisplayRange.h"
 #include "desk/RecordListModel.h"
-#include "search/SortCompare.h"
+#include "search/ui/CSortListCtrl.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QtTest>
-#include <sqlite3.h>
 
 class TestRecordList : public QObject {
     Q_OBJECT
@@ -21,17 +22,17 @@ private slots:
     void appendedRowFromForm();
     void refreshFindsRowByNumberAfterSort();
     void removeRowsKeepsOthersNumbers();
-    void sortKind_data();
-    void sortKind();
-    void chineseDates_data();
-    void chineseDates();
+    void failedListingThrowsTheDatabaseText();
+    void modelStaysConsistentThroughEveryChange();
     void sortByHeaderClicks();
     void sortedColoursFollowPosition();
 };
 
+using namespace Qt::StringLiterals;
+
 namespace {
 void AddReceipt(CDatabase& db, const QString& no, const QDateTime& issued, const QString& address = {},
-                const QString& rent = QStringLiteral("100"))
+                const QString& rent = u"100"_s)
 {
     ReceiptForm f;
     f.number = no;
@@ -62,11 +63,11 @@ void TestRecordList::rangeBounds_data()
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::newRow("15 March leap") << QDate(2024, 3, 15) << "2024-02-15 00:00:00" << "2024-03-15 23:59:59";
-    QTest::newRow("31 March leap") << QDate(2024, 3, 31) << "2024-03-02 00:00:00" << "2024-03-31 23:59:59";
-    QTest::newRow("15 March common") << QDate(2023, 3, 15) << "2023-02-15 00:00:00" << "2023-03-15 23:59:59";
-    QTest::newRow("31 March common") << QDate(2023, 3, 31) << "2023-03-03 00:00:00" << "2023-03-31 23:59:59";
-    QTest::newRow("January") << QDate(2024, 1, 10) << "2023-12-10 00:00:00" << "2024-01-10 23:59:59";
+    QTest::newRow("15 March leap") << QDate(2024, 3, 15) << u"2024-02-15 00:00:00"_s << u"2024-03-15 23:59:59"_s;
+    QTest::newRow("31 March leap") << QDate(2024, 3, 31) << u"2024-03-02 00:00:00"_s << u"2024-03-31 23:59:59"_s;
+    QTest::newRow("15 March common") << QDate(2023, 3, 15) << u"2023-02-15 00:00:00"_s << u"2023-03-15 23:59:59"_s;
+    QTest::newRow("31 March common") << QDate(2023, 3, 31) << u"2023-03-03 00:00:00"_s << u"2023-03-31 23:59:59"_s;
+    QTest::newRow("January") << QDate(2024, 1, 10) << u"2023-12-10 00:00:00"_s << u"2024-01-10 23:59:59"_s;
 }
 
 void TestRecordList::rangeBounds()
@@ -85,25 +86,26 @@ void TestRecordList::rangesListTheirReceipts()
     CDatabase db;
     QVERIFY(db.Open());
     // Dates that a text comparison of unpadded dates would order wrongly.
-    AddReceipt(db, "1", QDateTime(QDate(2024, 2, 14), QTime(23, 59, 59)));   // before the month
-    AddReceipt(db, "2", QDateTime(QDate(2024, 2, 15), QTime(0, 0, 0)));      // first day of the month back
-    AddReceipt(db, "3", QDateTime(QDate(2024, 2, 29), QTime(9, 0, 0)));
-    AddReceipt(db, "4", QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0)));
-    AddReceipt(db, "5", QDateTime(QDate(2024, 3, 15), QTime(9, 5, 7)));      // today
-    AddReceipt(db, "6", QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59)));   // today, last second
-    AddReceipt(db, "7", QDateTime(QDate(2024, 3, 16), QTime(0, 0, 0)));      // tomorrow
-    AddReceipt(db, "8", QDateTime(QDate(2023, 3, 15), QTime(10, 0, 0)));     // same day a year ago
+    AddReceipt(db, u"1"_s, QDateTime(QDate(2024, 2, 14), QTime(23, 59, 59)));   // before the month
+    AddReceipt(db, u"2"_s, QDateTime(QDate(2024, 2, 15), QTime(0, 0, 0)));      // first day of the month back
+    AddReceipt(db, u"3"_s, QDateTime(QDate(2024, 2, 29), QTime(9, 0, 0)));
+    AddReceipt(db, u"4"_s, QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0)));
+    AddReceipt(db, u"5"_s, QDateTime(QDate(2024, 3, 15), QTime(9, 5, 7)));      // today
+    AddReceipt(db, u"6"_s, QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59)));   // today, last second
+    AddReceipt(db, u"7"_s, QDateTime(QDate(2024, 3, 16), QTime(0, 0, 0)));      // tomorrow
+    AddReceipt(db, u"8"_s, QDateTime(QDate(2023, 3, 15), QTime(10, 0, 0)));     // same day a year ago
     const RangeBounds b = ComputeRangeBounds(QDateTime(QDate(2024, 3, 15), QTime(12, 0, 0)));
     RecordListModel m;
     LoadRange(m, db, AllRecords, b);
-    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
+    QCOMPARE(Column(m, RecordListModel::ColNo),
+             QStringList({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s}));
     LoadRange(m, db, LastMonth, b);
-    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({"2", "3", "4", "5", "6"}));
+    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}));
     LoadRange(m, db, CurrentMonth, b);
-    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({"4", "5", "6", "7"}));
+    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({u"4"_s, u"5"_s, u"6"_s, u"7"_s}));
     LoadRange(m, db, Today, b);
-    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({"5", "6"}));
-    QCOMPARE(Column(m, RecordListModel::ColSeq), QStringList({"1", "2"}));
+    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({u"5"_s, u"6"_s}));
+    QCOMPARE(Column(m, RecordListModel::ColSeq), QStringList({u"1"_s, u"2"_s}));
     QCOMPARE(m.text(0, RecordListModel::ColDate), QStringLiteral("2024-03-15"));
     // An index outside the five ranges has no statement.
     QVERIFY(StatementForRange(5, b).sql.isEmpty());
@@ -136,21 +138,25 @@ void TestRecordList::listedTextsAreTheDatabaseTexts()
     CDatabase db;
     QVERIFY(db.Open());
     const QList<double> values{0, 0.5, -0.5, 1, 10, 49.6, 849.99, 0.07, 1234567.89, -20, 0.1 + 0.2, 1.0 / 3,
-                               1e15, 123456789012.34, 1e-7};
+                               1e15, 123456789012.34, 1e-7, -0.0, 999999999999.99};
+    const QList<qint64> integers{7, -42, 9007199254740993};   // the last beyond a double's whole numbers
+    int no = 0;
     for (double v : values)
-        folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterfee],[standby1]) values ('x', ?, ?)"),
-                    {v, QStringLiteral("文本 text 𠀀é")});
-    folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterfee]) values ('x', 7)"));   // integer stored
+        folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterfee],[standby1]) values (?, ?, ?)"),
+                    {++no, v, QStringLiteral("文本 text 𠀀é")});
+    for (qint64 v : integers)
+        folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterfee]) values (?, ?)"), {++no, v});
     RecordListModel m;
     m.Load(db, QStringLiteral("select * from RECEIPT order by id"));
-    QCOMPARE(m.rowCount(), values.size() + 1);
-    sqlite3_stmt* st = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(db.SqliteHandle(), "select waterfee from RECEIPT order by id", -1, &st, nullptr),
-             SQLITE_OK);
-    for (int r = 0; sqlite3_step(st) == SQLITE_ROW; ++r)
-        QCOMPARE(m.text(r, RecordListModel::ColWaterFee),
-                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-    sqlite3_finalize(st);
+    QCOMPARE(m.rowCount(), values.size() + integers.size());
+    SqliteReader stored(db, u"select waterfee from RECEIPT order by id"_s);
+    for (int r = 0; stored.Next(); ++r)
+        QCOMPARE(m.text(r, RecordListModel::ColWaterFee), stored.String(0));
+    // The listing's sum is the sum of the texts it shows.
+    double shown = 0;
+    for (const QString& t : Column(m, RecordListModel::ColWaterFee))
+        shown += ReadNumber(t);
+    QCOMPARE(m.sums().water, shown);
     QCOMPARE(m.text(0, RecordListModel::ColThirdLast), QStringLiteral("文本 text 𠀀é"));
     QCOMPARE(m.text(0, RecordListModel::ColRemark), QString());   // NULL
 }
@@ -161,8 +167,8 @@ void TestRecordList::periodColumn()
     CDatabase db;
     QVERIFY(db.Open());
     ReceiptForm f;
-    f.number = "1";
-    f.rent = "1";
+    f.number = u"1"_s;
+    f.rent = u"1"_s;
     f.periodStart = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
     f.periodEnd = QDateTime(QDate(2024, 3, 31), QTime(23, 0));
     DeskStore::InsertReceipt(db, f);
@@ -195,14 +201,14 @@ void TestRecordList::summaryEqualsColumnSums()
         f.round = i % 2;
         f.number = DeskStore::NextReceiptNumber(db);
         f.rent = QString::number(500 + i * 10.1);
-        f.waterPrice = "3.2";
-        f.waterLast = "100";
+        f.waterPrice = u"3.2"_s;
+        f.waterLast = u"100"_s;
         f.waterThis = QString::number(110 + i * 0.7);
-        f.elecPrice = "0.55";
-        f.elecLast = "10";
+        f.elecPrice = u"0.55"_s;
+        f.elecLast = u"10"_s;
         f.elecThis = QString::number(30 + i);
-        f.thirdPrice = "2";
-        f.thirdLast = "0";
+        f.thirdPrice = u"2"_s;
+        f.thirdLast = u"0"_s;
         f.thirdThis = QString::number(i);
         OnReadingChanged(f, MeteredItem::Water);
         OnReadingChanged(f, MeteredItem::Elec);
@@ -236,21 +242,22 @@ void TestRecordList::appendedRowFromForm()
 {
     RecordListModel m;
     ReceiptForm f;
-    f.number = "0000007";
-    f.address = "A座";
+    f.number = u"0000007"_s;
+    f.address = u"A座"_s;
     f.issueDate = QDateTime(QDate(2024, 3, 5), QTime(9, 0));
     f.periodStart = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
     f.periodEnd = QDateTime(QDate(2024, 3, 31), QTime(23, 0));
-    f.waterLast = "1"; f.waterThis = "2"; f.waterAmount = "3.00";
-    f.elecLast = "4"; f.elecThis = "5"; f.elecAmount = "6.00";
-    f.thirdLast = "7"; f.thirdThis = "8"; f.thirdAmount = "9.00";
-    f.depositFee = "10"; f.netFee = "11"; f.cleanFee = "12"; f.manageFee = "13"; f.otherFee = "14";
-    f.rent = "15"; f.total = "850"; f.issuer = "甲"; f.payee = "乙"; f.remark = "备";
+    f.waterLast = u"1"_s; f.waterThis = u"2"_s; f.waterAmount = u"3.00"_s;
+    f.elecLast = u"4"_s; f.elecThis = u"5"_s; f.elecAmount = u"6.00"_s;
+    f.thirdLast = u"7"_s; f.thirdThis = u"8"_s; f.thirdAmount = u"9.00"_s;
+    f.depositFee = u"10"_s; f.netFee = u"11"_s; f.cleanFee = u"12"_s; f.manageFee = u"13"_s; f.otherFee = u"14"_s;
+    f.rent = u"15"_s; f.total = u"850"_s; f.issuer = u"甲"_s; f.payee = u"乙"_s; f.remark = u"备"_s;
     f.itemRowMode = 0;
     QCOMPARE(m.AppendRow(f), 0);
-    QCOMPARE(m.rowTexts(0), QStringList({"1", "0000007", "A座", "2024-03-05", "2024-03-01至2024-03-31", "1", "2",
-                                         "3.00", "4", "5", "6.00", "7", "8", "9.00", "10", "11", "12", "13", "14",
-                                         "15", "850", "甲", "乙", "备", "0"}));
+    QCOMPARE(m.rowTexts(0), QStringList({u"1"_s, u"0000007"_s, u"A座"_s, u"2024-03-05"_s, u"2024-03-01至2024-03-31"_s,
+                                         u"1"_s, u"2"_s, u"3.00"_s, u"4"_s, u"5"_s, u"6.00"_s, u"7"_s, u"8"_s,
+                                         u"9.00"_s, u"10"_s, u"11"_s, u"12"_s, u"13"_s, u"14"_s, u"15"_s, u"850"_s,
+                                         u"甲"_s, u"乙"_s, u"备"_s, u"0"_s}));
     QCOMPARE(m.AppendRow(f), 1);
     QCOMPARE(m.text(1, RecordListModel::ColSeq), QStringLiteral("2"));
 }
@@ -259,21 +266,21 @@ void TestRecordList::refreshFindsRowByNumberAfterSort()
 {
     RecordListModel m;
     ReceiptForm f;
-    for (const char* no : {"0000003", "0000001", "0000002"}) {
+    for (const QString& no : {u"0000003"_s, u"0000001"_s, u"0000002"_s}) {
         f.number = no;
-        f.rent = "1";
+        f.rent = u"1"_s;
         m.AppendRow(f);
     }
     // Opened as row 0 ("0000003"); the list is sorted before the save.
     m.HeaderClicked(RecordListModel::ColNo);
-    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({"0000001", "0000002", "0000003"}));
-    f.number = "0000003";
-    f.rent = "999";
-    QCOMPARE(m.RefreshRow("0000003", f, 0), 2);
+    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({u"0000001"_s, u"0000002"_s, u"0000003"_s}));
+    f.number = u"0000003"_s;
+    f.rent = u"999"_s;
+    QCOMPARE(m.RefreshRow(u"0000003"_s, f, 0), 2);
     QCOMPARE(m.text(2, RecordListModel::ColRent), QStringLiteral("999"));
     QCOMPARE(m.text(2, RecordListModel::ColSeq), QStringLiteral("1"));   // 序号 stays
     QCOMPARE(m.text(0, RecordListModel::ColRent), QStringLiteral("1"));
-    QCOMPARE(m.RefreshRow("0000009", f, 0), -1);
+    QCOMPARE(m.RefreshRow(u"0000009"_s, f, 0), -1);
 }
 
 void TestRecordList::removeRowsKeepsOthersNumbers()
@@ -285,59 +292,78 @@ void TestRecordList::removeRowsKeepsOthersNumbers()
         m.AppendRow(f);
     }
     m.RemoveRowsAt({4, 1, 2});
-    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({"0", "3", "5"}));
-    QCOMPARE(Column(m, RecordListModel::ColSeq), QStringList({"1", "4", "6"}));
+    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({u"0"_s, u"3"_s, u"5"_s}));
+    QCOMPARE(Column(m, RecordListModel::ColSeq), QStringList({u"1"_s, u"4"_s, u"6"_s}));
 }
 
-void TestRecordList::sortKind_data()
+void TestRecordList::failedListingThrowsTheDatabaseText()
 {
-    QTest::addColumn<QString>("sample");
-    QTest::addColumn<int>("kind");
-    QTest::newRow("digits") << "10" << int(SortInteger);
-    QTest::newRow("decimal") << "49.60" << int(SortDecimal);
-    QTest::newRow("chinese date") << "2024年3月5日" << int(SortChineseDate);
-    QTest::newRow("chinese date with point") << "2024年3月5日." << int(SortDecimal);
-    QTest::newRow("hyphen date") << "2024-03-05" << int(SortText);
-    QTest::newRow("empty") << "" << int(SortText);
-    QTest::newRow("negative") << "-5" << int(SortText);
+    ProgramFolder folder;
+    CDatabase db;
+    QVERIFY(db.Open());
+    for (int i = 1; i <= 3; ++i)
+        AddReceipt(db, QString::number(i), QDateTime(QDate(2024, 3, i), QTime(9, 0)));
+    RecordListModel m;
+    m.Load(db, u"select * from RECEIPT where id > ? and NO <> ?"_s, {1, u"3"_s});
+    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({u"2"_s}));
+    auto failure = [&](const QString& sql, const QVariantList& params = {}) {
+        try {
+            m.Load(db, sql, params);
+        } catch (const DbError& e) {
+            return e.text();
+        }
+        return QString();
+    };
+    QVERIFY(failure(u"select * from NOSUCH"_s).endsWith(u"（no such table: NOSUCH）"_s));
+    QCOMPARE(m.rowCount(), 0);   // the listing before is gone
+    QVERIFY(failure(u"select * from RECEIPT where id = ?"_s, {1, 2}).contains(u"index out of range"_s));
+    QCOMPARE(failure(u"select id, NO from RECEIPT"_s), u"记录列表需要 RECEIPT 的全部列"_s);
+    db.Close();
+    QCOMPARE(failure(StatementForRange(AllRecords, {}).sql), CannotOpenDatabaseText());
 }
 
-void TestRecordList::sortKind()
+void TestRecordList::modelStaysConsistentThroughEveryChange()
 {
-    QFETCH(QString, sample);
-    QFETCH(int, kind);
-    QCOMPARE(int(ChooseSortKind(sample)), kind);
-}
-
-void TestRecordList::chineseDates_data()
-{
-    QTest::addColumn<QString>("a");
-    QTest::addColumn<QString>("b");
-    QTest::addColumn<int>("result");
-    QTest::newRow("1 October after 30 September") << "2024年10月1日" << "2024年9月30日" << 1;
-    QTest::newRow("year first") << "2023年12月31日" << "2024年1月1日" << -1;
-    QTest::newRow("equal") << "2024年3月5日" << "2024年03月05日" << 0;
-    QTest::newRow("day") << "2024年3月5日" << "2024年3月15日" << -1;
-}
-
-void TestRecordList::chineseDates()
-{
-    QFETCH(QString, a);
-    QFETCH(QString, b);
-    QFETCH(int, result);
-    QCOMPARE(CompareChineseDates(a, b), result);
-    QCOMPARE(CompareChineseDates(b, a), -result);
-    QCOMPARE(ChineseDateKey(a) > ChineseDateKey(b), result > 0);
-    QCOMPARE(ChineseDateKey(a) == ChineseDateKey(b), result == 0);
+    ProgramFolder folder;
+    CDatabase db;
+    QVERIFY(db.Open());
+    const QStringList addresses{u"b"_s, u"阿七"_s, u"10"_s, u"a"_s, QString()};
+    for (int i = 0; i < addresses.size(); ++i)
+        AddReceipt(db, QString::asprintf("%.7d", i + 1), QDateTime(QDate(2024, 3, 5 + i), QTime(9, 0)),
+                   addresses[i], QString::number(100.5 + 7 * (i % 3)));
+    RecordListModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.Load(db, StatementForRange(AllRecords, {}).sql, {}, true);
+    QCOMPARE(m.rowCount(), addresses.size());
+    const QPersistentModelIndex third = m.index(2, RecordListModel::ColNo);
+    for (int c = 0; c < RecordListModel::ColumnCount; ++c) {
+        m.HeaderClicked(c);
+        QVERIFY(m.sortAscending());
+        m.HeaderClicked(c);
+        QVERIFY(!m.sortAscending());
+        QCOMPARE(m.sortColumn(), c);
+    }
+    QCOMPARE(third.data().toString(), u"0000003"_s);   // followed its row through the sorts
+    ReceiptForm f;
+    f.number = u"0000009"_s;
+    f.rent = u"1"_s;
+    QCOMPARE(m.AppendRow(f), 5);
+    f.rent = u"2"_s;
+    QCOMPARE(m.RefreshRow(f.number, f), 5);
+    QCOMPARE(m.text(5, RecordListModel::ColRent), u"2"_s);
+    m.RemoveRowsAt({0, 5, 2, 3});
+    QCOMPARE(m.rowCount(), 2);
+    m.Clear();
+    QCOMPARE(m.rowCount(), 0);
 }
 
 void TestRecordList::sortByHeaderClicks()
 {
     RecordListModel m;
     ReceiptForm f;
-    const QStringList remarks{"2024年9月30日", "2024年10月1日", "2023年12月1日"};
-    const QStringList totals{"10.50", "9.00", "100.25"};
-    const QStringList addresses{"b", "a", "c"};
+    const QStringList remarks{u"2024年9月30日"_s, u"2024年10月1日"_s, u"2023年12月1日"_s};
+    const QStringList totals{u"10.50"_s, u"9.00"_s, u"100.25"_s};
+    const QStringList addresses{u"b"_s, u"a"_s, u"c"_s};
     for (int i = 0; i < 3; ++i) {
         f.remark = remarks[i];
         f.total = totals[i];
@@ -347,37 +373,37 @@ void TestRecordList::sortByHeaderClicks()
     for (int i = 3; i < 10; ++i)   // 序号 up to 10
         m.AppendRow(f);
     m.HeaderClicked(RecordListModel::ColSeq);
-    QCOMPARE(Column(m, RecordListModel::ColSeq).mid(0, 3), QStringList({"1", "2", "3"}));
+    QCOMPARE(Column(m, RecordListModel::ColSeq).mid(0, 3), QStringList({u"1"_s, u"2"_s, u"3"_s}));
     QCOMPARE(m.text(9, RecordListModel::ColSeq), QStringLiteral("10"));
     m.HeaderClicked(RecordListModel::ColSeq);   // again: reversed
-    QCOMPARE(Column(m, RecordListModel::ColSeq).mid(0, 3), QStringList({"10", "9", "8"}));
+    QCOMPARE(Column(m, RecordListModel::ColSeq).mid(0, 3), QStringList({u"10"_s, u"9"_s, u"8"_s}));
     m.HeaderClicked(RecordListModel::ColSeq);
     m.RemoveRowsAt({3, 4, 5, 6, 7, 8, 9});
 
     m.HeaderClicked(RecordListModel::ColTotal);
-    QCOMPARE(Column(m, RecordListModel::ColTotal), QStringList({"9.00", "10.50", "100.25"}));
+    QCOMPARE(Column(m, RecordListModel::ColTotal), QStringList({u"9.00"_s, u"10.50"_s, u"100.25"_s}));
     QVERIFY(m.sortAscending());
     m.HeaderClicked(RecordListModel::ColRemark);
-    QCOMPARE(Column(m, RecordListModel::ColRemark), QStringList({"2023年12月1日", "2024年9月30日", "2024年10月1日"}));
+    QCOMPARE(Column(m, RecordListModel::ColRemark), QStringList({u"2023年12月1日"_s, u"2024年9月30日"_s, u"2024年10月1日"_s}));
     m.HeaderClicked(RecordListModel::ColAddress);
-    QCOMPARE(Column(m, RecordListModel::ColAddress), QStringList({"a", "b", "c"}));
+    QCOMPARE(Column(m, RecordListModel::ColAddress), QStringList({u"a"_s, u"b"_s, u"c"_s}));
     // Chinese texts in the order of the Chinese code page (by reading), ASCII first.
     RecordListModel names;
-    for (const char* t : {"张三", "李四", "王五", "陈六", "Zed", "阿七"}) {
+    for (const QString& t : {u"张三"_s, u"李四"_s, u"王五"_s, u"陈六"_s, u"Zed"_s, u"阿七"_s}) {
         f.address = t;
         names.AppendRow(f);
     }
     names.HeaderClicked(RecordListModel::ColAddress);
-    QCOMPARE(Column(names, RecordListModel::ColAddress), QStringList({"Zed", "阿七", "陈六", "李四", "王五", "张三"}));
-    QCOMPARE(CompareByKind(SortText, u"北京", u"上海"), -1);
+    QCOMPARE(Column(names, RecordListModel::ColAddress),
+             QStringList({u"Zed"_s, u"阿七"_s, u"陈六"_s, u"李四"_s, u"王五"_s, u"张三"_s}));
     // The second row holds digits only: compared as integers, text counts 0.
     RecordListModel ints;
-    for (const char* t : {"abc", "2", "10", "1"}) {
+    for (const QString& t : {u"abc"_s, u"2"_s, u"10"_s, u"1"_s}) {
         f.address = t;
         ints.AppendRow(f);
     }
     ints.HeaderClicked(RecordListModel::ColAddress);
-    QCOMPARE(Column(ints, RecordListModel::ColAddress), QStringList({"abc", "1", "2", "10"}));
+    QCOMPARE(Column(ints, RecordListModel::ColAddress), QStringList({u"abc"_s, u"1"_s, u"2"_s, u"10"_s}));
     // One row: nothing moves.
     RecordListModel one;
     one.AppendRow(f);
@@ -389,15 +415,25 @@ void TestRecordList::sortedColoursFollowPosition()
 {
     RecordListModel m;
     ReceiptForm f;
-    for (const char* t : {"3", "1", "2"}) {
+    for (const QString& t : {u"3"_s, u"1"_s, u"2"_s}) {
         f.address = t;
         m.AppendRow(f);
     }
-    m.HeaderClicked(RecordListModel::ColAddress);
-    QCOMPARE(m.index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(210, 231, 180));
-    QCOMPARE(m.index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
-    QCOMPARE(m.index(2, 5).data(Qt::BackgroundRole).value<QColor>(), QColor(210, 231, 180));
+    CSortListCtrl list;
+    list.setModel(&m);
+    list.resize(640, 200);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.OnColumnClick(RecordListModel::ColAddress);
     QCOMPARE(m.index(0, RecordListModel::ColAddress).data().toString(), QStringLiteral("1"));
+    // The colour just inside a cell's corner, as the list paints it.
+    auto colourAt = [&](int row, int column) {
+        const QRect cell = list.visualRect(m.index(row, column));
+        return list.viewport()->grab().toImage().pixelColor(cell.topLeft() + QPoint(2, 2));
+    };
+    QCOMPARE(colourAt(0, 2), QColor(210, 231, 180));
+    QCOMPARE(colourAt(1, 2), QColor(Qt::white));
+    QCOMPARE(colourAt(2, 5), QColor(210, 231, 180));
     QCOMPARE(m.headerData(RecordListModel::ColTotal, Qt::Horizontal).toString(), QStringLiteral("总金额"));
     m.SetHeaderText(RecordListModel::ColAddress, QStringLiteral("房号"));
     QCOMPARE(m.headerData(RecordListModel::ColAddress, Qt::Horizontal).toString(), QStringLiteral("房号"));

@@ -1,8 +1,10 @@
 #pragma once
 // Shared set-up of the printing tests: the four print fonts as FontSet.ini's
-// defaults give them, the line widths and a filled-in receipt.
+// defaults give them, the line widths and a filled-in receipt, as a style for
+// the renderer or as the application state the print jobs read.
 #include "app/AppState.h"
 #include "desk/ReceiptForm.h"
+#include "print/ReceiptStyle.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -15,17 +17,33 @@ inline QFont PrintTestFont(const char* family, int px)
     return f;
 }
 
+inline ReceiptStyle PrintTestStyle()
+{
+    ReceiptStyle s;
+    s.fontBody = PrintTestFont("AR PL UKai CN", 16);        // 楷体
+    s.fontTitle = PrintTestFont("WenQuanYi Zen Hei", 24);   // 黑体
+    s.fontHeading = PrintTestFont("AR PL UMing CN", 16);    // 宋体
+    s.fontNote = PrintTestFont("WenQuanYi Zen Hei", 16);    // 幼圆
+    s.outerLine = 3;
+    s.innerLine = 2;
+    s.addrLabel = QStringLiteral("房间地址");
+    s.bottomNote = QStringLiteral("地址：幸福路88号　电话：010-12345678");
+    return s;
+}
+
+// The same settings in the application state.
 inline void SetPrintTestState()
 {
     ResetAppState();
-    g_fontBody = PrintTestFont("AR PL UKai CN", 16);        // 楷体
-    g_fontTitle = PrintTestFont("WenQuanYi Zen Hei", 24);   // 黑体
-    g_fontHeading = PrintTestFont("AR PL UMing CN", 16);    // 宋体
-    g_fontNote = PrintTestFont("WenQuanYi Zen Hei", 16);    // 幼圆
-    g_outerLine = QStringLiteral("3");
-    g_innerLine = QStringLiteral("2");
-    g_addrLabel = QStringLiteral("房间地址");
-    g_bottomNote = QStringLiteral("地址：幸福路88号　电话：010-12345678");
+    const ReceiptStyle s = PrintTestStyle();
+    g_fontBody = s.fontBody;
+    g_fontTitle = s.fontTitle;
+    g_fontHeading = s.fontHeading;
+    g_fontNote = s.fontNote;
+    g_outerLine = QString::number(s.outerLine);
+    g_innerLine = QString::number(s.innerLine);
+    g_addrLabel = s.addrLabel;
+    g_bottomNote = s.bottomNote;
 }
 
 inline ReceiptForm PrintTestForm(int itemRowMode = 1)

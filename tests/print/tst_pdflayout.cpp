@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Word {
@@ -52,7 +54,7 @@ class TestPdfLayout : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init() { SetPrintTestState(); }
+    void init() { ResetAppState(); }
     void textsWhereTheLayoutPutsThem_data();
     void textsWhereTheLayoutPutsThem();
 
@@ -85,8 +87,9 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
 {
     QFETCH(int, kind);
     QFETCH(int, rowMode);
-    g_paperSize = kind;
-    g_periodOn = true;
+    ReceiptStyle style = PrintTestStyle();
+    style.paperKind = kind;
+    style.periodOn = true;
     const ReceiptForm form = PrintTestForm(rowMode);
 
     QString dir = qEnvironmentVariable("BRENNIX_PRINT_SAMPLES");
@@ -97,11 +100,11 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    PrintJobs::ConfigureSheet(printer);
-    QVERIFY(PrintJobs::DrawCurrentReceipt(printer, form));
+    PrintJobs::ConfigureSheet(printer, style);
+    QVERIFY(PrintJobs::DrawCurrentReceipt(printer, form, style));
 
     // The layout the renderer used, in device dots, and dots -> points.
-    ReceiptRenderer r;
+    ReceiptRenderer r(style);
     r.SetScaleForDevice(&printer);
     r.FillReceiptCells(form);
     RcRect titleBox;
@@ -169,8 +172,9 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
 
     // Digit boxes of the rent 765.40 (百 十 元 角 分) and of the water 49.60.
     struct Box { int row; int col; QString digit; };
-    const QList<Box> boxes = {{4, 9, "7"}, {4, 10, "6"}, {4, 11, "5"}, {4, 12, "4"}, {4, 13, "0"},
-                              {1, 10, "4"}, {1, 11, "9"}, {1, 12, "6"}, {1, 13, "0"}};
+    const QList<Box> boxes = {{4, 9, u"7"_s}, {4, 10, u"6"_s}, {4, 11, u"5"_s}, {4, 12, u"4"_s},
+                              {4, 13, u"0"_s}, {1, 10, u"4"_s}, {1, 11, u"9"_s}, {1, 12, u"6"_s},
+                              {1, 13, u"0"_s}};
     for (const Box& b : boxes) {
         const QRectF cell = ptRect(r.m_cellRect[b.row][b.col]);
         bool found = false;

@@ -6,6 +6,7 @@
 #include "print/ui/CMainFrame.h"
 #include "print/ui/CPrinterDlg.h"
 #include "print/ui/PrintJobs.h"
+#include "print/ui/PrinterDlgControls.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -16,15 +17,17 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QStringList ListRow(const QString& number, const QString& rowMode)
 {
     QStringList c;
-    c << "1" << number << QStringLiteral("幸福小区3栋201") << "2026-11-28" << "2026-11-01至2026-11-30"
-      << "120" << "135.5" << "49.60" << "1000" << "1100" << "60.00"
-      << "10" << "12" << "50.00" << "500" << "50" << "10" << "20" << "3" << "800" << "1542.6"
-      << QStringLiteral("张三") << QStringLiteral("李四") << QStringLiteral("押一付三") << rowMode;
+    c << u"1"_s << number << u"幸福小区3栋201"_s << u"2026-11-28"_s << u"2026-11-01至2026-11-30"_s
+      << u"120"_s << u"135.5"_s << u"49.60"_s << u"1000"_s << u"1100"_s << u"60.00"_s
+      << u"10"_s << u"12"_s << u"50.00"_s << u"500"_s << u"50"_s << u"10"_s << u"20"_s << u"3"_s << u"800"_s
+      << u"1542.6"_s << u"张三"_s << u"李四"_s << u"押一付三"_s << rowMode;
     return c;
 }
 
@@ -34,6 +37,7 @@ class TestPrintJobs : public QObject {
     Q_OBJECT
 private slots:
     void init() { SetPrintTestState(); }
+    void styleTakesTheTemplateSettings();
     void listRowReadBack();
     void reprintShowsTheReceiptsOwnPrices();
     void emptySelectionIsRefused();
@@ -45,11 +49,53 @@ private slots:
     void printerDialogStoresTheChoice();
 };
 
+// Every template setting reaches the style the jobs and the preview draw with,
+// each into its own field.
+void TestPrintJobs::styleTakesTheTemplateSettings()
+{
+    g_paperSize = PaperCustom;
+    g_customPaperWidth = 2000;
+    g_customPaperHeight = 1005;
+    g_receiptsPerPage = 3;
+    g_offsetX = 4;
+    g_offsetY = -8;
+    g_marginX = 12;
+    g_marginY = -16;
+    g_outerLine = u"5.9"_s;   // the pen takes the integer
+    g_innerLine = u"x"_s;     // not a number: no width
+    g_receiptTitle = u"房租收据"_s;
+    g_rightNote = u"盖章有效"_s;
+    g_bottomNote = u"电话：123"_s;
+    g_addrLabel = u"房号"_s;
+    g_periodOn = true;
+    g_fontNote = PrintTestFont("AR PL UMing CN", 13);
+
+    const ReceiptStyle s = PrintJobs::CurrentReceiptStyle();
+    QCOMPARE(s.paperKind, int(PaperCustom));
+    QCOMPARE(s.customPaperTenthMm, QSize(2000, 1005));
+    QCOMPARE(s.receiptsPerPage, 3);
+    QCOMPARE(s.offsetX, 4);
+    QCOMPARE(s.offsetY, -8);
+    QCOMPARE(s.marginX, 12);
+    QCOMPARE(s.marginY, -16);
+    QCOMPARE(s.outerLine, 5);
+    QCOMPARE(s.innerLine, 0);
+    QCOMPARE(s.title, u"房租收据"_s);
+    QCOMPARE(s.rightNote, u"盖章有效"_s);
+    QCOMPARE(s.bottomNote, u"电话：123"_s);
+    QCOMPARE(s.addrLabel, u"房号"_s);
+    QVERIFY(s.periodOn);
+    QCOMPARE(s.fontBody, g_fontBody);
+    QCOMPARE(s.fontTitle, g_fontTitle);
+    QCOMPARE(s.fontHeading, g_fontHeading);
+    QCOMPARE(s.fontNote, g_fontNote);
+}
+
 void TestPrintJobs::listRowReadBack()
 {
     ReceiptForm form = PrintTestForm(1);
     form.depositCaption = QStringLiteral("保证金");
-    const PrintJobs::PrintRow r = PrintJobs::LoadReceiptFromListRow(ListRow("0000042", "0"), form, nullptr);
+    const PrintJobs::PrintRow r = PrintJobs::LoadReceiptFromListRow(ListRow(u"0000042"_s, u"0"_s), form, nullptr);
     QCOMPARE(r.form.number, QStringLiteral("0000042"));
     QCOMPARE(r.form.address, QStringLiteral("幸福小区3栋201"));
     QCOMPARE(r.form.issueDate, QDateTime(QDate(2026, 11, 28), QTime(0, 0)));
@@ -88,15 +134,15 @@ void TestPrintJobs::reprintShowsTheReceiptsOwnPrices()
 
     CDatabase db;
     QVERIFY(db.Open());
-    const auto saved = PrintJobs::LoadReceiptFromListRow(ListRow("0000042", "1"), form, &db);
+    const auto saved = PrintJobs::LoadReceiptFromListRow(ListRow(u"0000042"_s, u"1"_s), form, &db);
     QCOMPARE(saved.form.waterPrice, QStringLiteral("3.20"));
     QCOMPARE(saved.form.elecPrice, QStringLiteral("0.60"));
     QCOMPARE(saved.form.thirdPrice, QStringLiteral("25.00"));
     // A number the database does not know keeps the form's prices.
-    const auto unknown = PrintJobs::LoadReceiptFromListRow(ListRow("0009999", "1"), form, &db);
+    const auto unknown = PrintJobs::LoadReceiptFromListRow(ListRow(u"0009999"_s, u"1"_s), form, &db);
     QCOMPARE(unknown.form.waterPrice, QStringLiteral("3.50"));
     // A number holding a quote is only a value.
-    const auto quoted = PrintJobs::LoadReceiptFromListRow(ListRow("0' or '1'='1", "1"), form, &db);
+    const auto quoted = PrintJobs::LoadReceiptFromListRow(ListRow(u"0' or '1'='1"_s, u"1"_s), form, &db);
     QCOMPARE(quoted.form.waterPrice, QStringLiteral("3.50"));
 }
 
@@ -137,10 +183,10 @@ void TestPrintJobs::sheetForcedOnThePrinter()
     g_customPaperHeight = 1005;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    PrintJobs::ConfigureSheet(printer);
+    PrintJobs::ConfigureSheet(printer, PrintJobs::CurrentReceiptStyle());
     const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
     QVERIFY2(qAbs(paper.width() - mm.width()) < 0.2 && qAbs(paper.height() - mm.height()) < 0.2,
-             qPrintable(QString("%1 x %2 mm").arg(paper.width()).arg(paper.height())));
+             qPrintable(u"%1 x %2 mm"_s.arg(paper.width()).arg(paper.height())));
     QCOMPARE(printer.docName(), QStringLiteral("收款收据"));
 }
 
@@ -234,14 +280,15 @@ void TestPrintJobs::printerDialogStoresTheChoice()
         QSKIP("No printer is installed (scripts/setup-test-printer.sh adds one)");
     ProgramFolder folder;
     QVERIFY(folder.isValid());
-    if (folder.value(QStringLiteral("select count(*) from table2 where row1 = '1'")) == "0")
+    if (folder.value(QStringLiteral("select count(*) from table2 where row1 = '1'")) == "0"_L1)
         folder.exec(QStringLiteral("insert into table2 values ('1','1','0','0','0','10','10')"));
     RecordingPrompt prompt;
 
+    using namespace PrinterDlgControls;
     g_printerName = QStringLiteral("NoSuchReceiptPrinter");
     CPrinterDlg dlg;
-    QCOMPARE(dlg.objectName(), QStringLiteral("123"));
-    auto* list = dlg.findChild<QComboBox*>(QStringLiteral("1002"));
+    QCOMPARE(dlg.objectName(), QString::number(IdDialog));
+    auto* list = dlg.findChild<QComboBox*>(QString::number(IdPrinterList));
     QVERIFY(list);
     // The system's printers (another test may add a queue meanwhile, so no exact count).
     QVERIFY(list->count() >= 1);
@@ -254,7 +301,7 @@ void TestPrintJobs::printerDialogStoresTheChoice()
 
     list->setCurrentIndex(list->count() - 1);
     const QString chosen = list->currentText();
-    dlg.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    dlg.findChild<QPushButton*>(QString::number(IdSaveButton))->click();
     QCOMPARE(g_printerName, chosen);
     QCOMPARE(folder.value(QStringLiteral("select row2 from table2 where row1 = '1'")), chosen);
     QCOMPARE(prompt.lastText(), QStringLiteral("打印机保存成功！"));
@@ -262,7 +309,7 @@ void TestPrintJobs::printerDialogStoresTheChoice()
 
     // Opening again preselects the stored printer.
     CPrinterDlg again;
-    QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("1002"))->currentText(), chosen);
+    QCOMPARE(again.findChild<QComboBox*>(QString::number(IdPrinterList))->currentText(), chosen);
 }
 
 QTEST_MAIN(TestPrintJobs)

@@ -1,9 +1,11 @@
 // The receipt renderer's arithmetic: digit boxes, table frame and grid.
-#include "app/AppState.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
+#include "print/ReceiptStyle.h"
 
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(RcRect)
 
@@ -19,8 +21,6 @@ char* toString(const RcRect& r)
 class TestRenderer : public QObject {
     Q_OBJECT
 private slots:
-    void init() { ResetAppState(); }
-
     void digitBoxes_data();
     void digitBoxes();
     void feeRowsHoldSums();
@@ -75,12 +75,12 @@ void TestRenderer::digitBoxes()
 void TestRenderer::feeRowsHoldSums()
 {
     ReceiptForm f;
-    f.cleanFee = "10";
-    f.depositFee = "500";
-    f.netFee = "50.5";
-    f.manageFee = "20";
-    f.otherFee = "3.25";
-    f.waterAmount = f.elecAmount = f.thirdAmount = "0.00";
+    f.cleanFee = u"10"_s;
+    f.depositFee = u"500"_s;
+    f.netFee = u"50.5"_s;
+    f.manageFee = u"20"_s;
+    f.otherFee = u"3.25"_s;
+    f.waterAmount = f.elecAmount = f.thirdAmount = u"0.00"_s;
     ReceiptRenderer r;
     r.FillReceiptCells(f);
     QCOMPARE(Boxes(r, 5), QStringLiteral("___56050"));
@@ -98,7 +98,7 @@ void TestRenderer::feeRowsHoldSums()
 void TestRenderer::meterAmountReformatted()
 {
     ReceiptForm f;
-    f.waterAmount = "49.6";
+    f.waterAmount = u"49.6"_s;
     f.issueDate = QDateTime(QDate(2026, 3, 5), QTime(10, 0));
     f.periodStart = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
     f.periodEnd = QDateTime(QDate(2026, 3, 31), QTime(23, 0));
@@ -124,8 +124,9 @@ void TestRenderer::a4Frame()
     QFETCH(bool, three);
     QFETCH(int, top);
     QFETCH(int, titleTop);
-    g_paperSize = PaperA4;
-    ReceiptRenderer r;
+    ReceiptStyle style;
+    style.paperKind = PaperA4;
+    ReceiptRenderer r(style);
     r.SetScale(1, 1);
     RcRect title;
     const RcRect f = r.TableFrame(RcRect(0, 0, 2550, 3300), three, &title);
@@ -157,12 +158,13 @@ void TestRenderer::frameByPaperKind()
     QFETCH(int, kind);
     QFETCH(RcRect, frame);
     QFETCH(int, titleUp);
-    g_paperSize = kind;
-    g_marginX = 10;
-    g_marginY = 20;
-    g_offsetX = 4;
-    g_offsetY = -8;
-    ReceiptRenderer r;
+    ReceiptStyle style;
+    style.paperKind = kind;
+    style.marginX = 10;
+    style.marginY = 20;
+    style.offsetX = 4;
+    style.offsetY = -8;
+    ReceiptRenderer r(style);
     r.SetScale(2, 1);
     RcRect title;
     QCOMPARE(r.TableFrame(RcRect(0, 0, 2000, 1000), false, &title), frame);

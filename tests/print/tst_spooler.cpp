@@ -17,6 +17,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString Queue = QStringLiteral("ReceiptPDF");
@@ -111,11 +113,11 @@ bool SameSize(const QSizeF& a, const QSizeF& b)
 QStringList ListRow(const QString& number, const QString& rowMode, const QString& rent)
 {
     QStringList c;
-    c << "1" << number << QStringLiteral("幸福小区3栋") + number.right(3) << "2026-11-28"
-      << "2026-11-01至2026-11-30"
-      << "120" << "135.5" << "49.60" << "1000" << "1100" << "60.00"
-      << "10" << "12" << "50.00" << "" << "50" << "10" << "20" << "" << rent << "1000.00"
-      << QStringLiteral("张三") << QStringLiteral("李四") << QStringLiteral("备注") << rowMode;
+    c << u"1"_s << number << u"幸福小区3栋"_s + number.right(3) << u"2026-11-28"_s
+      << u"2026-11-01至2026-11-30"_s
+      << u"120"_s << u"135.5"_s << u"49.60"_s << u"1000"_s << u"1100"_s << u"60.00"_s
+      << u"10"_s << u"12"_s << u"50.00"_s << u""_s << u"50"_s << u"10"_s << u"20"_s << u""_s << rent
+      << u"1000.00"_s << u"张三"_s << u"李四"_s << u"备注"_s << rowMode;
     return c;
 }
 
@@ -170,11 +172,11 @@ void TestSpooler::singleReceiptOn241Third()
     QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
 
     const QString pdf = WaitForJob(m_outDir, before);
-    QVERIFY2(!pdf.isEmpty(), qPrintable("no PDF from the spooler in " + m_outDir));
+    QVERIFY2(!pdf.isEmpty(), qPrintable(u"no PDF from the spooler in "_s + m_outDir));
     const PdfInfo info = ReadPdfInfo(pdf);
     QCOMPARE(info.pages, 1);
     QVERIFY2(SameSize(info.sizes.value(0), Points(2410, 933)),
-             qPrintable(QString("page %1 x %2 pt").arg(info.sizes.value(0).width()).arg(info.sizes.value(0).height())));
+             qPrintable(u"page %1 x %2 pt"_s.arg(info.sizes.value(0).width()).arg(info.sizes.value(0).height())));
 }
 
 void TestSpooler::selectedRecords_data()
@@ -199,19 +201,20 @@ void TestSpooler::selectedRecords()
     RecordingPrompt prompt;
 
     // Rows as the list gives them, last selected first; one saved with two item rows.
-    const QList<QStringList> rows = {ListRow("0000003", "1", "800"), ListRow("0000002", "0", "700"),
-                                     ListRow("0000001", "1", "600")};
+    const QList<QStringList> rows = {ListRow(u"0000003"_s, u"1"_s, u"800"_s),
+                                     ListRow(u"0000002"_s, u"0"_s, u"700"_s),
+                                     ListRow(u"0000001"_s, u"1"_s, u"600"_s)};
     const auto before = PdfFiles(m_outDir);
     QVERIFY(PrintJobs::PrintSelectedRecords(rows, PrintTestForm(1), nullptr));
     QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
 
     const QString pdf = WaitForJob(m_outDir, before);
-    QVERIFY2(!pdf.isEmpty(), qPrintable("no PDF from the spooler in " + m_outDir));
+    QVERIFY2(!pdf.isEmpty(), qPrintable(u"no PDF from the spooler in "_s + m_outDir));
     const PdfInfo info = ReadPdfInfo(pdf);
     QCOMPARE(info.pages, pages);
     QCOMPARE(info.sizes.size(), pages);
     for (const QSizeF& s : info.sizes)
-        QVERIFY2(SameSize(s, size), qPrintable(QString("page %1 x %2 pt").arg(s.width()).arg(s.height())));
+        QVERIFY2(SameSize(s, size), qPrintable(u"page %1 x %2 pt"_s.arg(s.width()).arg(s.height())));
 }
 
 void TestSpooler::missingPrinterFallsBackToDefault()
@@ -235,13 +238,13 @@ void TestSpooler::refusedJobIsSaid()
         p.start(program, args);
         return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     };
-    if (!run(QStringLiteral("lpadmin"), {"-p", queue, "-E", "-v", "cups-pdf:/", "-P",
-                                         "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd"}))
+    if (!run(u"lpadmin"_s, {u"-p"_s, queue, u"-E"_s, u"-v"_s, u"cups-pdf:/"_s, u"-P"_s,
+                           u"/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd"_s}))
         QSKIP("Cannot add a print queue here (lpadmin needs administrator rights)");
     struct Remove {
         std::function<void()> f;
         ~Remove() { f(); }
-    } remove{[&] { run(QStringLiteral("lpadmin"), {"-x", queue}); }};
+    } remove{[&] { run(u"lpadmin"_s, {u"-x"_s, queue}); }};
     QVERIFY(run(QStringLiteral("cupsreject"), {queue}));
 
     RecordingPrompt prompt;
@@ -250,7 +253,7 @@ void TestSpooler::refusedJobIsSaid()
     const auto before = PdfFiles(m_outDir);
     QVERIFY(!PrintJobs::PrintCurrentReceipt(PrintTestForm(1), nullptr));
     QCOMPARE(prompt.texts(), QStringList{PrintJobs::NotPrintedText(queue)});
-    QVERIFY(!PrintJobs::PrintSelectedRecords({ListRow("0000001", "1", "600")}, PrintTestForm(1), nullptr));
+    QVERIFY(!PrintJobs::PrintSelectedRecords({ListRow(u"0000001"_s, u"1"_s, u"600"_s)}, PrintTestForm(1), nullptr));
     QCOMPARE(prompt.records.size(), 2);
     QCOMPARE(prompt.records.last().text, PrintJobs::NotPrintedText(queue));
     QTest::qWait(1000);

@@ -1,0 +1,105 @@
+#pragma once
+// The SQLite side of the data layer for big reads and bulk writes, straight on
+// the connection behind a CDatabase:
+//   SqliteReader  one SELECT read forward-only, each field in its stored type,
+//                 texts as the database's own UTF-8 bytes without a copy;
+//   SqliteBatch   one INSERT or UPDATE run for many rows in one transaction.
+// Parameters bind to '?' in order: whole numbers and booleans as integers,
+// doubles as reals, a null QVariant as NULL, anything else as its text. A
+// failing statement throws DbError with the database's own text, like CDatabase.
+//
+// The row accessors are inline so that a loop over millions of fields costs
+// what the SQLite calls cost and no more.
+#include "app/Database.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QVariantList>
+#include <sqlite3.h>
+
+class SqliteReader {
+public:
+    // The storage class of a field in the current row.
+    enum Type {
+        Integer = SQLITE_INTEGER,
+        Float = SQLITE_FLOAT,
+        Text = SQLITE_TEXT,
+        Blob = SQLITE_BLOB,
+        Null = SQLITE_NULL,
+    };
+
+    // Prepares sql on db's connection and binds params. Throws DbError (a
+    // closed connection gives CannotOpenDatabaseText()).
+    SqliteReader(CDatabase& db, const QString& sql, const QVariantList& params = {});
+    ~SqliteReader();
+    SqliteReader(const SqliteReader&) = delete;
+    SqliteReader& operator=(const SqliteReader&) = delete;
+
+    // Moves to the next row; false after the last one. Throws DbError.
+    bool Next()
+    {
+        const int rc = sqlite3_step(m_st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            Fail();
+        return false;
+    }
+
+    int ColumnCount() const { return sqlite3_column_count(m_st); }
+    // True when the column is a table column declared with text affinity
+    // (TEXT, CHAR, CLOB): its fields are only ever Text, Blob or Null, so they
+    // can be read as Utf8() without asking their type first.
+    bool HasTextAffinity(int column) const;
+
+    // The current row's fields. Asking for a field in a type other than its
+    // own converts it, after which its ColumnType() is undefined: ask the type
+    // first.
+    Type ColumnType(int column) const { return static_cast<Type>(sqlite3_column_type(m_st, column)); }
+    qint64 Int64(int column) const { return sqlite3_column_int64(m_st, column); }
+    double Double(int column) const { return sqlite3_column_double(m_st, column); }
+    // The field as the database's text in UTF-8 (a number in SQLite's own
+    // writing); NULL gives an empty view with a null data pointer. Valid until
+    // the next Next() or conversion of the same field.
+    QByteArrayView Utf8(int column) const
+    {
+        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(m_st, column));
+        return s ? QByteArrayView(s, sqlite3_column_bytes(m_st, column)) : QByteArrayView();
+    }
+    // The field as text; NULL gives a null QString.
+    QString String(int column) const;
+
+private:
+    [[noreturn]] void Fail() const;
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_st = nullptr;
+};
+
+class SqliteBatch {
+public:
+    // Opens a transaction on db's connection and prepares sql. Throws DbError.
+    SqliteBatch(CDatabase& db, const QString& sql);
+    // Rolls back unless Commit() was called.
+    ~SqliteBatch();
+    SqliteBatch(const SqliteBatch&) = delete;
+    SqliteBatch& operator=(const SqliteBatch&) = delete;
+
+    // Runs the statement once with params. Throws DbError.
+    void Run(const QVariantList& params);
+    // Ends the transaction, keeping every row run. Throws DbError.
+    void Commit();
+
+private:
+    [[noreturn]] void Fail() const;
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_st = nullptr;
+    bool m_open = false;
+};
+
+// UTF-8 to UTF-16: writes the text of n bytes at s to out, which has room
+// for n units (UTF-16 never needs more units than UTF-8 has bytes), and
+// returns the number of units written. A malformed sequence is replaced as
+// QString::fromUtf8 replaces it.
+qsizetype Utf8ToUtf16(const char* s, qsizetype n, char16_t* out);
