@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/DataSource.h"
+#include "app/DbErrorText.h"
 #include "app/IniSettings.h"
 
 #include <QAtomicInt>
@@ -9,6 +10,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace {
 QAtomicInt s_connectionCounter;
@@ -18,7 +21,9 @@ QString ErrorText(const QSqlError& e)
     QString t = e.databaseText();
     if (t.isEmpty())
         t = e.text();
-    return t;
+    bool numbered = false;
+    const int code = e.nativeErrorCode().toInt(&numbered);
+    return numbered ? DbErrorMessage(code, t) : t;
 }
 } // namespace
 
@@ -49,7 +54,6 @@ bool CDatabase::OpenFile(const QString& path)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(info.absoluteFilePath());
     m_db.setUserName(IniSettings::DatabaseUser());
-    m_db.setPassword(IniSettings::DatabasePassword());
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!m_db.open()) {
         Close();
@@ -57,8 +61,12 @@ bool CDatabase::OpenFile(const QString& path)
     }
     // An unreadable or foreign file opens lazily in SQLite; touch it now so that
     // a broken file fails here rather than in the first handler.
+    // An empty (zero-byte) or foreign file opens as an empty database: only a
+    // file with this program's tables is taken, as if anything else were missing.
     QSqlQuery probe(m_db);
-    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' "
+                                   "and name in ('RECEIPT', 'USER', 'USER_SET')"))
+        || !probe.next() || probe.value(0).toInt() != 3) {
         probe = QSqlQuery();
         Close();
         return false;
@@ -67,6 +75,17 @@ bool CDatabase::OpenFile(const QString& path)
     // is zeroed in the file instead of lingering in free pages.
     probe.exec(QStringLiteral("PRAGMA secure_delete = ON"));
     return true;
+}
+
+bool CDatabase::IsReadOnly() const
+{
+    sqlite3* h = SqliteHandle();
+    if (!h)
+        return false;
+    if (sqlite3_db_readonly(h, "main") == 1)
+        return true;
+    // A writable file in a folder that is not: the journal cannot be made.
+    return !QFileInfo(QFileInfo(m_db.databaseName()).absolutePath()).isWritable();
 }
 
 bool CDatabase::IsOpen() const

@@ -3,6 +3,8 @@
 // statements with bound parameters, forward-only rows read by position as text.
 // A failing statement throws DbError carrying the database's own text; the
 // window handler that ran it is abandoned and the text is shown to the user.
+// Lists of many rows read through SqliteReader (app/SqliteReader.h), straight
+// on the connection's SQLite handle.
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -37,6 +39,9 @@ public:
     // Opens a database file directly (tools, tests, maintenance).
     bool OpenFile(const QString& path);
     bool IsOpen() const;
+    // True when nothing can be written: the file (or its folder) is read-only.
+    // Reading works; every writing statement fails with the read-only message.
+    bool IsReadOnly() const;
     void Close();
 
     // Runs one INSERT, UPDATE or DELETE; params bind to '?' in order. Throws DbError.
@@ -46,7 +51,7 @@ public:
 
     QSqlDatabase& db() { return m_db; }
     QString FilePath() const { return m_db.databaseName(); }
-    // The SQLite handle behind the connection, for bulk readers that need it.
+    // The SQLite handle behind the connection, for SqliteReader and SqliteBatch.
     sqlite3* SqliteHandle() const;
 
 private:

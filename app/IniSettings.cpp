@@ -1,6 +1,7 @@
 #include "app/IniSettings.h"
 
 #include "app/AppState.h"
+#include "app/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +11,6 @@ namespace {
 struct Default { const char* key; const char* value; };
 const Default kDefaults[] = {
     {"Database/User", "admin"},
-    {"Database/Password", "73948306"},
     {"Update/Server", "http://update.brennix.example"},
     {"Web/Site", "http://www.brennix.example"},
 };
@@ -40,6 +40,19 @@ void EnsureExists()
     for (const Default& d : kDefaults)
         s.setValue(QString::fromUtf8(d.key), QString::fromUtf8(d.value));
     s.sync();
+    MakeOwnerOnly(FilePath());
+}
+
+void RemoveObsoleteKeys()
+{
+    if (!QFileInfo::exists(FilePath()))
+        return;
+    QSettings s(FilePath(), QSettings::IniFormat);
+    // SQLite has no password: a stored one protected nothing and only misled.
+    if (s.contains(QStringLiteral("Database/Password"))) {
+        s.remove(QStringLiteral("Database/Password"));
+        s.sync();
+    }
 }
 
 QString Value(const QString& key, const QString& defaultValue)
@@ -50,8 +63,15 @@ QString Value(const QString& key, const QString& defaultValue)
     return s.value(key, defaultValue).toString();
 }
 
+void SetValue(const QString& key, const QString& value)
+{
+    QSettings s(FilePath(), QSettings::IniFormat);
+    s.setValue(key, value);
+    s.sync();
+    MakeOwnerOnly(FilePath());
+}
+
 QString DatabaseUser() { return Value(QStringLiteral("Database/User"), DefaultOf(QStringLiteral("Database/User"))); }
-QString DatabasePassword() { return Value(QStringLiteral("Database/Password"), DefaultOf(QStringLiteral("Database/Password"))); }
 QString UpdateServer() { return Value(QStringLiteral("Update/Server"), DefaultOf(QStringLiteral("Update/Server"))); }
 QString WebSite() { return Value(QStringLiteral("Web/Site"), DefaultOf(QStringLiteral("Web/Site"))); }
 

@@ -1,6 +1,7 @@
 #include "desk/DeskStore.h"
 
 #include "app/AppState.h"
+#include "app/Transaction.h"
 
 namespace DeskStore {
 
@@ -28,6 +29,20 @@ QString ItemName(MeteredItem item)
     case MeteredItem::Third: break;
     }
     return QStringLiteral("热水费");
+}
+
+// The number after a receipt number's leading digits, with at least seven
+// digits ("0000001" after a number that does not begin with a digit).
+QString NumberAfter(const QString& no)
+{
+    qint64 n = 0;
+    for (QChar c : no) {
+        if (c < u'0' || c > u'9')
+            break;
+        if (n < 100000000000000000LL)
+            n = n * 10 + (c.unicode() - u'0');
+    }
+    return QString::asprintf("%.7lld", static_cast<long long>(n + 1));
 }
 
 QString DateOnly(const QDate& d)
@@ -92,7 +107,9 @@ void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
     }
     rs.Close();
     if (!found) {
-        db.ExecuteSQL(QStringLiteral("insert into [table2] ([row1],[row2],[row3],[row4],[row5],[row6],[row7]) "
+        // A read-only database is read as it is; the defaults hold in memory.
+        if (!db.IsReadOnly())
+            db.ExecuteSQL(QStringLiteral("insert into [table2] ([row1],[row2],[row3],[row4],[row5],[row6],[row7]) "
                                      "\t\t\tvalues(?,?,?,?,?,?,?)"),
                       {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
                        QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("10")});
@@ -179,15 +196,7 @@ QString NextReceiptNumber(CDatabase& db)
     rs.Open(QStringLiteral("select NO from RECEIPT order by [id] desc limit 1"));
     if (rs.IsEOF())
         return QStringLiteral("0000001");
-    const QString no = rs.GetFieldValue(0);
-    qint64 n = 0;
-    for (QChar c : no) {
-        if (c < u'0' || c > u'9')
-            break;
-        if (n < 100000000000000000LL)
-            n = n * 10 + (c.unicode() - u'0');
-    }
-    return QString::asprintf("%.7lld", static_cast<long long>(n + 1));
+    return NumberAfter(rs.GetFieldValue(0));
 }
 
 void LoadUnitPrices(CDatabase& db, ReceiptForm& form)
@@ -197,7 +206,7 @@ void LoadUnitPrices(CDatabase& db, ReceiptForm& form)
         rs.Open(QStringLiteral("select * from price where items=?"), {ItemName(item)});
         if (!rs.IsEOF()) {
             *FieldsOf(form, item).price = rs.GetFieldValue(2);
-        } else if (item == MeteredItem::Third) {
+        } else if (item == MeteredItem::Third && !db.IsReadOnly()) {
             rs.Close();
             db.ExecuteSQL(QStringLiteral("insert into price ([items]) values(?)"), {ItemName(item)});
         }
@@ -266,6 +275,65 @@ int UpdateReceipt(CDatabase& db, const ReceiptForm& form)
 void StoreIssuerPayee(CDatabase& db, const QString& issuer, const QString& payee)
 {
     db.ExecuteSQL(QStringLiteral("update USER_SET set [set7]=?,[set8]=? where id=1"), {issuer, payee});
+}
+
+bool SaveNewReceipt(CDatabase& db, ReceiptForm& form)
+{
+    CTransaction t(db);
+    QString number = NextReceiptNumber(db);
+    CRecordset rs(db);
+    // A number stored before (numbering begun anew, an imported file) is passed over.
+    for (int tries = 0; tries < 1000; ++tries) {
+        rs.Open(QStringLiteral("select 1 from RECEIPT where NO = ? limit 1"), {number});
+        if (rs.IsEOF())
+            break;
+        number = NumberAfter(number);
+    }
+    rs.Close();
+    const QString shown = form.number;
+    form.number = number;
+    try {
+        InsertReceipt(db, form);
+        StoreIssuerPayee(db, form.issuer, form.payee);
+        t.Commit();
+    } catch (...) {
+        form.number = shown;
+        throw;
+    }
+    return number != shown;
+}
+
+int SaveChangedReceipt(CDatabase& db, const ReceiptForm& form)
+{
+    CTransaction t(db);
+    const int changed = UpdateReceipt(db, form);
+    StoreIssuerPayee(db, form.issuer, form.payee);
+    t.Commit();
+    return changed;
+}
+
+QString NumberTakenText(const QString& shown, const QString& saved)
+{
+    return QStringLiteral("单号%1已被另一处保存的收据使用，此收据已保存为单号%2。").arg(shown, saved);
+}
+
+bool EnsureUniqueReceiptNumbers(CDatabase& db)
+{
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select 1 from sqlite_master where type = 'index' and name = 'receipt_no_unique'"));
+    if (!rs.IsEOF())
+        return true;
+    rs.Open(QStringLiteral("select NO from RECEIPT group by NO having count(*) > 1 limit 1"));
+    if (!rs.IsEOF())
+        return false;
+    rs.Close();
+    db.ExecuteSQL(QStringLiteral("create unique index receipt_no_unique on RECEIPT(NO)"));
+    return true;
+}
+
+QString DuplicateNumbersText()
+{
+    return QStringLiteral("数据库中有单号相同的收据，已保留原样。修改这些收据时，单号相同的收据会一起改变，请在“查询”中核对。");
 }
 
 void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)

@@ -59,6 +59,27 @@ void InsertReceipt(CDatabase& db, const ReceiptForm& form);
 // Writes the form back to the receipts whose NO is form.number (27 columns);
 // returns the number of rows changed.
 int UpdateReceipt(CDatabase& db, const ReceiptForm& form);
+// Saves the form as a new receipt in one write transaction: the receipt
+// number is taken there (the next number after the receipt saved last, moved
+// on past any number already stored), the receipt inserted and issuer and
+// payee stored as the next defaults. form.number receives the number used;
+// the result is true when that is not the number the form showed, because
+// another copy of the program saved a receipt meanwhile. Throws DbError, and
+// then nothing of the receipt is stored.
+bool SaveNewReceipt(CDatabase& db, ReceiptForm& form);
+// Writes an opened receipt back and stores issuer and payee, in one
+// transaction; returns the number of receipts changed.
+int SaveChangedReceipt(CDatabase& db, const ReceiptForm& form);
+// "单号X已被另一处保存的收据使用，此收据已保存为单号Y。"
+QString NumberTakenText(const QString& shown, const QString& saved);
+
+// Receipt numbers are unique: adds the unique index to a database made before
+// it existed. False when the file already holds receipts that share a number;
+// those are left as they are and the numbers stay without the index.
+bool EnsureUniqueReceiptNumbers(CDatabase& db);
+// What the start-up says once about such a file.
+QString DuplicateNumbersText();
+
 // Issuer and payee become the defaults of the next receipt (USER_SET 1 set7, set8).
 void StoreIssuerPayee(CDatabase& db, const QString& issuer, const QString& payee);
 

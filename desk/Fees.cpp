@@ -1,101 +1,8 @@
 #include "desk/Fees.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-
-namespace {
-
-struct ParsedNumber {
-    double value = 0;
-    int decimals = 0;     // digits after the decimal point
-    bool found = false;   // at least one digit
-};
-
-// Skips leading blanks and one sign; returns the index of the first digit.
-qsizetype SkipBlanksAndSign(QStringView t, bool& negative)
-{
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    while (i < n && (t[i] == u' ' || t[i] == u'\t' || t[i] == u'\r' || t[i] == u'\n'))
-        ++i;
-    negative = false;
-    if (i < n && (t[i] == u'-' || t[i] == u'+')) {
-        negative = t[i] == u'-';
-        ++i;
-    }
-    return i;
-}
-
-ParsedNumber ParseLeading(QStringView t)
-{
-    ParsedNumber r;
-    bool negative = false;
-    qsizetype i = SkipBlanksAndSign(t, negative);
-    const qsizetype n = t.size();
-    quint64 mantissa = 0;
-    int digits = 0;          // significant digits collected in mantissa
-    int dropped = 0;         // integer digits beyond the mantissa's reach
-    bool point = false;
-    int decimals = 0;
-    const qsizetype begin = i;
-    for (; i < n; ++i) {
-        const char16_t c = t[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            r.found = true;
-            if (digits < 18) {
-                mantissa = mantissa * 10 + (c - u'0');
-                if (mantissa)
-                    ++digits;
-                if (point)
-                    ++decimals;
-            } else if (!point) {
-                ++dropped;
-            }
-            if (point)
-                ++r.decimals;
-        } else if (c == u'.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (!r.found)
-        return r;
-    double v;
-    if (mantissa < (quint64(1) << 53) && dropped == 0 && decimals <= 22) {
-        static const double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        v = double(mantissa) / pow10[decimals];   // exact operands: correctly rounded
-    } else {
-        const QByteArray latin = t.mid(begin, i - begin).toLatin1();
-        v = std::strtod(latin.constData(), nullptr);
-    }
-    r.value = negative ? -v : v;
-    return r;
-}
-
-} // namespace
-
-double ReadNumber(QStringView text)
-{
-    return ParseLeading(text).value;
-}
-
-qint64 ReadInteger(QStringView t)
-{
-    bool negative = false;
-    qsizetype i = SkipBlanksAndSign(t, negative);
-    const qsizetype n = t.size();
-    qint64 v = 0;
-    for (; i < n; ++i) {
-        const char16_t c = t[i].unicode();
-        if (c < u'0' || c > u'9')
-            break;
-        if (v < 922337203685477580LL)
-            v = v * 10 + (c - u'0');
-    }
-    return negative ? -v : v;
-}
 
 QString FormatMoney(double value)
 {
@@ -117,7 +24,7 @@ QString FormatMoney(double value)
 
 QString FormatUnitPrice(const QString& typed)
 {
-    const ParsedNumber p = ParseLeading(typed);
+    const ParsedNumber p = ParseLeadingNumber(typed);
     const int decimals = std::clamp(p.decimals, 2, 4);
     const double scale = std::pow(10.0, decimals);
     double v = std::floor(std::fabs(p.value) * scale + 0.5 + 1e-6) / scale;
@@ -126,13 +33,64 @@ QString FormatUnitPrice(const QString& typed)
     return QString::number(v, 'f', decimals);
 }
 
+namespace {
+
+// Readings, prices and charges are read exactly in millionths; amounts are
+// whole cents. No binary fraction enters a figure the receipt shows.
+constexpr int kMicroDecimals = 6;
+constexpr qint64 kMicrosPerCent = 10000;
+constexpr qint64 kMicrosPerYuan = 1000000;
+constexpr qint64 kMaxCents = 100000000000000LL;   // the readers' largest whole part, in cents
+
+qint64 Micros(const QString& text) { return ReadScaled(text, kMicroDecimals); }
+
+QString WordsOfMoneyText(QString s);
+
+// used (two decimals) x unit price, to the nearest cent.
+QString AmountOf(const QString& used, const QString& price)
+{
+    // Cents times millionths of a yuan: wider than 64 bits before the division.
+    __extension__ using Wide = __int128;
+    const Wide product = Wide(ReadScaled(used, 2)) * Wide(Micros(price));
+    const Wide whole = product / kMicrosPerYuan;
+    const Wide rest = product % kMicrosPerYuan;
+    Wide cents = whole;
+    if (2 * (rest < 0 ? -rest : rest) >= kMicrosPerYuan)
+        cents += product < 0 ? -1 : 1;
+    cents = std::clamp<Wide>(cents, -kMaxCents, kMaxCents);
+    return FormatCents(static_cast<qint64>(cents));
+}
+
+} // namespace
+
+QString FormatCents(qint64 cents)
+{
+    const quint64 u = cents < 0 ? 0ULL - static_cast<quint64>(cents) : static_cast<quint64>(cents);
+    QString s = QString::number(u / 100);
+    s += QLatin1Char('.');
+    s += QChar(u'0' + int(u % 100 / 10));
+    s += QChar(u'0' + int(u % 10));
+    return cents < 0 ? QLatin1Char('-') + s : s;
+}
+
+QString AmountInWordsOfCents(qint64 cents)
+{
+    return WordsOfMoneyText(FormatCents(cents));
+}
+
 QString AmountInWords(double value)
+{
+    return WordsOfMoneyText(FormatMoney(value));
+}
+
+namespace {
+
+QString WordsOfMoneyText(QString s)
 {
     static const QString D = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
     static const QString P = QStringLiteral("元拾佰仟万拾佰仟亿拾佰仟");
     static const QString F = QStringLiteral("整角分");
 
-    QString s = FormatMoney(value);
     QString sign;
     if (s.startsWith(QLatin1Char('-'))) {
         sign = QStringLiteral("负");
@@ -190,6 +148,8 @@ QString AmountInWords(double value)
     return sign + r;
 }
 
+} // namespace
+
 MeteredFields FieldsOf(ReceiptForm& f, MeteredItem item)
 {
     switch (item) {
@@ -203,50 +163,66 @@ MeteredFields FieldsOf(ReceiptForm& f, MeteredItem item)
     return {&f.thirdLast, &f.thirdThis, &f.thirdUsed, &f.thirdPrice, &f.thirdAmount};
 }
 
-void OnReadingChanged(ReceiptForm& form, MeteredItem item)
+namespace {
+// One metered item's consumption and amount from its readings and unit price;
+// true when the amount was computed.
+bool WorkThroughItem(ReceiptForm& form, MeteredItem item)
 {
     const MeteredFields m = FieldsOf(form, item);
     *m.last = m.last->trimmed();
     *m.thisReading = m.thisReading->trimmed();
     if (!m.last->isEmpty() && !m.thisReading->isEmpty())
-        *m.used = FormatMoney(ReadNumber(*m.thisReading) - ReadNumber(*m.last));
-    if (!m.price->isEmpty())
-        OnPriceChanged(form, item);
+        *m.used = FormatCents(DivideRounded(Micros(*m.thisReading) - Micros(*m.last), kMicrosPerCent));
+    if (m.price->isEmpty())
+        return false;
+    *m.amount = AmountOf(*m.used, *m.price);
+    return true;
+}
+} // namespace
+
+void OnReadingChanged(ReceiptForm& form, MeteredItem item)
+{
+    if (WorkThroughItem(form, item))
+        RecomputeTotal(form);
 }
 
 void OnPriceChanged(ReceiptForm& form, MeteredItem item)
 {
     const MeteredFields m = FieldsOf(form, item);
-    *m.amount = FormatMoney(ReadNumber(*m.used) * ReadNumber(*m.price));
+    *m.amount = AmountOf(*m.used, *m.price);
     RecomputeTotal(form);
 }
 
 namespace {
-QString RoundedTotal(double sum)
+// Whole yuan: the fraction of (sum + 0.5) dropped toward zero.
+QString RoundedTotal(qint64 micros)
 {
-    // The fraction is dropped toward zero after adding a half. A sum of cents
-    // that is exactly a half in decimal may come out a hair below it in
-    // binary (5156.50 as 5156.4999999999991); the nudge rounds it up as written.
-    const double nudge = sum >= 0 ? 1e-6 : 0;
-    return QString::number(static_cast<qint64>(sum + 0.5 + nudge));
+    return QString::number((micros + kMicrosPerYuan / 2) / kMicrosPerYuan);
 }
 } // namespace
 
 void RecomputeTotal(ReceiptForm& f)
 {
-    double sum = 0;
+    qint64 sum = 0;
     for (const QString* t : {&f.manageFee, &f.otherFee, &f.cleanFee, &f.depositFee, &f.netFee, &f.rent,
                              &f.thirdAmount, &f.elecAmount, &f.waterAmount})
-        sum += ReadNumber(*t);
-    f.total = f.round ? RoundedTotal(sum) : FormatMoney(sum);
-    f.totalWords = AmountInWords(ReadNumber(f.total));
+        sum += Micros(*t);
+    f.total = f.round ? RoundedTotal(sum) : FormatCents(DivideRounded(sum, kMicrosPerCent));
+    f.totalWords = AmountInWordsOfCents(ReadScaled(f.total, 2));
+}
+
+void RecomputeForm(ReceiptForm& f)
+{
+    for (MeteredItem item : {MeteredItem::Water, MeteredItem::Elec, MeteredItem::Third})
+        WorkThroughItem(f, item);
+    RecomputeTotal(f);
 }
 
 void ApplyRoundingClicked(ReceiptForm& f)
 {
     if (f.round) {
-        f.total = RoundedTotal(ReadNumber(f.total));
-        f.totalWords = AmountInWords(ReadNumber(f.total));
+        f.total = RoundedTotal(Micros(f.total));
+        f.totalWords = AmountInWordsOfCents(ReadScaled(f.total, 2));
     } else {
         RecomputeTotal(f);
     }
@@ -263,7 +239,7 @@ void ApplyItemRowMode(ReceiptForm& f)
 
 QString StepWheelValue(const QString& text, bool up)
 {
-    const ParsedNumber p = ParseLeading(text);
+    const ParsedNumber p = ParseLeadingNumber(text);
     double v = p.value;
     if (up) {
         v += 1;
@@ -273,4 +249,33 @@ QString StepWheelValue(const QString& text, bool up)
         v -= 1;
     }
     return QString::number(v, 'f', std::max(1, std::min(p.decimals, 10)));
+}
+
+QString UnprintableAmountField(const ReceiptForm& f)
+{
+    const auto tooLarge = [](qint64 cents) { return cents > kMaxPrintableCents || cents < -kMaxPrintableCents; };
+    const auto cents = [](const QString& t) { return ReadScaled(t, 2); };
+    const std::pair<const QString*, QString> items[] = {
+        {&f.waterAmount, QStringLiteral("水费")},  {&f.elecAmount, QStringLiteral("电费")},
+        {&f.thirdAmount, f.thirdCaption},           {&f.rent, QStringLiteral("房租")},
+        {&f.depositFee, f.depositCaption},          {&f.netFee, f.netCaption},
+        {&f.cleanFee, f.cleanCaption},              {&f.manageFee, f.manageCaption},
+        {&f.otherFee, QStringLiteral("其他")},
+    };
+    for (const auto& [text, name] : items)
+        if (tooLarge(cents(*text)))
+            return name;
+    // The rows that print sums of several charges.
+    if (tooLarge(cents(f.netFee) + cents(f.depositFee) + cents(f.cleanFee)))
+        return f.netCaption + QStringLiteral("、") + f.depositCaption + QStringLiteral("、") + f.cleanCaption;
+    if (tooLarge(cents(f.otherFee) + cents(f.manageFee)))
+        return QStringLiteral("其他、") + f.manageCaption;
+    if (AmountInWordsOfCents(cents(f.total)).isEmpty())
+        return QStringLiteral("合计");
+    return QString();
+}
+
+QString UnprintableAmountMessage(const QString& field)
+{
+    return QStringLiteral("“%1”的金额超出收据能打印的范围（最多 999999.99 元），请改正后再保存或打印！").arg(field);
 }

@@ -3,22 +3,18 @@
 // figures and in Chinese capital numerals, and the mouse-wheel stepping of the
 // number fields. Everything works on the texts of a ReceiptForm; the main
 // window takes its controls into the form, calls these and shows the form.
+#include "app/Numbers.h"
 #include "desk/ReceiptForm.h"
 
 #include <QString>
 #include <QStringView>
 
-// The number at the start of a text: blanks skipped, an optional sign, digits
-// with at most one decimal point. Anything else (an empty text included) is 0.
-double ReadNumber(QStringView text);
-inline double ReadNumber(const QString& text) { return ReadNumber(QStringView(text)); }
-
-// The integer at the start of a text (blanks skipped, optional sign), else 0.
-qint64 ReadInteger(QStringView text);
-
 // An amount with two decimals, halves of a cent rounded away from zero
 // (3.125 -> "3.13"); "-0.00" is written "0.00".
 QString FormatMoney(double value);
+
+// Whole cents as an amount with two decimals ("-0.05" for -5).
+QString FormatCents(qint64 cents);
 
 // A unit price as it is kept: the decimals typed, at least two and at most four
 // ("3.2" -> "3.20", "0.5283" -> "0.5283", "0.52834" -> "0.5283"; empty -> "0.00").
@@ -28,6 +24,17 @@ QString FormatUnitPrice(const QString& typed);
 // are written with a leading 负; amounts of a trillion yuan or more, beyond the
 // twelve places of the unit table, give an empty text.
 QString AmountInWords(double value);
+QString AmountInWordsOfCents(qint64 cents);
+
+// The receipt prints each amount in eight digit boxes (十万 … 分), so no
+// amount it shows may reach a million yuan.
+constexpr qint64 kMaxPrintableCents = 99999999;
+// The name of the first amount of the form that the receipt cannot show (an
+// item, or a sum the receipt prints in one row, of a million yuan or more), or
+// "合计" when the total has no words; empty when everything fits.
+QString UnprintableAmountField(const ReceiptForm& form);
+// What saving and printing say about that field.
+QString UnprintableAmountMessage(const QString& field);
 
 enum class MeteredItem { Water, Elec, Third };
 
@@ -41,6 +48,10 @@ void OnPriceChanged(ReceiptForm& form, MeteredItem item);
 // The total of every charge and amount; whole yuan ("%d" of sum + 0.5) when
 // rounding is on, two decimals otherwise; then the capital numerals.
 void RecomputeTotal(ReceiptForm& form);
+// Everything the program wrote into the form worked through as typing would
+// be: each metered item's consumption and amount (OnReadingChanged), then the
+// total.
+void RecomputeForm(ReceiptForm& form);
 // The rounding check box was clicked (form.round already holds its new state):
 // ticked rounds the total shown and rewrites the words; cleared recomputes.
 void ApplyRoundingClicked(ReceiptForm& form);

@@ -34,7 +34,9 @@ CREATE TABLE RECEIPT (
   standby6    TEXT
 )
 ;;
-CREATE INDEX receipt_no ON RECEIPT(NO)
+-- Receipt numbers are unique, so two copies of the program on one database
+-- can never hand out the same number.
+CREATE UNIQUE INDEX receipt_no_unique ON RECEIPT(NO)
 ;;
 CREATE INDEX receipt_rdate ON RECEIPT(Rdate)
 ;;

@@ -45,10 +45,10 @@ int main(int argc, char** argv)
         const QStringList statements = text.split(QStringLiteral("\n;;"), Qt::SkipEmptyParts);
         for (const QString& raw : statements) {
             QStringList lines;
-            for (const QString& line : raw.split('\n'))
+            for (const QString& line : raw.split(u'\n'))
                 if (!line.trimmed().startsWith(QLatin1String("--")))
                     lines << line;
-            const QString sql = lines.join('\n').trimmed();
+            const QString sql = lines.join(u'\n').trimmed();
             if (sql.isEmpty())
                 continue;
             QSqlQuery q(db);
@@ -61,6 +61,9 @@ int main(int argc, char** argv)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("makedb"));
+    // Receipts hold tenants' particulars and the users' password hashes.
+    if (rc == 0)
+        QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (rc == 0 && !QFile::rename(tmp, outPath)) {
         std::fprintf(stderr, "makedb: cannot write %s\n", qPrintable(outPath));
         rc = 1;

@@ -93,7 +93,7 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly)
         }
         // A clear text from an older file (or a hash of weaker limits) is replaced
         // by a current hash now that the password is known.
-        if (check == Passwords::Check::MatchClearText || Passwords::NeedsRehash(code))
+        if ((check == Passwords::Check::MatchClearText || Passwords::NeedsRehash(code)) && !db.IsReadOnly())
             db.ExecuteSQL(QStringLiteral("update [USER] set [code] = ? where [userName] = ? and [code] = ?"),
                           {HashOf(password), user, code});
     }
@@ -102,7 +102,7 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly)
         CDatabase db;
         if (!db.Open()) {
             MessageBox(CannotOpenDatabaseText());
-        } else {
+        } else if (!db.IsReadOnly()) {   // a read-only database still lets the user in
             db.ExecuteSQL(QStringLiteral("update [USER_SET] set [set2] = ?, [set3] = ? where id = 1"),
                           {user, QString::number(loginDirectly ? 1 : 0)});
         }
@@ -127,6 +127,32 @@ void SortNames(QStringList& names)
         const int c = QString::compare(a, b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
+}
+
+int Throttle::SecondsToWait(const QString& user, const QDateTime& now) const
+{
+    const auto it = m_entries.constFind(user);
+    if (it == m_entries.constEnd() || !it->nextTry.isValid() || it->nextTry <= now)
+        return 0;
+    return int((now.msecsTo(it->nextTry) + 999) / 1000);
+}
+
+void Throttle::Failed(const QString& user, const QDateTime& now)
+{
+    Entry& e = m_entries[user];
+    ++e.failures;
+    const int wait = std::min(e.failures - FreeTries + 1, MaxWaitSeconds);
+    e.nextTry = wait > 0 ? now.addSecs(wait) : QDateTime();
+}
+
+void Throttle::Succeeded(const QString& user)
+{
+    m_entries.remove(user);
+}
+
+QString WaitText(int seconds)
+{
+    return QStringLiteral("密码错误次数过多，请等待%1秒后再试。").arg(seconds);
 }
 
 } // namespace Login

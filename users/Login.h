@@ -4,6 +4,8 @@
 // with every message of the login window, and storing the remembered user.
 // Every step opens its own connection and closes it again; a failing statement
 // throws DbError (the window's handler shows it).
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +35,30 @@ struct Result {
 // cannot be opened there is reported and the login still succeeds) and sets
 // g_userName and g_userRight. A matching clear-text code is replaced by its hash.
 Result Confirm(const QString& user, const QString& password, bool loginDirectly);
+
+// Slows down guessing: after three wrong passwords in a row for a name, each
+// further try of that name waits one second longer than the one before (1, 2,
+// 3 ... at most 10 seconds); a right password starts the count again.
+class Throttle {
+public:
+    static constexpr int FreeTries = 3;
+    static constexpr int MaxWaitSeconds = 10;
+
+    // Whole seconds (rounded up) before the name may be tried again; 0 when now.
+    int SecondsToWait(const QString& user, const QDateTime& now) const;
+    void Failed(const QString& user, const QDateTime& now);
+    void Succeeded(const QString& user);
+
+private:
+    struct Entry {
+        int failures = 0;
+        QDateTime nextTry;
+    };
+    QHash<QString, Entry> m_entries;
+};
+
+// "密码错误次数过多，请等待N秒后再试。"
+QString WaitText(int seconds);
 
 // Case-insensitive prefix choice of the user list: index of the first name (in
 // list order) that begins with prefix, or -1.

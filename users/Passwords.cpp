@@ -1,5 +1,7 @@
 #include "users/Passwords.h"
 
+#include "app/Database.h"
+
 #include <sodium.h>
 
 #include <QByteArray>
@@ -66,6 +68,28 @@ bool NeedsRehash(const QString& code)
     const QByteArray h = code.toLatin1();
     return crypto_pwhash_str_needs_rehash(h.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
+}
+
+int HashClearTextCodes(CDatabase& db)
+{
+    QList<std::pair<QString, QString>> clear;   // user, code
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select [userName], [code] from [USER]"));
+    for (; !rs.IsEOF(); rs.MoveNext())
+        if (!IsHash(rs.GetFieldValue(1)))
+            clear.append({rs.GetFieldValue(0), rs.GetFieldValue(1)});
+    rs.Close();
+    for (const auto& [user, code] : clear) {
+        QString hash;
+        try {
+            hash = Hash(code);
+        } catch (const std::exception&) {
+            throw DbError(QStringLiteral("密码加密失败：内存不足"));
+        }
+        db.ExecuteSQL(QStringLiteral("update [USER] set [code] = ? where [userName] = ? and [code] = ?"),
+                      {hash, user, code});
+    }
+    return int(clear.size());
 }
 
 } // namespace Passwords

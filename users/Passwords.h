@@ -6,6 +6,8 @@
 // replaces it by its hash.
 #include <QString>
 
+class CDatabase;
+
 namespace Passwords {
 // Initialises libsodium once; false when the library cannot be used.
 bool Init();
@@ -24,4 +26,9 @@ enum class Check {
 Check Verify(const QString& typed, const QString& code);
 // Whether a matching hash was made with weaker limits than the current ones.
 bool NeedsRehash(const QString& code);
+
+// Replaces every clear-text code of the USER table by its hash, when the
+// database is opened, so none stays readable until its user next logs in.
+// Returns the number of codes replaced. Throws DbError.
+int HashClearTextCodes(CDatabase& db);
 }

@@ -1,15 +1,22 @@
 #include "app/ui/CReceiptApp.h"
 
 #include "app/AppState.h"
+#include "app/Database.h"
 #include "app/IniSettings.h"
+#include "app/PrivateFiles.h"
 #include "app/Services.h"
+#include "app/ui/Handler.h"
+#include "desk/DeskStore.h"
 #include "desk/ui/CReceiptDlg.h"
 #include "users/Passwords.h"
 #include "users/ui/CLoginDlg.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QIcon>
+
+#include <memory>
 
 CReceiptApp::CReceiptApp()
     : m_exeDir(QCoreApplication::applicationDirPath())
@@ -19,7 +26,7 @@ CReceiptApp::CReceiptApp()
 bool CReceiptApp::InitInstance()
 {
     // 1. One instance at a time.
-    switch (m_lock.Acquire()) {
+    switch (AcquireInstanceLock()) {
     case Startup::LockState::CannotCreate:
         MessageBox(QStringLiteral("创建Mutex失败! "), QStringLiteral("系统提示"), Prompt::NoIcon, Prompt::Ok);
         return false;
@@ -44,15 +51,16 @@ bool CReceiptApp::InitInstance()
     // 4, 5. One program folder: the executable's directory, also the working directory.
     Startup::TakeProgramFolder(m_exeDir);
     IniSettings::EnsureExists();
+    IniSettings::RemoveObsoleteKeys();
 
     // 6. The data source, at every start.
     Startup::RegisterDataSource(m_exeDir);
 
+    PrepareDataFiles();
+
     // 7. Fonts, remembered user, rights.
     const Startup::Settings s = Startup::LoadStartupSettings();
-    m_strLastUser = s.lastUser;
-    m_nAutoLogin = s.autoLogin;
-    m_bUserFound = s.userFound;
+    SetStartupSettings(s);
 
     // 8. The first window.
     RunFirstWindow();
@@ -61,16 +69,67 @@ bool CReceiptApp::InitInstance()
     return false;
 }
 
+void CReceiptApp::SetStartupSettings(const Startup::Settings& s)
+{
+    m_strLastUser = s.lastUser;
+    m_nAutoLogin = s.autoLogin;
+    m_bUserFound = s.userFound;
+}
+
+Startup::LockState CReceiptApp::AcquireInstanceLock()
+{
+    m_lock = std::make_unique<Startup::InstanceLock>(g_dsnName + QStringLiteral(".ksj"), m_exeDir);
+    const Startup::LockState state = m_lock->Acquire();
+    if (state != Startup::LockState::CannotCreate)
+        return state;
+    m_lock = std::make_unique<Startup::InstanceLock>();
+    return m_lock->Acquire();
+}
+
+void CReceiptApp::PrepareDataFiles()
+{
+    MakeOwnerOnly(IniSettings::FilePath());
+    MakeOwnerOnly(QDir(m_exeDir).filePath(g_dsnName + QStringLiteral(".ksj")));
+    CDatabase db;
+    if (!db.Open() || db.IsReadOnly())
+        return;   // said when the settings are loaded; a read-only file is only read
+    RunHandler([&db] {
+        // Said once for the file, not at every start.
+        const QString told = QStringLiteral("Database/DuplicateNumbersTold");
+        if (!DeskStore::EnsureUniqueReceiptNumbers(db) && IniSettings::Value(told, QString()).isEmpty()) {
+            MessageBox(DeskStore::DuplicateNumbersText(), QString(), Prompt::Information, Prompt::Ok);
+            IniSettings::SetValue(told, QStringLiteral("1"));
+        }
+        Passwords::HashClearTextCodes(db);
+    });
+}
+
 void CReceiptApp::RunFirstWindow()
 {
-    if (m_nAutoLogin != 0 && m_bUserFound) {
+    Startup::Settings s;
+    s.autoLogin = m_nAutoLogin;
+    s.userFound = m_bUserFound;
+    if (Startup::OpensMainWindowDirectly(s)) {
         CReceiptDlg dlg;
         dlg.exec();
     } else {
-        CLoginDlg dlg;
-        dlg.m_strUser = m_strLastUser;
-        dlg.exec();
+        RunLoginThenMainWindow();
     }
+}
+
+void CReceiptApp::RunLoginThenMainWindow()
+{
+    CLoginDlg login;
+    login.setUser(m_strLastUser);
+    // The main window is made while the login window is still up, so that what
+    // its initialisation reports appears over the login window; the login
+    // window then closes and the main window runs. The login window stays
+    // (hidden) until the main window has returned.
+    std::unique_ptr<CReceiptDlg> mainWindow;
+    QObject::connect(&login, &CLoginDlg::loggedIn, &login,
+                     [&mainWindow] { mainWindow = std::make_unique<CReceiptDlg>(); });
+    if (login.exec() == QDialog::Accepted && mainWindow)
+        mainWindow->exec();
 }
 
 int CReceiptApp::ExitInstance()

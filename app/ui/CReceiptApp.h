@@ -1,10 +1,12 @@
 #pragma once
 // The application object of Brennix: start-up runs one modal window, the login
-// window or (with direct login) the main window, and the program ends when it
-// returns. There is no message loop apart from the modal windows' own.
+// window (followed, after a successful login, by the main window) or, with
+// direct login, the main window, and the program ends when it returns. There is
+// no message loop apart from the modal windows' own.
 #include "app/Startup.h"
 
 #include <QString>
+#include <memory>
 
 class CReceiptApp {
 public:
@@ -22,14 +24,26 @@ public:
     // remembered user still exists, otherwise the login window with the
     // remembered user filled in.
     void RunFirstWindow();
+    // The login window with the remembered user filled in; a successful login
+    // closes it and runs the main window. Returns when the main window has
+    // returned, or when the login window was left without logging in.
+    void RunLoginThenMainWindow();
 
+    // The remembered user and the log-in-directly choice, as start-up loaded them.
+    void SetStartupSettings(const Startup::Settings& s);
+
+private:
     QString m_strLastUser;      // set2 of USER_SET row 1
     int m_nAutoLogin = 0;       // set3 of USER_SET row 1 as a number
     bool m_bUserFound = false;  // the remembered user is still in USER
+    QString m_exeDir;           // the executable's folder
 
-    // The executable's folder (default: where the running program lives).
-    QString m_exeDir;
+    // One copy of the program per database: the lock lies beside the database
+    // file, or in the temporary folder where the program folder is read-only.
+    Startup::LockState AcquireInstanceLock();
+    // What start-up does to the database file itself: owner-only permissions,
+    // unique receipt numbers, no clear-text passwords left.
+    void PrepareDataFiles();
 
-private:
-    Startup::InstanceLock m_lock;
+    std::unique_ptr<Startup::InstanceLock> m_lock;
 };

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,6 +39,13 @@ int WidgetPrompt::Show(const QString& text, const QString& caption, Prompt::Icon
     box.setStandardButtons(set);
     for (const B& b : list)
         box.button(b.qt)->setText(QString::fromUtf8(b.text));
+    // A short text makes a box narrower than its title; the window manager
+    // then cuts the title. Room for the title and the title bar's buttons:
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
     const int r = box.exec();
     for (const B& b : list)
         if (r == b.qt)

@@ -9,6 +9,7 @@
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
 #include "desk/DeskStore.h"
+#include "desk/NumberValidator.h"
 #include "desk/RecordListModel.h"
 #include "print/ui/PrintJobs.h"
 #include "search/ui/CSortListCtrl.h"
@@ -22,7 +23,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +33,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+using namespace ReceiptDlgControls;
+
 namespace {
 
 // Member of the form behind each edit of the form.
@@ -42,35 +44,54 @@ struct EditField {
 };
 
 const EditField kEditFields[] = {
-    {1043, &ReceiptForm::addrLabel},
-    {1004, &ReceiptForm::number},
-    {1007, &ReceiptForm::waterLast},    {1008, &ReceiptForm::waterThis},   {1009, &ReceiptForm::waterUsed},
-    {1010, &ReceiptForm::waterPrice},   {1011, &ReceiptForm::waterAmount},
-    {1013, &ReceiptForm::elecLast},     {1014, &ReceiptForm::elecThis},    {1015, &ReceiptForm::elecUsed},
-    {1016, &ReceiptForm::elecPrice},    {1017, &ReceiptForm::elecAmount},
-    {1040, &ReceiptForm::thirdCaption},
-    {1018, &ReceiptForm::thirdLast},    {1035, &ReceiptForm::thirdThis},   {1038, &ReceiptForm::thirdUsed},
-    {1037, &ReceiptForm::thirdPrice},   {1039, &ReceiptForm::thirdAmount},
-    {1012, &ReceiptForm::rent},
-    {1002, &ReceiptForm::cleanCaption}, {1019, &ReceiptForm::cleanFee},
-    {1001, &ReceiptForm::depositCaption}, {1021, &ReceiptForm::depositFee},
-    {1005, &ReceiptForm::manageCaption}, {1020, &ReceiptForm::manageFee},
-    {1006, &ReceiptForm::netCaption},   {1028, &ReceiptForm::netFee},
-    {1029, &ReceiptForm::otherFee},
-    {1027, &ReceiptForm::totalWords},
-    {1026, &ReceiptForm::total},
+    {IdAddressCaption, &ReceiptForm::addrLabel},
+    {IdReceiptNumber, &ReceiptForm::number},
+    {IdWaterLast, &ReceiptForm::waterLast},
+    {IdWaterThis, &ReceiptForm::waterThis},
+    {IdWaterUsed, &ReceiptForm::waterUsed},
+    {IdWaterPrice, &ReceiptForm::waterPrice},
+    {IdWaterAmount, &ReceiptForm::waterAmount},
+    {IdElecLast, &ReceiptForm::elecLast},
+    {IdElecThis, &ReceiptForm::elecThis},
+    {IdElecUsed, &ReceiptForm::elecUsed},
+    {IdElecPrice, &ReceiptForm::elecPrice},
+    {IdElecAmount, &ReceiptForm::elecAmount},
+    {IdThirdCaption, &ReceiptForm::thirdCaption},
+    {IdThirdLast, &ReceiptForm::thirdLast},
+    {IdThirdThis, &ReceiptForm::thirdThis},
+    {IdThirdUsed, &ReceiptForm::thirdUsed},
+    {IdThirdPrice, &ReceiptForm::thirdPrice},
+    {IdThirdAmount, &ReceiptForm::thirdAmount},
+    {IdRent, &ReceiptForm::rent},
+    {IdCleanCaption, &ReceiptForm::cleanCaption},
+    {IdCleanFee, &ReceiptForm::cleanFee},
+    {IdDepositCaption, &ReceiptForm::depositCaption},
+    {IdDepositFee, &ReceiptForm::depositFee},
+    {IdManageCaption, &ReceiptForm::manageCaption},
+    {IdManageFee, &ReceiptForm::manageFee},
+    {IdNetCaption, &ReceiptForm::netCaption},
+    {IdNetFee, &ReceiptForm::netFee},
+    {IdOtherFee, &ReceiptForm::otherFee},
+    {IdTotalWords, &ReceiptForm::totalWords},
+    {IdTotal, &ReceiptForm::total},
 };
 
-// The number edits: only digits, "." and Backspace may be typed into them.
-const int kNumberEdits[] = {1007, 1008, 1010, 1012, 1013, 1014, 1016, 1018, 1019, 1020, 1021, 1028, 1029, 1035, 1037};
+// The number edits: digits and one decimal point, through CNumberValidator.
+const int kNumberEdits[] = {IdWaterLast,  IdWaterThis, IdWaterPrice, IdRent,      IdElecLast,
+                            IdElecThis,   IdElecPrice, IdThirdLast,  IdCleanFee,  IdManageFee,
+                            IdDepositFee, IdNetFee,    IdOtherFee,   IdThirdThis, IdThirdPrice};
 // Readings and charges the mouse wheel steps.
-const int kWheelReadings[] = {1007, 1008, 1013, 1014, 1018, 1035};
-const int kWheelCharges[] = {1012, 1019, 1021, 1020, 1028, 1029};
+const int kWheelReadings[] = {IdWaterLast, IdWaterThis, IdElecLast, IdElecThis, IdThirdLast, IdThirdThis};
+const int kWheelCharges[] = {IdRent, IdCleanFee, IdDepositFee, IdManageFee, IdNetFee, IdOtherFee};
 // The caption edits stored whenever they lose the focus.
-const int kCaptionEdits[] = {1001, 1002, 1005, 1006, 1040, 1043};
+const int kCaptionEdits[] = {IdDepositCaption, IdCleanCaption, IdManageCaption,
+                             IdNetCaption,     IdThirdCaption, IdAddressCaption};
 // The controls an opened receipt locks for a normal user, in this order.
-const int kEditableControls[] = {1000, 1025, 1023, 1003, 1032, 1022, 1026, 1027, 1019, 1015, 1009, 1012,
-                                 1013, 1007, 1020, 1017, 1011, 1028, 1014, 1008, 1029, 1016, 1010, 1021};
+const int kEditableControls[] = {
+    IdAddress,     IdRemark,   IdPayee,     IdIssueDate, IdSaveButton, IdIssuer,    IdTotal,      IdTotalWords,
+    IdCleanFee,    IdElecUsed, IdWaterUsed, IdRent,      IdElecLast,   IdWaterLast, IdManageFee,  IdElecAmount,
+    IdWaterAmount, IdNetFee,   IdElecThis,  IdWaterThis, IdOtherFee,   IdElecPrice, IdWaterPrice, IdDepositFee,
+};
 
 template <size_t N>
 bool Contains(const int (&list)[N], int id)
@@ -80,9 +101,9 @@ bool Contains(const int (&list)[N], int id)
 
 MeteredItem ItemOfReading(int id)
 {
-    if (id == 1007 || id == 1008)
+    if (id == IdWaterLast || id == IdWaterThis)
         return MeteredItem::Water;
-    if (id == 1013 || id == 1014)
+    if (id == IdElecLast || id == IdElecThis)
         return MeteredItem::Elec;
     return MeteredItem::Third;
 }
@@ -104,11 +125,10 @@ constexpr int kLabelWidth = 70;
 CReceiptDlg::CReceiptDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("102"));
-    setWindowTitle(QStringLiteral("KelvaroV3.5.9"));
+    setObjectName(QString::number(IdDialog));
+    setWindowTitle(QStringLiteral("KelvaroV" BRENNIX_VERSION));
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setSizeGripEnabled(true);
-    m_range = ComputeRangeBounds(QDateTime::currentDateTime());
     BuildUi();
     ConnectHandlers();
     qApp->installEventFilter(this);
@@ -198,18 +218,18 @@ void CReceiptDlg::BuildUi()
     // Top line: address caption and address, charge period.
     auto* addrRow = new QHBoxLayout;
     formV->addLayout(addrRow);
-    addrRow->addWidget(caption(1043, frame));
-    m_address = autoCombo(1000, frame);
+    addrRow->addWidget(caption(IdAddressCaption, frame));
+    m_address = autoCombo(IdAddress, frame);
     m_address->setMinimumWidth(200);
     addrRow->addWidget(m_address, 1);
     addrRow->addSpacing(12);
     m_periodCheck = new QCheckBox(QStringLiteral("收费时段："), frame);
-    reg(m_periodCheck, 1056);
+    reg(m_periodCheck, IdPeriodCheck);
     addrRow->addWidget(m_periodCheck);
-    m_periodStart = datePicker(1041, frame);
+    m_periodStart = datePicker(IdPeriodStart, frame);
     addrRow->addWidget(m_periodStart);
     addrRow->addWidget(label(QStringLiteral("至"), frame, Qt::AlignCenter));
-    m_periodEnd = datePicker(1042, frame);
+    m_periodEnd = datePicker(IdPeriodEnd, frame);
     addrRow->addWidget(m_periodEnd);
 
     formV->addWidget(HLine(frame));
@@ -224,19 +244,19 @@ void CReceiptDlg::BuildUi()
     meter->addWidget(label(QStringLiteral("本月"), frame, Qt::AlignCenter), 0, 2);
     meter->addWidget(label(QStringLiteral("实用"), frame, Qt::AlignCenter), 0, 3);
     m_editPricesCheck = new QCheckBox(QStringLiteral("单价(勾选修改)"), frame);
-    reg(m_editPricesCheck, 1069);
+    reg(m_editPricesCheck, IdEditPricesCheck);
     meter->addWidget(m_editPricesCheck, 0, 4, Qt::AlignCenter);
     meter->addWidget(label(QStringLiteral("金额"), frame, Qt::AlignCenter), 0, 5);
-    const int meterIds[3][5] = {{1007, 1008, 1009, 1010, 1011},
-                                {1013, 1014, 1015, 1016, 1017},
-                                {1018, 1035, 1038, 1037, 1039}};
+    const int meterIds[3][5] = {{IdWaterLast, IdWaterThis, IdWaterUsed, IdWaterPrice, IdWaterAmount},
+                                {IdElecLast, IdElecThis, IdElecUsed, IdElecPrice, IdElecAmount},
+                                {IdThirdLast, IdThirdThis, IdThirdUsed, IdThirdPrice, IdThirdAmount}};
     meter->addWidget(label(QStringLiteral("水费(吨)"), frame), 1, 0);
     for (int c = 0; c < 5; ++c)
         meter->addWidget(edit(meterIds[0][c], frame, c == 2 || c == 3 || c == 4), 1, c + 1);
     meter->addWidget(label(QStringLiteral("电费(度)"), frame), 2, 0);
     for (int c = 0; c < 5; ++c)
         meter->addWidget(edit(meterIds[1][c], frame, c == 2 || c == 3 || c == 4), 2, c + 1);
-    meter->addWidget(caption(1040, frame), 3, 0, Qt::AlignRight);
+    meter->addWidget(caption(IdThirdCaption, frame), 3, 0, Qt::AlignRight);
     for (int c = 0; c < 5; ++c)
         meter->addWidget(edit(meterIds[2][c], frame, c == 2 || c == 3 || c == 4), 3, c + 1);
     meter->setColumnMinimumWidth(0, kLabelWidth + 10);
@@ -251,38 +271,38 @@ void CReceiptDlg::BuildUi()
     charges->setVerticalSpacing(5);
     formV->addLayout(charges);
     charges->addWidget(label(QStringLiteral("房租"), frame), 0, 0);
-    charges->addWidget(edit(1012, frame), 0, 1);
-    charges->addWidget(caption(1002, frame), 0, 2, Qt::AlignRight);
-    charges->addWidget(edit(1019, frame), 0, 3);
-    charges->addWidget(caption(1001, frame), 0, 4, Qt::AlignRight);
-    charges->addWidget(edit(1021, frame), 0, 5);
-    charges->addWidget(caption(1005, frame), 0, 6, Qt::AlignRight);
-    charges->addWidget(edit(1020, frame), 0, 7);
-    charges->addWidget(caption(1006, frame), 1, 0, Qt::AlignRight);
-    charges->addWidget(edit(1028, frame), 1, 1);
+    charges->addWidget(edit(IdRent, frame), 0, 1);
+    charges->addWidget(caption(IdCleanCaption, frame), 0, 2, Qt::AlignRight);
+    charges->addWidget(edit(IdCleanFee, frame), 0, 3);
+    charges->addWidget(caption(IdDepositCaption, frame), 0, 4, Qt::AlignRight);
+    charges->addWidget(edit(IdDepositFee, frame), 0, 5);
+    charges->addWidget(caption(IdManageCaption, frame), 0, 6, Qt::AlignRight);
+    charges->addWidget(edit(IdManageFee, frame), 0, 7);
+    charges->addWidget(caption(IdNetCaption, frame), 1, 0, Qt::AlignRight);
+    charges->addWidget(edit(IdNetFee, frame), 1, 1);
     charges->addWidget(label(QStringLiteral("其他"), frame), 1, 2);
-    charges->addWidget(edit(1029, frame), 1, 3);
+    charges->addWidget(edit(IdOtherFee, frame), 1, 3);
     charges->addWidget(label(QStringLiteral("备注"), frame), 1, 4);
-    m_remark = autoCombo(1025, frame);
+    m_remark = autoCombo(IdRemark, frame);
     charges->addWidget(m_remark, 1, 5, 1, 3);
 
     charges->addWidget(HLine(frame), 2, 0, 1, 8);
 
     charges->addWidget(label(QStringLiteral("合计人民币\n   (大写)"), frame), 3, 0);
-    charges->addWidget(edit(1027, frame, true), 3, 1, 1, 3);
+    charges->addWidget(edit(IdTotalWords, frame, true), 3, 1, 1, 3);
     charges->addWidget(label(QStringLiteral("￥："), frame), 3, 4);
-    charges->addWidget(edit(1026, frame, true), 3, 5);
+    charges->addWidget(edit(IdTotal, frame, true), 3, 5);
     m_roundCheck = new QCheckBox(QStringLiteral("取整"), frame);
-    reg(m_roundCheck, 1067);
+    reg(m_roundCheck, IdRoundCheck);
     charges->addWidget(m_roundCheck, 3, 6, 1, 2);
     charges->addWidget(label(QStringLiteral("开票人:"), frame), 4, 0);
-    m_issuer = autoCombo(1022, frame);
+    m_issuer = autoCombo(IdIssuer, frame);
     charges->addWidget(m_issuer, 4, 1);
     charges->addWidget(label(QStringLiteral("收款人:"), frame), 4, 2);
-    m_payee = autoCombo(1023, frame);
+    m_payee = autoCombo(IdPayee, frame);
     charges->addWidget(m_payee, 4, 3);
     charges->addWidget(label(QStringLiteral("开票日期:"), frame), 4, 4);
-    m_issueDate = datePicker(1003, frame);
+    m_issueDate = datePicker(IdIssueDate, frame);
     charges->addWidget(m_issueDate, 4, 5);
     for (int c = 0; c < 8; c += 2)
         charges->setColumnMinimumWidth(c, kLabelWidth + 10);
@@ -297,31 +317,31 @@ void CReceiptDlg::BuildUi()
     auto* noLabel = label(QStringLiteral("№"), this);
     noLabel->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
     noRow->addWidget(noLabel);
-    auto* number = edit(1004, this, true, 100);
+    auto* number = edit(IdReceiptNumber, this, true, 100);
     number->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
     number->setAlignment(Qt::AlignCenter);
     noRow->addWidget(number, 1);
     right->addSpacing(8);
     right->addLayout(noRow);
     m_itemRows = new CFullTextComboBox(this);
-    reg(m_itemRows, 1062);
+    reg(m_itemRows, IdItemRows);
     m_itemRows->addItems({QStringLiteral("两行项目"), QStringLiteral("三行项目")});
     right->addWidget(m_itemRows);
     right->addStretch(1);
-    right->addWidget(button(1051, QStringLiteral("租户管理(&R)..."), this));
-    right->addWidget(button(1036, QStringLiteral("设置(&T)..."), this));
+    right->addWidget(button(IdTenantButton, QStringLiteral("租户管理(&R)..."), this));
+    right->addWidget(button(IdSettingsButton, QStringLiteral("设置(&T)..."), this));
     right->addSpacing(10);
-    right->addWidget(button(1031, QStringLiteral("新建(&N)"), this));
-    right->addWidget(button(1061, QStringLiteral("打印预览(&V)..."), this));
-    m_saveButton = static_cast<QPushButton*>(button(1032, QStringLiteral("打印并保存(&P)"), this));
+    right->addWidget(button(IdNewButton, QStringLiteral("新建(&N)"), this));
+    right->addWidget(button(IdPreviewButton, QStringLiteral("打印预览(&V)..."), this));
+    m_saveButton = static_cast<QPushButton*>(button(IdSaveButton, QStringLiteral("打印并保存(&P)"), this));
     m_saveButton->setMinimumHeight(40);
     right->addWidget(m_saveButton);
     right->addSpacing(4);
-    for (int id : {1051, 1036, 1031, 1061, 1032})
+    for (int id : {IdTenantButton, IdSettingsButton, IdNewButton, IdPreviewButton, IdSaveButton})
         Control(id)->setMinimumWidth(140);
 
     // Hidden "show all" button of the list.
-    auto* showAll = button(1033, QStringLiteral("显示全部(&A)"), this);
+    auto* showAll = button(IdShowAllButton, QStringLiteral("显示全部(&A)"), this);
     showAll->setVisible(false);
 
     root->addWidget(HLine(this));
@@ -330,35 +350,35 @@ void CReceiptDlg::BuildUi()
     auto* hints = new QHBoxLayout;
     root->addLayout(hints);
     auto* hint1 = new QLabel(QStringLiteral("[鼠标双击查看修改，可按住Shit或Ctrl键选中多条记录批量打印]"), this);
-    reg(hint1, 1049);
+    reg(hint1, IdListHint);
     hint1->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
     hints->addWidget(hint1);
     hints->addStretch(1);
     auto* rangeLabel = new QLabel(QStringLiteral(" 显示范围："), this);
-    reg(rangeLabel, 1052);
+    reg(rangeLabel, IdRangeLabel);
     rangeLabel->setStyleSheet(QStringLiteral("color: rgb(0,159,0);"));
     hints->addWidget(rangeLabel);
     m_rangeCombo = new QComboBox(this);
-    reg(m_rangeCombo, 1064);
+    reg(m_rangeCombo, IdDisplayRange);
     m_rangeCombo->addItems(DisplayRangeTexts());
     m_rangeCombo->setMinimumWidth(130);
     hints->addWidget(m_rangeCombo);
     hints->addStretch(1);
     auto* hint2 = new QLabel(QStringLiteral("[下方列表记录点鼠标右键打印]"), this);
-    reg(hint2, 1053);
+    reg(hint2, IdPrintHint);
     hint2->setStyleSheet(QStringLiteral("color: rgb(159,0,0);"));
     hints->addWidget(hint2);
 
     // The record list and its summary line.
     m_list = new CSortListCtrl(this);
-    reg(m_list, 1024);
+    reg(m_list, IdRecordList);
     m_model = new RecordListModel(this);
     m_list->setModel(m_model);
     m_list->setMinimumHeight(180);
     root->addWidget(m_list, 1);
 
     m_summary = new QLabel(QStringLiteral("汇总情况："), this);
-    reg(m_summary, 1058);
+    reg(m_summary, IdSummary);
     QFont summaryFont = m_summary->font();
     summaryFont.setFamily(FontSet::ResolveFace(QStringLiteral("宋体")));
     summaryFont.setPointSizeF(11.8);
@@ -372,24 +392,48 @@ void CReceiptDlg::BuildUi()
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(10);
     root->addLayout(bottom);
-    bottom->addWidget(button(1030, QStringLiteral("关于(&A)..."), this));
+    bottom->addWidget(button(IdAboutButton, QStringLiteral("关于(&A)..."), this));
     bottom->addStretch(1);
-    bottom->addWidget(button(1034, QStringLiteral("查询(&S)..."), this));
-    bottom->addWidget(button(1048, QStringLiteral("管理数据(&M)..."), this));
-    bottom->addWidget(button(1050, QStringLiteral("导出详细表(&E)"), this));
-    bottom->addWidget(button(1066, QStringLiteral("定制(&D)..."), this));
-    for (int id : {1030, 1034, 1048, 1050, 1066})
+    bottom->addWidget(button(IdQueryButton, QStringLiteral("查询(&S)..."), this));
+    bottom->addWidget(button(IdDataButton, QStringLiteral("管理数据(&M)..."), this));
+    bottom->addWidget(button(IdExportButton, QStringLiteral("导出详细表(&E)"), this));
+    bottom->addWidget(button(IdServiceButton, QStringLiteral("定制(&D)..."), this));
+    for (int id : {IdAboutButton, IdQueryButton, IdDataButton, IdExportButton, IdServiceButton})
         Control(id)->setMinimumWidth(120);
 
-    // Save menu 129 under button 1032.
+    // The save menu under the save button.
     m_saveMenu = new QMenu(QStringLiteral("保存菜单"), this);
-    m_saveMenu->setObjectName(QStringLiteral("129"));
+    m_saveMenu->setObjectName(QString::number(IdSaveMenu));
     QAction* saveAndPrint = m_saveMenu->addAction(QStringLiteral("保存并打印(&P)"));
-    saveAndPrint->setObjectName(QStringLiteral("32772"));
+    saveAndPrint->setObjectName(QString::number(IdCmdSaveAndPrint));
     QAction* saveOnly = m_saveMenu->addAction(QStringLiteral("仅保存(&S)"));
-    saveOnly->setObjectName(QStringLiteral("32771"));
+    saveOnly->setObjectName(QString::number(IdCmdSaveOnly));
+
+    for (int id : kNumberEdits)
+        Edit(id)->setValidator(new CNumberValidator(Edit(id)));
+    SetTypingOrder();
 
     resize(1010, 700);   // fits a 1024 x 768 screen with its title bar
+}
+
+void CReceiptDlg::SetTypingOrder()
+{
+    // Enter and Tab visit what is typed for each receipt, from the address
+    // through the readings and charges to the staff and dates. The captions
+    // and the computed fields are reached by the mouse only, so a fee typed
+    // after Enter never lands in a caption.
+    for (int id : kCaptionEdits)
+        Control(id)->setFocusPolicy(Qt::ClickFocus);
+    for (const EditField& f : kEditFields)
+        if (Edit(f.id)->isReadOnly())
+            Edit(f.id)->setFocusPolicy(Qt::ClickFocus);
+    const int chain[] = {IdAddress,   IdWaterLast,  IdWaterThis, IdWaterPrice, IdElecLast,  IdElecThis,
+                         IdElecPrice, IdThirdLast,  IdThirdThis, IdThirdPrice, IdRent,      IdCleanFee,
+                         IdDepositFee, IdManageFee, IdNetFee,    IdOtherFee,   IdRemark,    IdRoundCheck,
+                         IdIssuer,    IdPayee,      IdIssueDate, IdPeriodCheck, IdPeriodStart, IdPeriodEnd,
+                         IdItemRows,  IdSaveButton};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(Control(chain[i - 1]), Control(chain[i]));
 }
 
 QWidget* CReceiptDlg::Control(int id) const
@@ -406,7 +450,7 @@ void CReceiptDlg::ConnectHandlers()
 {
     // Fee arithmetic on every change of a reading, unit price or charge. The
     // program's own writes (showForm) are not changes of the user's.
-    for (int id : {1007, 1008, 1013, 1014, 1018, 1035}) {
+    for (int id : {IdWaterLast, IdWaterThis, IdElecLast, IdElecThis, IdThirdLast, IdThirdThis}) {
         const MeteredItem item = ItemOfReading(id);
         connect(Edit(id), &QLineEdit::textChanged, this, [this, item] {
             if (!m_updating)
@@ -414,7 +458,7 @@ void CReceiptDlg::ConnectHandlers()
         });
     }
     const std::pair<int, MeteredItem> prices[] = {
-        {1010, MeteredItem::Water}, {1016, MeteredItem::Elec}, {1037, MeteredItem::Third}};
+        {IdWaterPrice, MeteredItem::Water}, {IdElecPrice, MeteredItem::Elec}, {IdThirdPrice, MeteredItem::Third}};
     for (const auto& [id, item] : prices) {
         const MeteredItem it = item;
         connect(Edit(id), &QLineEdit::textChanged, this, [this, it] {
@@ -422,12 +466,28 @@ void CReceiptDlg::ConnectHandlers()
                 RunHandler([&] { OnPriceChanged(it); });
         });
     }
-    for (int id : {1012, 1019, 1020, 1021, 1028, 1029}) {
+    for (int id : {IdRent, IdCleanFee, IdManageFee, IdDepositFee, IdNetFee, IdOtherFee}) {
         connect(Edit(id), &QLineEdit::textChanged, this, [this] {
             if (!m_updating)
                 RunHandler([&] { OnChargeChanged(); });
         });
     }
+
+    // Whatever the operator types into the receipt makes it unsaved input.
+    const auto markTyped = [this] {
+        if (!m_updating)
+            m_dirty = true;
+    };
+    for (int id : kNumberEdits)
+        connect(Edit(id), &QLineEdit::textEdited, this, markTyped);
+    for (QComboBox* combo : {static_cast<QComboBox*>(m_address), static_cast<QComboBox*>(m_remark),
+                             static_cast<QComboBox*>(m_issuer), static_cast<QComboBox*>(m_payee)}) {
+        connect(combo, &QComboBox::activated, this, markTyped);
+        if (combo->lineEdit())
+            connect(combo->lineEdit(), &QLineEdit::textEdited, this, markTyped);
+    }
+    for (QDateTimeEdit* d : {m_issueDate, m_periodStart, m_periodEnd})
+        connect(d, &QDateTimeEdit::dateTimeChanged, this, markTyped);
 
     connect(m_itemRows, &QComboBox::activated, this, Handler(this, &CReceiptDlg::OnItemRowModeChanged));
     connect(m_roundCheck, &QCheckBox::clicked, this, Handler(this, &CReceiptDlg::OnRoundClicked));
@@ -441,21 +501,21 @@ void CReceiptDlg::ConnectHandlers()
         connect(static_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
                 Handler(this, method));
     };
-    clicked(1032, &CReceiptDlg::OnSaveMenu);
-    clicked(1031, &CReceiptDlg::OnNewReceipt);
-    clicked(1061, &CReceiptDlg::OnPrintPreview);
-    clicked(1033, &CReceiptDlg::LoadRecordList);
-    clicked(1030, &CReceiptDlg::OnAbout);
-    clicked(1036, &CReceiptDlg::OnSettings);
-    clicked(1051, &CReceiptDlg::OnTenantRegister);
-    clicked(1034, &CReceiptDlg::OnQuery);
-    clicked(1048, &CReceiptDlg::OnDataMenu);
-    clicked(1050, &CReceiptDlg::OnExport);
-    clicked(1066, &CReceiptDlg::OnCustomService);
+    clicked(IdSaveButton, &CReceiptDlg::OnSaveMenu);
+    clicked(IdNewButton, &CReceiptDlg::OnNewReceipt);
+    clicked(IdPreviewButton, &CReceiptDlg::OnPrintPreview);
+    clicked(IdShowAllButton, &CReceiptDlg::LoadRecordList);
+    clicked(IdAboutButton, &CReceiptDlg::OnAbout);
+    clicked(IdSettingsButton, &CReceiptDlg::OnSettings);
+    clicked(IdTenantButton, &CReceiptDlg::OnTenantRegister);
+    clicked(IdQueryButton, &CReceiptDlg::OnQuery);
+    clicked(IdDataButton, &CReceiptDlg::OnDataMenu);
+    clicked(IdExportButton, &CReceiptDlg::OnExport);
+    clicked(IdServiceButton, &CReceiptDlg::OnCustomService);
 
-    connect(m_saveMenu->findChild<QAction*>(QStringLiteral("32772")), &QAction::triggered, this,
+    connect(m_saveMenu->findChild<QAction*>(QString::number(IdCmdSaveAndPrint)), &QAction::triggered, this,
             Handler(this, &CReceiptDlg::OnSaveAndPrint));
-    connect(m_saveMenu->findChild<QAction*>(QStringLiteral("32771")), &QAction::triggered, this,
+    connect(m_saveMenu->findChild<QAction*>(QString::number(IdCmdSaveOnly)), &QAction::triggered, this,
             Handler(this, &CReceiptDlg::SaveReceipt));
 }
 
@@ -542,7 +602,7 @@ void CReceiptDlg::OnInitDialog()
     for (int c = 0; c < RecordListModel::ColumnCount; ++c)
         m_list->SetColumnWidth(c, int(columns[size_t(c)].width * scale + 0.5));
 
-    setWindowTitle(QStringLiteral("KelvaroV3.5.9 —— 用户：") + g_userName + QStringLiteral("（")
+    setWindowTitle(QStringLiteral("KelvaroV" BRENNIX_VERSION " —— 用户：") + g_userName + QStringLiteral("（")
                    + (IsNormalUser() ? QStringLiteral("普通用户") : QStringLiteral("管理员")) + QStringLiteral("）"));
 
     if (!OpenAux())
@@ -562,6 +622,13 @@ void CReceiptDlg::OnInitDialog()
     FillStaffCombos();
     LoadRecordList();
     m_dbAux.Close();
+}
+
+bool CReceiptDlg::CanStoreSettings() const
+{
+    // Settings are stored as they change; a database that cannot be opened or
+    // written keeps them for this session only, without a message at each change.
+    return m_dbMain.IsOpen() && !m_dbMain.IsReadOnly();
 }
 
 bool CReceiptDlg::OpenAux()
@@ -611,7 +678,7 @@ void CReceiptDlg::NextReceiptNumber()
     m_form.number = DeskStore::NextReceiptNumber(m_dbAux);
     m_dbAux.Close();
     ++m_updating;
-    Edit(1004)->setText(m_form.number);
+    Edit(IdReceiptNumber)->setText(m_form.number);
     --m_updating;
 }
 
@@ -633,16 +700,17 @@ void CReceiptDlg::ApplyItemRowMode()
     ::ApplyItemRowMode(m_form);
     showForm();
     const bool three = m_form.itemRowMode != 0;
-    for (int id : {1018, 1035, 1037})
+    for (int id : {IdThirdLast, IdThirdThis, IdThirdPrice})
         Control(id)->setEnabled(three);
 }
 
 void CReceiptDlg::OnItemRowModeChanged(int)
 {
     ApplyItemRowMode();
-    RecomputeTotal(m_form);
+    // The zeroed (or restored) third row's consumption and amount follow its readings.
+    RecomputeForm(m_form);
     showForm();
-    if (m_dbMain.IsOpen())
+    if (CanStoreSettings())
         DeskStore::StoreItemRowMode(m_dbMain, m_form.itemRowMode);
 }
 
@@ -651,7 +719,7 @@ void CReceiptDlg::OnRoundClicked()
     takeControls();
     ApplyRoundingClicked(m_form);
     showForm();
-    if (m_dbMain.IsOpen())
+    if (CanStoreSettings())
         DeskStore::StoreRounding(m_dbMain, m_form.round);
 }
 
@@ -661,7 +729,7 @@ void CReceiptDlg::OnPeriodClicked()
     m_periodStart->setEnabled(m_form.period);
     m_periodEnd->setEnabled(m_form.period);
     g_periodOn = m_form.period;
-    if (m_dbMain.IsOpen())
+    if (CanStoreSettings())
         DeskStore::StorePeriod(m_dbMain, m_form.period);
 }
 
@@ -673,9 +741,10 @@ void CReceiptDlg::OnEditPricesClicked()
 
 void CReceiptDlg::ApplyUnitPriceEditable()
 {
-    for (int id : {1010, 1016, 1037}) {
+    for (int id : {IdWaterPrice, IdElecPrice, IdThirdPrice}) {
         QLineEdit* e = Edit(id);
         e->setReadOnly(!m_form.editPrices);
+        e->setFocusPolicy(m_form.editPrices ? Qt::StrongFocus : Qt::ClickFocus);
         e->style()->unpolish(e);
         e->style()->polish(e);
     }
@@ -684,11 +753,11 @@ void CReceiptDlg::ApplyUnitPriceEditable()
 void CReceiptDlg::OnCaptionKillFocus(int controlId)
 {
     takeControls();
-    if (!m_dbMain.IsOpen())
+    if (!CanStoreSettings())
         return;
     const QString text = Edit(controlId)->text();
-    DeskStore::StoreCaption(m_dbMain, controlId, text);   // 1043 also sets g_addrLabel
-    if (controlId == 1043)
+    DeskStore::StoreCaption(m_dbMain, controlId, text);   // IdAddressCaption also sets g_addrLabel
+    if (controlId == IdAddressCaption)
         m_model->SetHeaderText(RecordListModel::ColAddress, text);
 }
 
@@ -696,7 +765,7 @@ void CReceiptDlg::OnPriceKillFocus(MeteredItem item)
 {
     takeControls();
     // An opened receipt shows its own prices; only a new receipt's prices are the tariff.
-    if (!m_dbMain.IsOpen() || IsOpenedMode())
+    if (!CanStoreSettings() || IsOpenedMode())
         return;
     DeskStore::StoreUnitPrice(m_dbMain, item, *FieldsOf(m_form, item).price);
 }
@@ -750,9 +819,12 @@ void CReceiptDlg::LoadLastReadings(const QString& address)
 
 // ---------------------------------------------------------------- numbering and saving
 
-bool CReceiptDlg::IsOpenedMode() const
+void CReceiptDlg::SetFormMode(FormMode mode)
 {
-    return m_saveButton->text().contains(QStringLiteral("修改"));
+    m_mode = mode;
+    // &P: Alt+M belongs to "管理数据(&M)...".
+    m_saveButton->setText(mode == FormMode::OpenedReceipt ? QStringLiteral("修改并打印(&P)")
+                                                          : QStringLiteral("保存并打印(&P)"));
 }
 
 void CReceiptDlg::OnSaveMenu()
@@ -761,42 +833,60 @@ void CReceiptDlg::OnSaveMenu()
     m_saveMenu->popup(at);
 }
 
+bool CReceiptDlg::RefuseToStore()
+{
+    QString refusal = DeskStore::CheckTotal(m_form);
+    if (refusal.isEmpty()) {
+        const QString field = UnprintableAmountField(m_form);
+        if (!field.isEmpty())
+            refusal = UnprintableAmountMessage(field);
+    }
+    if (refusal.isEmpty())
+        return false;
+    MessageBox(refusal, QString(), Prompt::Warning, Prompt::Ok);
+    return true;
+}
+
 void CReceiptDlg::OnSaveAndPrint()
 {
-    takeControls();
-    const QString refusal = DeskStore::CheckTotal(m_form);
-    if (!refusal.isEmpty()) {
-        MessageBox(refusal, QString(), Prompt::Warning, Prompt::Ok);
-        return;
-    }
-    PrintJobs::PrintCurrentReceipt(m_form, this);
-    // The save follows whatever became of the print.
-    SaveReceipt();
+    StoreReceipt(true);
 }
 
 void CReceiptDlg::SaveReceipt()
 {
+    StoreReceipt(false);
+}
+
+void CReceiptDlg::StoreReceipt(bool print)
+{
     takeControls();
-    const QString refusal = DeskStore::CheckTotal(m_form);
-    if (!refusal.isEmpty()) {
-        MessageBox(refusal, QString(), Prompt::Warning, Prompt::Ok);
+    if (RefuseToStore())
         return;
-    }
     const bool opened = IsOpenedMode();
     m_list->setFocus();
 
-    if (opened)
-        DeskStore::UpdateReceipt(m_dbMain, m_form);
-    else
-        DeskStore::InsertReceipt(m_dbMain, m_form);
+    // The receipt is stored first: a new receipt's number is only final once
+    // it is saved, and the paper must carry the number the database holds.
+    if (opened) {
+        DeskStore::SaveChangedReceipt(m_dbMain, m_form);
+    } else {
+        const QString shown = m_form.number;
+        if (DeskStore::SaveNewReceipt(m_dbMain, m_form)) {
+            showForm();
+            MessageBox(DeskStore::NumberTakenText(shown, m_form.number), QString(), Prompt::Information,
+                       Prompt::Ok);
+        }
+    }
+    m_dirty = false;
 
     if (opened)
         RefreshRecordRow(m_nEditRow);
     else
         AppendRecordRow();
-
-    DeskStore::StoreIssuerPayee(m_dbMain, m_form.issuer, m_form.payee);
     RecomputeSummary();
+
+    if (print)
+        PrintJobs::PrintCurrentReceipt(m_form, this);
     OnNewReceipt();
 }
 
@@ -806,7 +896,7 @@ void CReceiptDlg::OnNewReceipt()
     const bool wasOpened = IsOpenedMode();
     if (IsNormalUser())
         SetFormEditable(true);
-    m_saveButton->setText(QStringLiteral("保存并打印(&M)"));
+    SetFormMode(FormMode::NewReceipt);
     NextReceiptNumber();
     // Leaving an opened receipt: the tariff comes back from the price table.
     if (wasOpened)
@@ -821,7 +911,18 @@ void CReceiptDlg::OnNewReceipt()
     for (QString* s : {&m_form.waterAmount, &m_form.elecAmount, &m_form.thirdAmount, &m_form.waterUsed,
                        &m_form.elecUsed, &m_form.thirdUsed})
         *s = QStringLiteral("0.0");
+    ::ApplyItemRowMode(m_form);   // a hidden third row stays at zero
     showForm();
+    m_dirty = false;
+}
+
+void CReceiptDlg::reject()
+{
+    if (m_dirty
+        && MessageBox(QStringLiteral("当前收据尚未保存，确定退出吗？"), QString(), Prompt::Question, Prompt::YesNo)
+               != Prompt::AnswerYes)
+        return;
+    QDialog::reject();
 }
 
 void CReceiptDlg::SetFormEditable(bool editable)
@@ -835,7 +936,8 @@ void CReceiptDlg::SetFormEditable(bool editable)
 
 void CReceiptDlg::LoadRecordList()
 {
-    const RangeStatement st = StatementForRange(m_nDisplayRange, m_range);
+    // The bounds follow the clock: a window left open past midnight lists the new day.
+    const RangeStatement st = StatementForRange(m_nDisplayRange, ComputeRangeBounds(m_clock()));
     if (st.sql.isEmpty()) {
         m_model->Clear();
     } else {
@@ -894,7 +996,8 @@ void CReceiptDlg::OnDisplayRangeChanged(int index)
     takeControls();
     m_nDisplayRange = index;
     LoadRecordList();
-    DeskStore::StoreDisplayRange(m_dbMain, m_nDisplayRange);
+    if (CanStoreSettings())
+        DeskStore::StoreDisplayRange(m_dbMain, m_nDisplayRange);
 }
 
 QList<QStringList> CReceiptDlg::SelectedRowTexts() const
@@ -911,6 +1014,11 @@ QList<QStringList> CReceiptDlg::SelectedRowTexts() const
 void CReceiptDlg::OnPrintPreview()
 {
     takeControls();
+    const QString field = UnprintableAmountField(m_form);
+    if (!field.isEmpty()) {
+        MessageBox(UnprintableAmountMessage(field), QString(), Prompt::Warning, Prompt::Ok);
+        return;
+    }
     PrintJobs::ShowPrintPreview(m_form, this);
 }
 
@@ -936,35 +1044,26 @@ void CReceiptDlg::OnExport() {}
 bool CReceiptDlg::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::Wheel && type != QEvent::FocusOut && type != QEvent::InputMethod)
+    if (type != QEvent::KeyPress && type != QEvent::Wheel && type != QEvent::FocusOut)
         return QDialog::eventFilter(watched, event);
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this)
         return QDialog::eventFilter(watched, event);
 
-    if (type == QEvent::InputMethod) {
-        // Text from an input method obeys the number edits' filter as typed keys do.
-        if (!Contains(kNumberEdits, w->objectName().toInt()))
-            return false;
-        const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
-        for (const QChar c : commit)
-            if (!(c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
-                return true;
-        return false;
-    }
-
     if (type == QEvent::FocusOut) {
         const int id = w->objectName().toInt();
         if (Contains(kCaptionEdits, id)) {
             RunHandler([&] { OnCaptionKillFocus(id); });
-        } else if (id == 1010 || id == 1016 || id == 1037) {
-            const MeteredItem item = id == 1010 ? MeteredItem::Water : id == 1016 ? MeteredItem::Elec : MeteredItem::Third;
+        } else if (id == IdWaterPrice || id == IdElecPrice || id == IdThirdPrice) {
+            const MeteredItem item = id == IdWaterPrice  ? MeteredItem::Water
+                                     : id == IdElecPrice ? MeteredItem::Elec
+                                                         : MeteredItem::Third;
             RunHandler([&] { OnPriceKillFocus(item); });
         }
         return false;
     }
     if (type == QEvent::KeyPress)
-        return FilterKey(w, static_cast<QKeyEvent*>(event));
+        return FilterKey(static_cast<QKeyEvent*>(event));
 
     // Wheel: the list scrolls itself; everywhere else the form's stepping runs.
     if (w == m_list || m_list->isAncestorOf(w))
@@ -976,7 +1075,7 @@ bool CReceiptDlg::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-bool CReceiptDlg::FilterKey(QWidget* target, QKeyEvent* key)
+bool CReceiptDlg::FilterKey(QKeyEvent* key)
 {
     const int k = key->key();
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -992,15 +1091,6 @@ bool CReceiptDlg::FilterKey(QWidget* target, QKeyEvent* key)
         RunHandler([this] { OnHelpInfo(); });
         return true;
     }
-    if (Contains(kNumberEdits, target->objectName().toInt())) {
-        const QString text = key->text();
-        if (text.isEmpty() || k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Delete)
-            return false;   // not a character: caret keys, Delete, Tab
-        const QChar c = text.at(0);
-        const bool allowed = text.size() == 1 && (c == QLatin1Char('\b') || c == QLatin1Char('.')
-                                                   || (c >= QLatin1Char('0') && c <= QLatin1Char('9')));
-        return !allowed;
-    }
     return false;
 }
 
@@ -1015,6 +1105,7 @@ bool CReceiptDlg::OnMouseWheel(int delta)
         takeControls();
         QLineEdit* e = Edit(id);
         const QString stepped = StepWheelValue(e->text(), up);
+        m_dirty = true;
         for (const EditField& f : kEditFields)
             if (f.id == id)
                 m_form.*(f.member) = stepped;

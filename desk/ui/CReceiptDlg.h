@@ -9,11 +9,13 @@
 #include "desk/DisplayRange.h"
 #include "desk/Fees.h"
 #include "desk/ReceiptForm.h"
+#include "desk/ui/ReceiptDlgControls.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 class CAutoFillComboBox;
 class CFullTextComboBox;
@@ -48,10 +50,25 @@ public:
     CSortListCtrl* recordList() const { return m_list; }
     CDatabase& mainDb() { return m_dbMain; }
 
-    // True when the form holds a receipt opened from the list (caption of 1032).
-    bool IsOpenedMode() const;
-    int m_nEditRow = -1;          // list row of the opened receipt
-    int m_nDisplayRange = 0;      // 0..4, remembered in table2.row5
+    // The form holds a new receipt or one opened from the list. The save
+    // button's caption follows the mode and is set with it, by SetFormMode
+    // only; before the first SetFormMode the button keeps its initial caption
+    // "打印并保存(&P)", which belongs to the new-receipt mode.
+    enum class FormMode { NewReceipt, OpenedReceipt };
+    void SetFormMode(FormMode mode);
+    FormMode formMode() const { return m_mode; }
+    bool IsOpenedMode() const { return m_mode == FormMode::OpenedReceipt; }
+
+    // List row of the opened receipt; it keeps its value until the next opening.
+    int editRow() const { return m_nEditRow; }
+    void setEditRow(int row) { m_nEditRow = row; }
+    // Display range of the list, 0..4, remembered in table2.row5.
+    int displayRange() const { return m_nDisplayRange; }
+
+    // True while the form holds typing that is not saved; leaving then asks.
+    bool HasUnsavedInput() const { return m_dirty; }
+    // The clock the display ranges are computed from (tests set their own).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // Operations other windows and the record actions use.
     void ApplyItemRowMode();
@@ -71,14 +88,23 @@ public slots:
     void OnSaveAndPrint();
     void SaveReceipt();
 
+    // Escape and the close box: with unsaved typing the operator is asked first.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildUi();
+    void SetTypingOrder();
+    // The total and amount refusals before a receipt is stored or printed;
+    // true (after the message) when it must not be.
+    bool RefuseToStore();
+    void StoreReceipt(bool print);
     void ConnectHandlers();
     void OnInitDialog();
     void LoadUnitPrices();
+    bool CanStoreSettings() const;
     // Opens the second connection when it is not open; says so when it cannot.
     bool OpenAux();
 
@@ -106,7 +132,7 @@ private:
     void OnDataMenu();
     void OnExport();
     bool OnMouseWheel(int delta);
-    bool FilterKey(QWidget* target, QKeyEvent* key);
+    bool FilterKey(QKeyEvent* key);
     void ApplyUnitPriceEditable();
     void SelectSavedRow(int row, bool only);
     void ShowDisplayRange();
@@ -115,27 +141,31 @@ private:
     QWidget* Control(int id) const;
 
     ReceiptForm m_form;
+    FormMode m_mode = FormMode::NewReceipt;
+    int m_nEditRow = -1;          // list row of the opened receipt
+    int m_nDisplayRange = 0;      // 0..4, remembered in table2.row5
     CDatabase m_dbMain;           // opened at initialisation, kept until the window goes
     CDatabase m_dbAux;            // opened around the number, the unit prices and the item lists
-    RangeBounds m_range;          // bounds of the date ranges, computed at creation
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    bool m_dirty = false;         // the operator typed into the receipt since it was saved or begun
     int m_updating = 0;           // > 0 while the program writes the controls
 
     QHash<int, QWidget*> m_controls;
-    CAutoFillComboBox* m_address = nullptr;   // 1000
-    CAutoFillComboBox* m_remark = nullptr;    // 1025
-    CAutoFillComboBox* m_issuer = nullptr;    // 1022
-    CAutoFillComboBox* m_payee = nullptr;     // 1023
-    CFullTextComboBox* m_itemRows = nullptr;  // 1062
-    QComboBox* m_rangeCombo = nullptr;        // 1064
-    QCheckBox* m_periodCheck = nullptr;       // 1056
-    QCheckBox* m_editPricesCheck = nullptr;   // 1069
-    QCheckBox* m_roundCheck = nullptr;        // 1067
-    QDateTimeEdit* m_issueDate = nullptr;     // 1003
-    QDateTimeEdit* m_periodStart = nullptr;   // 1041
-    QDateTimeEdit* m_periodEnd = nullptr;     // 1042
-    QPushButton* m_saveButton = nullptr;      // 1032
-    QLabel* m_summary = nullptr;              // 1058
-    CSortListCtrl* m_list = nullptr;          // 1024
+    CAutoFillComboBox* m_address = nullptr;   // IdAddress
+    CAutoFillComboBox* m_remark = nullptr;    // IdRemark
+    CAutoFillComboBox* m_issuer = nullptr;    // IdIssuer
+    CAutoFillComboBox* m_payee = nullptr;     // IdPayee
+    CFullTextComboBox* m_itemRows = nullptr;  // IdItemRows
+    QComboBox* m_rangeCombo = nullptr;        // IdDisplayRange
+    QCheckBox* m_periodCheck = nullptr;       // IdPeriodCheck
+    QCheckBox* m_editPricesCheck = nullptr;   // IdEditPricesCheck
+    QCheckBox* m_roundCheck = nullptr;        // IdRoundCheck
+    QDateTimeEdit* m_issueDate = nullptr;     // IdIssueDate
+    QDateTimeEdit* m_periodStart = nullptr;   // IdPeriodStart
+    QDateTimeEdit* m_periodEnd = nullptr;     // IdPeriodEnd
+    QPushButton* m_saveButton = nullptr;      // IdSaveButton
+    QLabel* m_summary = nullptr;              // IdSummary
+    CSortListCtrl* m_list = nullptr;          // IdRecordList
     RecordListModel* m_model = nullptr;
-    QMenu* m_saveMenu = nullptr;              // menu 129
+    QMenu* m_saveMenu = nullptr;              // IdSaveMenu
 };

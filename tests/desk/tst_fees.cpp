@@ -26,6 +26,11 @@ private slots:
     void twoRowModeZeroesThirdItem();
     void wheelStepping_data();
     void wheelStepping();
+    void exactAmounts_data();
+    void exactAmounts();
+    void hugeReadingsDoNotOverflow();
+    void unprintableAmount_data();
+    void unprintableAmount();
 };
 
 void TestFees::amountInWords_data()
@@ -178,15 +183,15 @@ void TestFees::halfYuanSumRoundsUp()
     // 5156.4999999999991.
     ReceiptForm f;
     f.round = true;
-    f.manageFee = "677.15";
-    f.otherFee = "813.46";
-    f.cleanFee = "784.64";
-    f.depositFee = "853.67";
-    f.netFee = "92.66";
-    f.rent = "249.31";
-    f.thirdAmount = "539.55";
-    f.elecAmount = "455.65";
-    f.waterAmount = "690.41";
+    f.manageFee = QStringLiteral("677.15");
+    f.otherFee = QStringLiteral("813.46");
+    f.cleanFee = QStringLiteral("784.64");
+    f.depositFee = QStringLiteral("853.67");
+    f.netFee = QStringLiteral("92.66");
+    f.rent = QStringLiteral("249.31");
+    f.thirdAmount = QStringLiteral("539.55");
+    f.elecAmount = QStringLiteral("455.65");
+    f.waterAmount = QStringLiteral("690.41");
     RecomputeTotal(f);
     QCOMPARE(f.total, QStringLiteral("5157"));
     f.round = false;
@@ -309,6 +314,92 @@ void TestFees::wheelStepping()
     QFETCH(bool, up);
     QFETCH(QString, stepped);
     QCOMPARE(StepWheelValue(text, up), stepped);
+}
+
+
+void TestFees::exactAmounts_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("used");
+    QTest::addColumn<QString>("amount");
+    // Products whose exact value ends in a half cent, which binary doubles
+    // hold a hair below it.
+    QTest::newRow("0.015") << "0" << "0.10" << "0.15" << "0.10" << "0.02";
+    QTest::newRow("2.06") << "0" << "2.05" << "1.005" << "2.05" << "2.06";
+    QTest::newRow("four decimals, six figures") << "0" << "123456.78" << "7.0001" << "123456.78" << "864209.81";
+    // Readings with more decimals than cents: the difference is rounded once.
+    QTest::newRow("readings 0.001 apart") << "10.004" << "10.009" << "1" << "0.01" << "0.01";
+    QTest::newRow("negative") << "135.5" << "120" << "3.2" << "-15.50" << "-49.60";
+}
+
+void TestFees::exactAmounts()
+{
+    QFETCH(QString, last);
+    QFETCH(QString, now);
+    QFETCH(QString, price);
+    QFETCH(QString, used);
+    QFETCH(QString, amount);
+    ReceiptForm f;
+    f.waterPrice = price;
+    f.waterLast = last;
+    f.waterThis = now;
+    OnReadingChanged(f, MeteredItem::Water);
+    QCOMPARE(f.waterUsed, used);
+    QCOMPARE(f.waterAmount, amount);
+}
+
+void TestFees::hugeReadingsDoNotOverflow()
+{
+    // Twenty typed digits once wrapped the total round to -9223372036854775808.
+    ReceiptForm f;
+    f.round = true;
+    f.rent = QStringLiteral("99999999999999999999");
+    f.otherFee = QStringLiteral("99999999999999999999");
+    RecomputeTotal(f);
+    QVERIFY2(!f.total.startsWith(u'-'), qPrintable(f.total));
+    QCOMPARE(f.totalWords, QString());
+    QCOMPARE(UnprintableAmountField(f), QStringLiteral("房租"));
+}
+
+void TestFees::unprintableAmount_data()
+{
+    QTest::addColumn<QString>("field");   // which charge is set
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("largest rent") << "rent" << "999999.99" << "";
+    QTest::newRow("a million in rent") << "rent" << "1000000" << "房租";
+    QTest::newRow("water amount") << "water" << "1234567.89" << "水费";
+    QTest::newRow("negative million") << "other" << "-1000000" << "其他";
+    QTest::newRow("captioned charge") << "clean" << "1000000.00" << "卫生费";
+    QTest::newRow("a printed sum of two charges") << "net+deposit" << "500000" << "网费、押金、卫生费";
+    QTest::newRow("total without words") << "total" << "1000000000000" << "合计";
+}
+
+void TestFees::unprintableAmount()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, named);
+    ReceiptForm f;
+    if (field == QLatin1String("rent"))
+        f.rent = value;
+    else if (field == QLatin1String("water"))
+        f.waterAmount = value;
+    else if (field == QLatin1String("other"))
+        f.otherFee = value;
+    else if (field == QLatin1String("clean"))
+        f.cleanFee = value;
+    else if (field == QLatin1String("net+deposit"))
+        f.netFee = f.depositFee = value;
+    if (field == QLatin1String("total"))
+        f.total = value;
+    else
+        RecomputeTotal(f);
+    QCOMPARE(UnprintableAmountField(f), named);
+    if (!named.isEmpty())
+        QVERIFY(UnprintableAmountMessage(named).contains(named));
 }
 
 QTEST_GUILESS_MAIN(TestFees)

@@ -1,23 +1,35 @@
 // The login: the first user on an empty USER table, the password check with
 // its messages, the stored choices, and no password readable in the file.
 #include "app/AppState.h"
-#include "desk/ui/CReceiptDlg.h"
+#include "app/ui/CReceiptApp.h"
+#include "desk/ui/ReceiptDlgControls.h"
 #include "tests/support/TestSupport.h"
 #include "users/Login.h"
 #include "users/Passwords.h"
 #include "users/ui/CLoginDlg.h"
+#include "users/ui/LoginDlgControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+using namespace LoginDlgControls;
+
 namespace {
+QString Name(Id id)
+{
+    return QString::number(id);
+}
+
 // While a window runs modally: calls f with the modal window once it is up.
 void WhenModal(std::function<void(QWidget*)> f)
 {
@@ -34,7 +46,7 @@ void WhenModal(std::function<void(QWidget*)> f)
 
 void AddUser(ProgramFolder& folder, const QString& name, const QString& power, const QString& code)
 {
-    folder.exec("insert into [USER] ([userName],[power],[code]) values(?, ?, ?)", {name, power, code});
+    folder.exec(u"insert into [USER] ([userName],[power],[code]) values(?, ?, ?)"_s, {name, power, code});
 }
 } // namespace
 
@@ -44,6 +56,7 @@ private slots:
     void initTestCase() { QVERIFY(Passwords::Init()); }
     void emptyUserTableCreatesAdmin();
     void adminLogsInThroughTheWindow();
+    void loginWindowEndsWithItsResult();
     void passwordCheck_data();
     void passwordCheck();
     void failureMessages();
@@ -54,30 +67,32 @@ private slots:
     void rememberedUserSelection();
     void noPasswordReadableInDatabaseFile();
     void loginScreenshot();
+    void throttleWaitsLongerAfterEachWrongPassword();
+    void wrongPasswordsSlowDownTheWindow();
 };
 
 void TestLogin::emptyUserTableCreatesAdmin()
 {
     ProgramFolder folder;
     RecordingPrompt prompt;
-    QCOMPARE(folder.value("select count(*) from [USER]"), QStringLiteral("0"));
+    QCOMPARE(folder.value(u"select count(*) from [USER]"_s), QStringLiteral("0"));
     const Login::UserList list = Login::LoadUsers();
     QVERIFY(list.opened);
     QVERIFY(list.createdAdmin);
-    QCOMPARE(list.names, QStringList{"admin"});
-    const QStringList user = folder.rows("select * from [USER]").value(0);
+    QCOMPARE(list.names, QStringList{u"admin"_s});
+    const QStringList user = folder.rows(u"select * from [USER]"_s).value(0);
     QCOMPARE(user.value(1), QStringLiteral("admin"));
     QCOMPARE(user.value(2), QString());                       // no power: an administrator
     QVERIFY(Passwords::IsHash(user.value(3)));                 // the empty password, hashed
-    const QStringList row1 = folder.rows("select * from [USER_SET] where id = 1").value(0);
-    QCOMPARE(row1.mid(3, 4), (QStringList{"admin", "0", "收款收据", ""}));
-    QCOMPARE(folder.rows("select * from [USER_SET] where id = 1 and set5 = ''").size(), 1);
+    const QStringList row1 = folder.rows(u"select * from [USER_SET] where id = 1"_s).value(0);
+    QCOMPARE(row1.mid(3, 4), (QStringList{u"admin"_s, u"0"_s, u"收款收据"_s, u""_s}));
+    QCOMPARE(folder.rows(u"select * from [USER_SET] where id = 1 and set5 = ''"_s).size(), 1);
 
     // A second fill adds nobody.
     QVERIFY(!Login::LoadUsers().createdAdmin);
-    QCOMPARE(folder.value("select count(*) from [USER]"), QStringLiteral("1"));
+    QCOMPARE(folder.value(u"select count(*) from [USER]"_s), QStringLiteral("1"));
 
-    const Login::Result r = Login::Confirm("admin", "", false);
+    const Login::Result r = Login::Confirm(u"admin"_s, u""_s, false);
     QCOMPARE(int(r.outcome), int(Login::Outcome::Success));
     QCOMPARE(g_userName, QStringLiteral("admin"));
     QCOMPARE(RightName(g_userRight), QStringLiteral("管理员"));
@@ -86,39 +101,85 @@ void TestLogin::emptyUserTableCreatesAdmin()
 
 void TestLogin::adminLogsInThroughTheWindow()
 {
+    // Start-up's road without direct login: the login window, and after the
+    // login the main window, showing the user as administrator.
     ProgramFolder folder;
     RecordingPrompt prompt;
     RecordingExit exitService;
+    CReceiptApp app;
     QString selected, mainCaption, mainId;
-    bool focusInPassword = false;
-    CLoginDlg dlg;
+    bool focusInPassword = false, loginHiddenBehindMain = false;
+    int loginResult = -1;
+    QPointer<CLoginDlg> login;
     QTimer poll;
-    bool clicked = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* w = QApplication::activeModalWidget();
         if (!w)
             return;
-        if (w == &dlg && !clicked) {
-            clicked = true;
-            selected = w->findChild<QComboBox*>("1002")->currentText();
-            focusInPassword = w->focusWidget() == w->findChild<QLineEdit*>("1007");
-            // The main window runs inside this click.
-            QTimer::singleShot(0, w->findChild<QPushButton*>("1"), &QPushButton::click);
-        } else if (w != &dlg) {
+        if (auto* dlg = qobject_cast<CLoginDlg*>(w)) {
+            if (login)
+                return;
+            login = dlg;
+            selected = w->findChild<QComboBox*>(Name(IdUserList))->currentText();
+            focusInPassword = w->focusWidget() == w->findChild<QLineEdit*>(Name(IdPassword));
+            // The main window runs once this click has closed the login window.
+            QTimer::singleShot(0, w->findChild<QPushButton*>(Name(IdLoginButton)), &QPushButton::click);
+        } else {
             poll.stop();
             mainId = w->objectName();
             mainCaption = w->windowTitle();
+            // The login window still exists while the main window runs, hidden.
+            loginHiddenBehindMain = login && !login->isVisible();
+            loginResult = login ? login->result() : -1;
+            qobject_cast<QDialog*>(w)->done(QDialog::Rejected);
+        }
+    });
+    poll.start(20);
+    app.RunLoginThenMainWindow();
+    QVERIFY(login.isNull());
+    QCOMPARE(loginResult, int(QDialog::Accepted));
+    QCOMPARE(selected, QStringLiteral("admin"));
+    QVERIFY(focusInPassword);
+    QCOMPARE(mainId, QString::number(ReceiptDlgControls::IdDialog));
+    QCOMPARE(mainCaption, QStringLiteral("KelvaroV" BRENNIX_VERSION " —— 用户：admin（管理员）"));
+    QVERIFY(loginHiddenBehindMain);
+    QCOMPARE(folder.value(u"select set2 from USER_SET where id = 1"_s), QStringLiteral("admin"));
+    QVERIFY(exitService.codes.isEmpty());
+}
+
+void TestLogin::loginWindowEndsWithItsResult()
+{
+    // On its own the login window only logs in: it ends Accepted and opens no
+    // other window; the user is set for whoever runs it.
+    ProgramFolder folder;
+    RecordingPrompt prompt;
+    AddUser(folder, u"wang"_s, u"0"_s, Passwords::Hash(u""_s));
+    CLoginDlg dlg;
+    dlg.setUser(u"wang"_s);
+    QSignalSpy loggedIn(&dlg, &CLoginDlg::loggedIn);
+    QStringList otherWindows;
+    QTimer poll;
+    bool clicked = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == &dlg && !clicked) {
+            clicked = true;
+            w->findChild<QPushButton*>(Name(IdLoginButton))->click();
+        } else if (w && w != &dlg) {
+            otherWindows << w->objectName();
             qobject_cast<QDialog*>(w)->done(QDialog::Rejected);
         }
     });
     poll.start(20);
     QCOMPARE(dlg.exec(), int(QDialog::Accepted));
-    QCOMPARE(selected, QStringLiteral("admin"));
-    QVERIFY(focusInPassword);
-    QCOMPARE(mainId, QStringLiteral("102"));
-    QCOMPARE(mainCaption, QStringLiteral("KelvaroV3.5.9 —— 用户：admin（管理员）"));
-    QVERIFY(!dlg.isVisible());
-    QCOMPARE(folder.value("select set2 from USER_SET where id = 1"), QStringLiteral("admin"));
+    QTest::qWait(100);   // a window opened after the login would be caught here
+    poll.stop();
+    QVERIFY(clicked);
+    QCOMPARE(otherWindows, QStringList());
+    QCOMPARE(loggedIn.size(), 1);
+    QCOMPARE(g_userName, QStringLiteral("wang"));
+    QCOMPARE(g_userRight, QStringLiteral("0"));
+    QVERIFY(prompt.records.isEmpty());
 }
 
 void TestLogin::passwordCheck_data()
@@ -126,14 +187,14 @@ void TestLogin::passwordCheck_data()
     QTest::addColumn<QString>("stored");      // "hash:<pw>" or the clear code itself
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("hash, exact") << "hash:Mieten2024" << "Mieten2024" << true;
-    QTest::newRow("hash, letter case differs") << "hash:Mieten2024" << "mieten2024" << false;
-    QTest::newRow("hash, trailing blank") << "hash:Mieten2024" << "Mieten2024 " << false;
-    QTest::newRow("hash of empty, typed blank") << "hash:" << " " << false;
-    QTest::newRow("hash, Chinese") << "hash:收据密码" << "收据密码" << true;
-    QTest::newRow("clear text, exact") << "Mieten2024" << "Mieten2024" << true;
-    QTest::newRow("clear text, letter case differs") << "Mieten2024" << "MIETEN2024" << false;
-    QTest::newRow("clear text, empty") << "" << "" << true;
+    QTest::newRow("hash, exact") << u"hash:Mieten2024"_s << u"Mieten2024"_s << true;
+    QTest::newRow("hash, letter case differs") << u"hash:Mieten2024"_s << u"mieten2024"_s << false;
+    QTest::newRow("hash, trailing blank") << u"hash:Mieten2024"_s << u"Mieten2024 "_s << false;
+    QTest::newRow("hash of empty, typed blank") << u"hash:"_s << u" "_s << false;
+    QTest::newRow("hash, Chinese") << u"hash:收据密码"_s << u"收据密码"_s << true;
+    QTest::newRow("clear text, exact") << u"Mieten2024"_s << u"Mieten2024"_s << true;
+    QTest::newRow("clear text, letter case differs") << u"Mieten2024"_s << u"MIETEN2024"_s << false;
+    QTest::newRow("clear text, empty") << u""_s << u""_s << true;
 }
 
 void TestLogin::passwordCheck()
@@ -143,12 +204,12 @@ void TestLogin::passwordCheck()
     QFETCH(bool, accepted);
     ProgramFolder folder;
     RecordingPrompt prompt;
-    const bool hashed = stored.startsWith("hash:");
+    const bool hashed = stored.startsWith(u"hash:");
     const QString code = hashed ? Passwords::Hash(stored.mid(5)) : stored;
-    AddUser(folder, "wang", "0", code);
+    AddUser(folder, u"wang"_s, u"0"_s, code);
 
-    const Login::Result r = Login::Confirm("wang", typed, false);
-    const QString after = folder.value("select code from [USER] where userName = 'wang'");
+    const Login::Result r = Login::Confirm(u"wang"_s, typed, false);
+    const QString after = folder.value(u"select code from [USER] where userName = 'wang'"_s);
     if (accepted) {
         QCOMPARE(int(r.outcome), int(Login::Outcome::Success));
         QCOMPARE(r.power, QStringLiteral("0"));
@@ -174,10 +235,10 @@ void TestLogin::failureMessages()
 {
     ProgramFolder folder;
     RecordingPrompt prompt;
-    AddUser(folder, "wang", "0", Passwords::Hash("x"));
-    QCOMPARE(int(Login::Confirm("", "x", false).outcome), int(Login::Outcome::EmptyName));
-    QCOMPARE(int(Login::Confirm("li", "x", false).outcome), int(Login::Outcome::NoSuchUser));
-    QCOMPARE(int(Login::Confirm("O'Neil", "x", false).outcome), int(Login::Outcome::NoSuchUser));
+    AddUser(folder, u"wang"_s, u"0"_s, Passwords::Hash(u"x"_s));
+    QCOMPARE(int(Login::Confirm(u""_s, u"x"_s, false).outcome), int(Login::Outcome::EmptyName));
+    QCOMPARE(int(Login::Confirm(u"li"_s, u"x"_s, false).outcome), int(Login::Outcome::NoSuchUser));
+    QCOMPARE(int(Login::Confirm(u"O'Neil"_s, u"x"_s, false).outcome), int(Login::Outcome::NoSuchUser));
     QCOMPARE(prompt.records.size(), 3);
     QCOMPARE(prompt.records[0].text, QStringLiteral("用户名不能为空!"));
     QCOMPARE(prompt.records[0].caption, QStringLiteral("错误"));
@@ -187,26 +248,26 @@ void TestLogin::failureMessages()
     QCOMPARE(prompt.records[2].text, QStringLiteral("O'Neil  此用户名不存在!可能已被删除"));
 
     // The database file has gone: said, and nobody is logged in.
-    const QString moved = folder.file("moved.ksj");
+    const QString moved = folder.file(u"moved.ksj"_s);
     QVERIFY(QFile::rename(folder.databasePath(), moved));
     prompt.clear();
-    QCOMPARE(int(Login::Confirm("wang", "x", false).outcome), int(Login::Outcome::CannotOpen));
-    QCOMPARE(prompt.texts(), QStringList{"不能打开数据库"});
+    QCOMPARE(int(Login::Confirm(u"wang"_s, u"x"_s, false).outcome), int(Login::Outcome::CannotOpen));
+    QCOMPARE(prompt.texts(), QStringList{u"不能打开数据库"_s});
     QVERIFY(g_userName.isEmpty());
     QVERIFY(QFile::rename(moved, folder.databasePath()));
 
     // The window: a wrong password empties the field and stays open.
     prompt.clear();
     CLoginDlg dlg;
-    dlg.m_strUser = "wang";
-    QString afterWrong = "not read";
+    dlg.setUser(u"wang"_s);
+    QString afterWrong = u"not read"_s;
     int messagesAfterWrong = -1;
     WhenModal([&](QWidget* w) {
-        w->findChild<QLineEdit*>("1007")->setText("X");
-        w->findChild<QPushButton*>("1")->click();
-        afterWrong = w->findChild<QLineEdit*>("1007")->text();
+        w->findChild<QLineEdit*>(Name(IdPassword))->setText(u"X"_s);
+        w->findChild<QPushButton*>(Name(IdLoginButton))->click();
+        afterWrong = w->findChild<QLineEdit*>(Name(IdPassword))->text();
         messagesAfterWrong = prompt.records.size();
-        w->findChild<QPushButton*>("2")->click();
+        w->findChild<QPushButton*>(Name(IdQuitButton))->click();
     });
     QCOMPARE(dlg.exec(), int(QDialog::Rejected));
     QCOMPARE(afterWrong, QString());
@@ -218,21 +279,22 @@ void TestLogin::statementErrorKeepsWindowOpen()
 {
     ProgramFolder folder;
     RecordingPrompt prompt;
-    AddUser(folder, "wang", "0", Passwords::Hash(""));
-    folder.exec("drop table USER_SET");
+    AddUser(folder, u"wang"_s, u"0"_s, Passwords::Hash(u""_s));
+    // Storing the choices fails: the statement's error, not a missing file.
+    folder.exec(u"create trigger refuse before update on USER_SET begin select raise(abort, 'USER_SET is busy'); end"_s);
     CLoginDlg dlg;
-    dlg.m_strUser = "wang";
+    dlg.setUser(u"wang"_s);
     bool stillOpen = false;
     WhenModal([&](QWidget* w) {
-        w->findChild<QPushButton*>("1")->click();
+        w->findChild<QPushButton*>(Name(IdLoginButton))->click();
         stillOpen = w->isVisible();
-        w->findChild<QPushButton*>("2")->click();
+        w->findChild<QPushButton*>(Name(IdQuitButton))->click();
     });
     QCOMPARE(dlg.exec(), int(QDialog::Rejected));
     QVERIFY(stillOpen);
     QCOMPARE(prompt.records.size(), 1);
     QCOMPARE(prompt.records[0].icon, Prompt::Stop);
-    QVERIFY2(prompt.records[0].text.contains("USER_SET"), qPrintable(prompt.records[0].text));
+    QVERIFY2(prompt.records[0].text.contains(u"USER_SET"), qPrintable(prompt.records[0].text));
     QVERIFY(g_userName.isEmpty());
 }
 
@@ -240,8 +302,8 @@ void TestLogin::storesChoices_data()
 {
     QTest::addColumn<bool>("direct");
     QTest::addColumn<QString>("set3");
-    QTest::newRow("ticked") << true << "1";
-    QTest::newRow("clear") << false << "0";
+    QTest::newRow("ticked") << true << u"1"_s;
+    QTest::newRow("clear") << false << u"0"_s;
 }
 
 void TestLogin::storesChoices()
@@ -250,19 +312,19 @@ void TestLogin::storesChoices()
     QFETCH(QString, set3);
     ProgramFolder folder;
     RecordingPrompt prompt;
-    AddUser(folder, "wang", "0", Passwords::Hash(""));
-    QCOMPARE(int(Login::Confirm("wang", "", direct).outcome), int(Login::Outcome::Success));
-    QCOMPARE(folder.rows("select set2, set3 from USER_SET where id = 1").value(0), (QStringList{"wang", set3}));
+    AddUser(folder, u"wang"_s, u"0"_s, Passwords::Hash(u""_s));
+    QCOMPARE(int(Login::Confirm(u"wang"_s, u""_s, direct).outcome), int(Login::Outcome::Success));
+    QCOMPARE(folder.rows(u"select set2, set3 from USER_SET where id = 1"_s).value(0), (QStringList{u"wang"_s, set3}));
 }
 
 void TestLogin::rememberedUserSelection_data()
 {
     QTest::addColumn<QString>("remembered");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("still there") << "Zhao" << "Zhao";
-    QTest::newRow("empty: first in order") << "" << "admin";
-    QTest::newRow("prefix, letter case ignored") << "zh" << "Zhao";
-    QTest::newRow("deleted, no prefix") << "bob" << "";
+    QTest::newRow("still there") << u"Zhao"_s << u"Zhao"_s;
+    QTest::newRow("empty: first in order") << u""_s << u"admin"_s;
+    QTest::newRow("prefix, letter case ignored") << u"zh"_s << u"Zhao"_s;
+    QTest::newRow("deleted, no prefix") << u"bob"_s << u""_s;
 }
 
 void TestLogin::rememberedUserSelection()
@@ -271,26 +333,26 @@ void TestLogin::rememberedUserSelection()
     QFETCH(QString, selected);
     ProgramFolder folder;
     RecordingPrompt prompt;
-    for (const char* n : {"wang", "Zhao", "admin", "li"})
-        AddUser(folder, n, "0", Passwords::Hash(""));
+    for (const QString& n : {u"wang"_s, u"Zhao"_s, u"admin"_s, u"li"_s})
+        AddUser(folder, n, u"0"_s, Passwords::Hash(u""_s));
     CLoginDlg dlg;
-    dlg.m_strUser = remembered;
+    dlg.setUser(remembered);
     QStringList items;
     QString current;
     WhenModal([&](QWidget* w) {
-        auto* combo = w->findChild<QComboBox*>("1002");
+        auto* combo = w->findChild<QComboBox*>(Name(IdUserList));
         for (int i = 0; i < combo->count(); ++i)
             items << combo->itemText(i);
         current = combo->currentIndex() >= 0 ? combo->currentText() : QString();
         if (selected.isEmpty())
-            w->findChild<QPushButton*>("1")->click();   // no selection: name empty
-        w->findChild<QPushButton*>("2")->click();
+            w->findChild<QPushButton*>(Name(IdLoginButton))->click();   // no selection: name empty
+        w->findChild<QPushButton*>(Name(IdQuitButton))->click();
     });
     dlg.exec();
-    QCOMPARE(items, (QStringList{"admin", "li", "wang", "Zhao"}));
+    QCOMPARE(items, (QStringList{u"admin"_s, u"li"_s, u"wang"_s, u"Zhao"_s}));
     QCOMPARE(current, selected);
     if (selected.isEmpty())
-        QCOMPARE(prompt.texts(), QStringList{"用户名不能为空!"});
+        QCOMPARE(prompt.texts(), QStringList{u"用户名不能为空!"_s});
 }
 
 void TestLogin::noPasswordReadableInDatabaseFile()
@@ -300,10 +362,10 @@ void TestLogin::noPasswordReadableInDatabaseFile()
     // An older file kept the codes in the clear; the login replaces them.
     const QString secret1 = QStringLiteral("Geheim-Pa55-wang");
     const QString secret2 = QStringLiteral("收据密码Zhao77");
-    AddUser(folder, "wang", "0", secret1);
-    AddUser(folder, "Zhao", "", secret2);
-    QCOMPARE(int(Login::Confirm("wang", secret1, false).outcome), int(Login::Outcome::Success));
-    QCOMPARE(int(Login::Confirm("Zhao", secret2, true).outcome), int(Login::Outcome::Success));
+    AddUser(folder, u"wang"_s, u"0"_s, secret1);
+    AddUser(folder, u"Zhao"_s, u""_s, secret2);
+    QCOMPARE(int(Login::Confirm(u"wang"_s, secret1, false).outcome), int(Login::Outcome::Success));
+    QCOMPARE(int(Login::Confirm(u"Zhao"_s, secret2, true).outcome), int(Login::Outcome::Success));
     QFile f(folder.databasePath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -311,7 +373,7 @@ void TestLogin::noPasswordReadableInDatabaseFile()
     QVERIFY(!bytes.contains(secret1.toUtf8()));
     QVERIFY(!bytes.contains(secret2.toUtf8()));
     QVERIFY(bytes.contains("$argon2id$"));
-    for (const QStringList& row : folder.rows("select code from [USER]"))
+    for (const QStringList& row : folder.rows(u"select code from [USER]"_s))
         QVERIFY(Passwords::IsHash(row.value(0)));
 }
 
@@ -328,11 +390,77 @@ void TestLogin::loginScreenshot()
     bool saved = false;
     WhenModal([&](QWidget* w) {
         QTest::qWait(300);
-        saved = w->grab().save(dir + "/login.png");
-        w->findChild<QPushButton*>("2")->click();
+        saved = w->grab().save(dir + u"/login.png"_s);
+        w->findChild<QPushButton*>(Name(IdQuitButton))->click();
     });
     dlg.exec();
     QVERIFY(saved);
+}
+
+void TestLogin::throttleWaitsLongerAfterEachWrongPassword()
+{
+    Login::Throttle t;
+    QDateTime now(QDate(2026, 12, 17), QTime(9, 0));
+    QList<int> waits;
+    for (int i = 0; i < 14; ++i) {
+        t.Failed(u"wang"_s, now);
+        waits << t.SecondsToWait(u"wang"_s, now);
+        now = now.addSecs(waits.last());
+    }
+    QCOMPARE(waits, (QList<int>{0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 10}));
+    QCOMPARE(t.SecondsToWait(u"li"_s, now), 0);   // each name counts for itself
+    t.Failed(u"wang"_s, now);
+    QCOMPARE(t.SecondsToWait(u"wang"_s, now.addMSecs(500)), 10);   // whole seconds, rounded up
+    t.Succeeded(u"wang"_s);
+    QCOMPARE(t.SecondsToWait(u"wang"_s, now), 0);
+    t.Failed(u"wang"_s, now);
+    QCOMPARE(t.SecondsToWait(u"wang"_s, now), 0);   // counting starts again
+}
+
+void TestLogin::wrongPasswordsSlowDownTheWindow()
+{
+    ProgramFolder folder;
+    RecordingPrompt prompt;
+    AddUser(folder, u"wang"_s, u"0"_s, Passwords::Hash(u"right"_s));
+    QDateTime now(QDate(2026, 12, 17), QTime(9, 0));
+    CLoginDlg dlg;
+    dlg.setUser(u"wang"_s);
+    dlg.setClock([&now] { return now; });
+    QStringList hints;
+    QList<bool> enabled;
+    int messagesWhileWaiting = -1;
+    WhenModal([&](QWidget* w) {
+        auto* password = w->findChild<QLineEdit*>(Name(IdPassword));
+        auto* login = w->findChild<QPushButton*>(Name(IdLoginButton));
+        auto* hint = w->findChild<QLabel*>(u"waitHint"_s);
+        auto tryPassword = [&](const QString& text) {
+            password->setText(text);
+            login->click();
+            hints << (hint->isVisible() ? hint->text() : QString());
+            enabled << login->isEnabled();
+        };
+        for (int i = 0; i < 3; ++i)
+            tryPassword(u"wrong"_s);
+        now = now.addSecs(1);   // the first wait is over
+        QTRY_VERIFY(login->isEnabled());
+        tryPassword(u"wrong"_s);
+        // While it waits, Enter does not try: the button is disabled.
+        const int before = prompt.records.size();
+        password->setText(u"right"_s);
+        QTest::keyClick(password, Qt::Key_Return);
+        messagesWhileWaiting = prompt.records.size() - before;
+        // Time passes: the hint goes and the right password logs in.
+        now = now.addSecs(2);
+        QTRY_VERIFY(login->isEnabled());
+        hints << (hint->isVisible() ? hint->text() : QString());
+        tryPassword(u"right"_s);
+    });
+    QCOMPARE(dlg.exec(), int(QDialog::Accepted));
+    QCOMPARE(hints, (QStringList{QString(), QString(), Login::WaitText(1), Login::WaitText(2), QString(),
+                                 QString()}));
+    QCOMPARE(enabled.mid(0, 4), (QList<bool>{true, true, false, false}));
+    QCOMPARE(messagesWhileWaiting, 0);
+    QCOMPARE(g_userName, u"wang"_s);
 }
 
 QTEST_MAIN(TestLogin)

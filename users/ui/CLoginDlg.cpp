@@ -3,8 +3,8 @@
 #include "app/AppState.h"
 #include "app/ui/Handler.h"
 #include "controls/CHoverButton.h"
-#include "desk/ui/CReceiptDlg.h"
 #include "users/Login.h"
+#include "users/ui/LoginDlgControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,10 +13,13 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
+
+using namespace LoginDlgControls;
 
 namespace {
 const QColor kBackground(222, 241, 254);
@@ -61,7 +64,7 @@ protected:
 CLoginDlg::CLoginDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("107"));
+    setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral(" 登录"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -85,21 +88,29 @@ CLoginDlg::CLoginDlg(QWidget* parent)
     auto* userLabel = new QLabel(QStringLiteral("用户名："), this);
     auto* passwordLabel = new QLabel(QStringLiteral("密   码："), this);
     m_userList = new QComboBox(this);
-    m_userList->setObjectName(QStringLiteral("1002"));
+    m_userList->setObjectName(QString::number(IdUserList));
     m_userList->setEditable(false);
     m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("1007"));
+    m_password->setObjectName(QString::number(IdPassword));
     m_password->setEchoMode(QLineEdit::Password);
     m_loginDirectly = new QCheckBox(QStringLiteral("下次直接登录"), this);
-    m_loginDirectly->setObjectName(QStringLiteral("1039"));
+    m_loginDirectly->setObjectName(QString::number(IdLoginDirectly));
     m_btnOk = new CHoverButton(QStringLiteral("登录(&L)"), this);
-    m_btnOk->setObjectName(QStringLiteral("1"));
+    m_btnOk->setObjectName(QString::number(IdLoginButton));
     m_btnOk->setDefault(true);
     m_btnCancel = new CHoverButton(QStringLiteral("退出(&X)"), this);
-    m_btnCancel->setObjectName(QStringLiteral("2"));
+    m_btnCancel->setObjectName(QString::number(IdQuitButton));
     m_btnCancel->setAutoDefault(false);
     auto* hint = new QLabel(QStringLiteral("[用户名“admin”初始密码为空]"), this);
-    hint->setObjectName(QStringLiteral("1060"));
+    hint->setObjectName(QString::number(IdAdminHint));
+    m_waitHint = new QLabel(this);
+    m_waitHint->setObjectName(QStringLiteral("waitHint"));
+    m_waitHint->setStyleSheet(QStringLiteral("color: rgb(200,0,0);"));
+    m_waitHint->setAlignment(Qt::AlignCenter);
+    m_waitHint->hide();
+    m_waitTimer = new QTimer(this);
+    m_waitTimer->setInterval(250);
+    connect(m_waitTimer, &QTimer::timeout, this, &CLoginDlg::ShowWait);
     for (QWidget* w : {static_cast<QWidget*>(m_btnOk), static_cast<QWidget*>(m_btnCancel)})
         w->setFixedSize(86, 28);
 
@@ -135,12 +146,15 @@ CLoginDlg::CLoginDlg(QWidget* parent)
     top->addWidget(line);
     top->addLayout(form);
     top->addLayout(buttons);
+    top->addSpacing(6);
+    top->addWidget(m_waitHint);
     top->addLayout(hintRow);
     top->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumWidth(300);
     banner->setMinimumWidth(300);
 
     connect(m_btnOk, &QPushButton::clicked, this, Handler(this, &CLoginDlg::OnOK));
+    connect(m_userList, &QComboBox::currentIndexChanged, this, &CLoginDlg::ShowWait);
     connect(m_btnCancel, &QPushButton::clicked, this, &CLoginDlg::OnCancel);
 }
 
@@ -192,24 +206,43 @@ void CLoginDlg::takeControls()
     m_bLoginDirectly = m_loginDirectly->isChecked() ? 1 : 0;
 }
 
+void CLoginDlg::ShowWait()
+{
+    const int seconds = m_throttle.SecondsToWait(m_userList->currentText(), m_clock());
+    m_waitHint->setVisible(seconds > 0);
+    m_btnOk->setEnabled(seconds == 0);
+    if (seconds > 0) {
+        m_waitHint->setText(Login::WaitText(seconds));
+        m_waitTimer->start();
+    } else {
+        m_waitTimer->stop();
+    }
+}
+
 void CLoginDlg::OnOK()
 {
     takeControls();
+    if (m_throttle.SecondsToWait(m_strUser, m_clock()) > 0) {
+        ShowWait();
+        return;
+    }
     const Login::Result r = Login::Confirm(m_strUser, m_strPassword, m_bLoginDirectly != 0);
     m_strPassword.clear();
     if (r.outcome == Login::Outcome::WrongPassword) {
+        m_throttle.Failed(m_strUser, m_clock());
         m_password->clear();
         m_password->setFocus();
+        ShowWait();
         return;
     }
     if (r.outcome != Login::Outcome::Success)
         return;
+    m_throttle.Succeeded(m_strUser);
     m_password->clear();
-    // The main window runs from here; the login window disappears at once and
-    // its own modal run ends when the main window has returned.
-    CReceiptDlg dlg;
+    // The user and the rights are set; whoever runs the window opens what
+    // follows (loggedIn comes while the window is still on the screen).
+    emit loggedIn();
     accept();
-    dlg.exec();
 }
 
 void CLoginDlg::OnCancel()
