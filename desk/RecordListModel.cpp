@@ -117,7 +117,7 @@ void AppendDigits(Buffer& b, long long v, int width)
 // values of this list (amounts with at most two decimals) that is the decimal
 // itself with ".0" for whole numbers; those are written here directly, every
 // other value is left to SQLite.
-bool AppendCents(Buffer& b, double v)
+bool AppendCents(Buffer& b, double v, bool money)
 {
     if (!(std::fabs(v) < 1e12))
         return false;
@@ -133,7 +133,7 @@ bool AppendCents(Buffer& b, double v)
     char16_t* out = b.room(3);
     out[0] = u'.';
     out[1] = char16_t(u'0' + frac / 10);
-    const bool second = frac % 10 != 0;
+    const bool second = money || frac % 10 != 0;
     out[2] = char16_t(u'0' + frac % 10);
     b.added(second ? 3 : 2);
     return true;
@@ -142,7 +142,7 @@ bool AppendCents(Buffer& b, double v)
 // Appends a field as the database's text. When that text is the exact
 // writing of the stored number (so that reading it back gives the same
 // double), the number is put into *number and true is returned.
-bool AppendField(Buffer& b, const SqliteReader& r, int field, bool textOnly, double* number)
+bool AppendField(Buffer& b, const SqliteReader& r, int field, bool textOnly, bool money, double* number)
 {
     if (!textOnly) {
         switch (r.ColumnType(field)) {
@@ -150,7 +150,7 @@ bool AppendField(Buffer& b, const SqliteReader& r, int field, bool textOnly, dou
             return false;
         case SqliteReader::Float: {
             const double v = r.Double(field);
-            if (AppendCents(b, v)) {
+            if (AppendCents(b, v, money)) {
                 *number = v;
                 return true;
             }
@@ -159,6 +159,11 @@ bool AppendField(Buffer& b, const SqliteReader& r, int field, bool textOnly, dou
         case SqliteReader::Integer: {
             const qint64 v = r.Int64(field);
             AppendDigits(b, v, 1);
+            if (money) {
+                b.append(u'.');
+                b.append(u'0');
+                b.append(u'0');
+            }
             *number = double(v);
             return v > -(1LL << 53) && v < (1LL << 53);
         }
@@ -272,6 +277,32 @@ const std::array<RecordListModel::ColumnInfo, RecordListModel::ColumnCount>& Rec
     return columns;
 }
 
+bool RecordListModel::IsMoneyColumn(int column)
+{
+    switch (column) {
+    case ColWaterFee: case ColElecFee: case ColThirdFee: case ColDeposit: case ColNet:
+    case ColClean: case ColManage: case ColOther: case ColRent: case ColTotal:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SortKind RecordListModel::ColumnSortKind(int column)
+{
+    if (IsMoneyColumn(column))
+        return SortDecimal;
+    switch (column) {
+    case ColSeq: case ColNo: case ColThreeRows:
+        return SortInteger;
+    case ColWaterLast: case ColWaterThis: case ColElecLast: case ColElecThis: case ColThirdLast: case ColThirdThis:
+        return SortDecimal;
+    default:
+        // Dates are kept as yyyy-mm-dd, whose text order is the calendar's.
+        return SortText;
+    }
+}
+
 RecordListModel::RecordListModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
@@ -361,7 +392,7 @@ void RecordListModel::Load(CDatabase& db, const QString& sql, const QVariantList
                     AppendPeriod(b, r, today);
                 break;
             default:
-                haveNumber[c] = AppendField(b, r, kFieldOf[c], textOnly[c], &number[c]);
+                haveNumber[c] = AppendField(b, r, kFieldOf[c], textOnly[c], IsMoneyColumn(c), &number[c]);
             }
             if (b.size() > 0xFFFF) {   // a runaway text: cut the row's texts here
                 b.cut(row.start[c]);
@@ -458,6 +489,10 @@ void RecordListModel::FillFromForm(std::array<QString, ColumnCount>& t, const Re
     t[ColPayee] = f.payee;
     t[ColRemark] = f.remark;
     t[ColThreeRows] = f.itemRowMode == 0 ? QStringLiteral("0") : QStringLiteral("1");
+    // As a listing shows them: two decimals, whatever was typed.
+    for (int c = 0; c < ColumnCount; ++c)
+        if (IsMoneyColumn(c))
+            t[c] = FormatCents(ReadScaled(t[c], 2));
 }
 
 int RecordListModel::AppendRow(const ReceiptForm& form)
@@ -619,7 +654,7 @@ void RecordListModel::sort(int column, Qt::SortOrder order)
         return;
 
     // Each row's value is taken once; the comparisons then work on the values.
-    const SortKind kind = ChooseSortKind(textView(1, column));
+    const SortKind kind = ColumnSortKind(column);
     std::vector<int> perm(n);
     std::iota(perm.begin(), perm.end(), 0);
     auto sortBy = [&](const auto& keys) {

@@ -1,7 +1,7 @@
 #pragma once
 // The record list: the 25 columns of every listed receipt, the running totals
-// behind the summary line, and sorting by a column with the comparison kind
-// chosen from the second row's text. The main window shows it in its sortable
+// behind the summary line, and sorting by a column as the column's kind
+// (money, number, text). The main window shows it in its sortable
 // list (CSortListCtrl), which paints the row bands and turns header clicks
 // into sort().
 #include "app/Database.h"
@@ -56,6 +56,11 @@ public:
         Qt::Alignment align;
     };
     static const std::array<ColumnInfo, ColumnCount>& Columns();
+    // The money columns, shown with two decimals in every row.
+    static bool IsMoneyColumn(int column);
+    // How a column compares when sorted: money and readings as decimals, the
+    // sequence, receipt number and row flag as integers, the rest as texts.
+    static SortKind ColumnSortKind(int column);
 
     struct Sums {
         double rent = 0, water = 0, elec = 0, third = 0, total = 0;
@@ -107,7 +112,7 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // Sorts by the column with the kind chosen from the second row's text.
+    // Sorts by the column, compared as its ColumnSortKind.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:

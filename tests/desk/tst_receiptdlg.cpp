@@ -498,9 +498,9 @@ void TestReceiptDlg::openedReceiptRewritesItsOwnRow()
     QCOMPARE(rows[0][1].toDouble(), 150.0);
     QCOMPARE(rows[1][1].toDouble(), 200.0);
     QCOMPARE(model->rowCount(), 2);
-    QCOMPARE(model->text(1, RecordListModel::ColRent), QStringLiteral("150"));
+    QCOMPARE(model->text(1, RecordListModel::ColRent), QStringLiteral("150.00"));
     QCOMPARE(model->text(0, RecordListModel::ColNo), QStringLiteral("0000002"));
-    QCOMPARE(model->text(0, RecordListModel::ColRent), QStringLiteral("200"));
+    QCOMPARE(model->text(0, RecordListModel::ColRent), QStringLiteral("200.00"));
     QVERIFY(d.w<QLabel>(IdSummary)->text().contains(S("房租: 350.00元")));
     // Back in the new-receipt mode with the next number.
     QCOMPARE(d.w<QPushButton>(IdSaveButton)->text(), S("保存并打印(&P)"));

@@ -26,6 +26,7 @@ private slots:
     void modelStaysConsistentThroughEveryChange();
     void sortByHeaderClicks();
     void sortedColoursFollowPosition();
+    void numberColumnsSortByValueWhateverTheSecondRow();
 };
 
 using namespace Qt::StringLiterals;
@@ -142,16 +143,24 @@ void TestRecordList::listedTextsAreTheDatabaseTexts()
     const QList<qint64> integers{7, -42, 9007199254740993};   // the last beyond a double's whole numbers
     int no = 0;
     for (double v : values)
-        folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterfee],[standby1]) values (?, ?, ?)"),
-                    {++no, v, QStringLiteral("文本 text 𠀀é")});
+        folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterlast],[waterfee],[standby1]) values (?, ?, ?, ?)"),
+                    {++no, v, v, QStringLiteral("文本 text 𠀀é")});
     for (qint64 v : integers)
-        folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterfee]) values (?, ?)"), {++no, v});
+        folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterlast],[waterfee]) values (?, ?, ?)"),
+                    {++no, v, v});
     RecordListModel m;
     m.Load(db, QStringLiteral("select * from RECEIPT order by id"));
     QCOMPARE(m.rowCount(), values.size() + integers.size());
-    SqliteReader stored(db, u"select waterfee from RECEIPT order by id"_s);
+    // A reading shows the database's own text.
+    SqliteReader stored(db, u"select waterlast from RECEIPT order by id"_s);
     for (int r = 0; stored.Next(); ++r)
-        QCOMPARE(m.text(r, RecordListModel::ColWaterFee), stored.String(0));
+        QCOMPARE(m.text(r, RecordListModel::ColWaterLast), stored.String(0));
+    // Money shows two decimals in every row, however it was stored; a value
+    // that is no whole number of cents keeps the database's text.
+    const QStringList money{u"0.00"_s, u"0.50"_s, u"-0.50"_s, u"1.00"_s, u"10.00"_s, u"49.60"_s, u"849.99"_s,
+                            u"0.07"_s, u"1234567.89"_s, u"-20.00"_s};
+    QCOMPARE(Column(m, RecordListModel::ColWaterFee).mid(0, money.size()), money);
+    QCOMPARE(m.text(int(values.size()), RecordListModel::ColWaterFee), u"7.00"_s);   // stored as an integer
     // The listing's sum is the sum of the texts it shows.
     double shown = 0;
     for (const QString& t : Column(m, RecordListModel::ColWaterFee))
@@ -256,7 +265,8 @@ void TestRecordList::appendedRowFromForm()
     QCOMPARE(m.AppendRow(f), 0);
     QCOMPARE(m.rowTexts(0), QStringList({u"1"_s, u"0000007"_s, u"A座"_s, u"2024-03-05"_s, u"2024-03-01至2024-03-31"_s,
                                          u"1"_s, u"2"_s, u"3.00"_s, u"4"_s, u"5"_s, u"6.00"_s, u"7"_s, u"8"_s,
-                                         u"9.00"_s, u"10"_s, u"11"_s, u"12"_s, u"13"_s, u"14"_s, u"15"_s, u"850"_s,
+                                         u"9.00"_s, u"10.00"_s, u"11.00"_s, u"12.00"_s, u"13.00"_s, u"14.00"_s,
+                                         u"15.00"_s, u"850.00"_s,
                                          u"甲"_s, u"乙"_s, u"备"_s, u"0"_s}));
     QCOMPARE(m.AppendRow(f), 1);
     QCOMPARE(m.text(1, RecordListModel::ColSeq), QStringLiteral("2"));
@@ -277,9 +287,9 @@ void TestRecordList::refreshFindsRowByNumberAfterSort()
     f.number = u"0000003"_s;
     f.rent = u"999"_s;
     QCOMPARE(m.RefreshRow(u"0000003"_s, f, 0), 2);
-    QCOMPARE(m.text(2, RecordListModel::ColRent), QStringLiteral("999"));
+    QCOMPARE(m.text(2, RecordListModel::ColRent), QStringLiteral("999.00"));
     QCOMPARE(m.text(2, RecordListModel::ColSeq), QStringLiteral("1"));   // 序号 stays
-    QCOMPARE(m.text(0, RecordListModel::ColRent), QStringLiteral("1"));
+    QCOMPARE(m.text(0, RecordListModel::ColRent), QStringLiteral("1.00"));
     QCOMPARE(m.RefreshRow(u"0000009"_s, f, 0), -1);
 }
 
@@ -350,7 +360,7 @@ void TestRecordList::modelStaysConsistentThroughEveryChange()
     QCOMPARE(m.AppendRow(f), 5);
     f.rent = u"2"_s;
     QCOMPARE(m.RefreshRow(f.number, f), 5);
-    QCOMPARE(m.text(5, RecordListModel::ColRent), u"2"_s);
+    QCOMPARE(m.text(5, RecordListModel::ColRent), u"2.00"_s);
     m.RemoveRowsAt({0, 5, 2, 3});
     QCOMPARE(m.rowCount(), 2);
     m.Clear();
@@ -383,8 +393,9 @@ void TestRecordList::sortByHeaderClicks()
     m.HeaderClicked(RecordListModel::ColTotal);
     QCOMPARE(Column(m, RecordListModel::ColTotal), QStringList({u"9.00"_s, u"10.50"_s, u"100.25"_s}));
     QVERIFY(m.sortAscending());
+    // A remark is a text, whatever it says.
     m.HeaderClicked(RecordListModel::ColRemark);
-    QCOMPARE(Column(m, RecordListModel::ColRemark), QStringList({u"2023年12月1日"_s, u"2024年9月30日"_s, u"2024年10月1日"_s}));
+    QCOMPARE(Column(m, RecordListModel::ColRemark), QStringList({u"2023年12月1日"_s, u"2024年10月1日"_s, u"2024年9月30日"_s}));
     m.HeaderClicked(RecordListModel::ColAddress);
     QCOMPARE(Column(m, RecordListModel::ColAddress), QStringList({u"a"_s, u"b"_s, u"c"_s}));
     // Chinese texts in the order of the Chinese code page (by reading), ASCII first.
@@ -396,14 +407,14 @@ void TestRecordList::sortByHeaderClicks()
     names.HeaderClicked(RecordListModel::ColAddress);
     QCOMPARE(Column(names, RecordListModel::ColAddress),
              QStringList({u"Zed"_s, u"阿七"_s, u"陈六"_s, u"李四"_s, u"王五"_s, u"张三"_s}));
-    // The second row holds digits only: compared as integers, text counts 0.
-    RecordListModel ints;
+    // An address is a text even when the second row holds digits only.
+    RecordListModel digits;
     for (const QString& t : {u"abc"_s, u"2"_s, u"10"_s, u"1"_s}) {
         f.address = t;
-        ints.AppendRow(f);
+        digits.AppendRow(f);
     }
-    ints.HeaderClicked(RecordListModel::ColAddress);
-    QCOMPARE(Column(ints, RecordListModel::ColAddress), QStringList({u"abc"_s, u"1"_s, u"2"_s, u"10"_s}));
+    digits.HeaderClicked(RecordListModel::ColAddress);
+    QCOMPARE(Column(digits, RecordListModel::ColAddress), QStringList({u"1"_s, u"10"_s, u"2"_s, u"abc"_s}));
     // One row: nothing moves.
     RecordListModel one;
     one.AppendRow(f);
@@ -437,6 +448,29 @@ void TestRecordList::sortedColoursFollowPosition()
     QCOMPARE(m.headerData(RecordListModel::ColTotal, Qt::Horizontal).toString(), QStringLiteral("总金额"));
     m.SetHeaderText(RecordListModel::ColAddress, QStringLiteral("房号"));
     QCOMPARE(m.headerData(RecordListModel::ColAddress, Qt::Horizontal).toString(), QStringLiteral("房号"));
+}
+
+void TestRecordList::numberColumnsSortByValueWhateverTheSecondRow()
+{
+    ProgramFolder folder;
+    CDatabase db;
+    QVERIFY(db.Open());
+    // The second row holds a whole number, which once made the column sort as integers.
+    const QList<QVariant> values{850.9, 850, 850.1, 851, 12};
+    int no = 0;
+    for (const QVariant& v : values)
+        folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterlast],[housefee]) values (?, ?, ?)"), {++no, v, v});
+    RecordListModel m;
+    m.Load(db, QStringLiteral("select * from RECEIPT order by id"));
+    m.HeaderClicked(RecordListModel::ColRent);
+    QCOMPARE(Column(m, RecordListModel::ColRent),
+             QStringList({u"12.00"_s, u"850.00"_s, u"850.10"_s, u"850.90"_s, u"851.00"_s}));
+    m.HeaderClicked(RecordListModel::ColWaterLast);
+    m.HeaderClicked(RecordListModel::ColWaterLast);   // descending
+    QCOMPARE(Column(m, RecordListModel::ColWaterLast), QStringList({u"851"_s, u"850.9"_s, u"850.1"_s, u"850"_s, u"12"_s}));
+    // Receipt numbers compare as numbers.
+    m.HeaderClicked(RecordListModel::ColNo);
+    QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
 }
 
 QTEST_MAIN(TestRecordList)
