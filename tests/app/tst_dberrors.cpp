@@ -5,6 +5,8 @@
 #include "app/DbErrorText.h"
 #include "desk/DeskStore.h"
 #include "tests/support/TestSupport.h"
+#include "users/Login.h"
+#include "users/Passwords.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -18,6 +20,7 @@ using namespace Qt::StringLiterals;
 class TestDbErrors : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { QVERIFY(Passwords::Init()); }
     void sentences_data();
     void sentences();
     void fullDatabase();
@@ -134,7 +137,9 @@ void TestDbErrors::databaseHeldByAnotherProgram()
 void TestDbErrors::readOnlyFileReadsButRefusesToSave()
 {
     ProgramFolder folder;
+    RecordingPrompt prompt;
     folder.exec(u"insert into RECEIPT ([NO]) values ('0000001')"_s);
+    folder.exec(u"insert into [USER] ([userName],[power],[code]) values ('wang', '1', ?)"_s, {Passwords::Hash(u"pw"_s)});
     Immutable frozen(folder.databasePath());
     if (!frozen.ok())
         QSKIP("chattr +i is not available on this file system");
@@ -144,6 +149,9 @@ void TestDbErrors::readOnlyFileReadsButRefusesToSave()
     QCOMPARE(DeskStore::NextReceiptNumber(db), u"0000002"_s);   // reading works
     const QString error = SaveError(db);
     QVERIFY2(error.startsWith(u"数据库文件只读"_s), qPrintable(error));
+    // Logging in still works; only the remembered choice is not stored.
+    QCOMPARE(int(Login::Confirm(u"wang"_s, u"pw"_s, true).outcome), int(Login::Outcome::Success));
+    QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
 }
 
 void TestDbErrors::notThisProgramsDatabase_data()
