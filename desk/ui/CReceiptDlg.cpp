@@ -13,6 +13,7 @@
 #include "desk/RecordListModel.h"
 #include "print/ui/PrintJobs.h"
 #include "search/ui/CSortListCtrl.h"
+#include "update/ui/CAboutDlg.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -1032,7 +1033,11 @@ void CReceiptDlg::OnCustomService()
     Services::urls().OpenUrl(IniSettings::WebSite() + QStringLiteral("/service.html"));
 }
 
-void CReceiptDlg::OnAbout() {}
+void CReceiptDlg::OnAbout()
+{
+    CAboutDlg dlg;
+    dlg.exec();
+}
 void CReceiptDlg::OnSettings() {}
 void CReceiptDlg::OnTenantRegister() {}
 void CReceiptDlg::OnQuery() {}

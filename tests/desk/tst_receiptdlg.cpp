@@ -8,6 +8,7 @@
 #include "desk/ui/CReceiptDlg.h"
 #include "search/ui/CSortListCtrl.h"
 #include "tests/support/TestSupport.h"
+#include "update/ui/AboutDlgControls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace ReceiptDlgControls;
@@ -549,8 +551,18 @@ void TestReceiptDlg::normalUserCaptionAndServicePage()
     QCOMPARE(urls.opened.size(), 2);
     QVERIFY(urls.opened[0].endsWith(QStringLiteral("/service.html")));
     QCOMPARE(urls.opened[1], urls.opened[0]);
+    // About opens the About window modally.
+    QString modal;
+    QTimer::singleShot(0, &dlg, [&modal] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            modal = w->objectName();
+            w->close();
+        }
+    });
+    dlg.findChild<QPushButton*>(QString::number(IdAboutButton))->click();
+    QCOMPARE(modal, QString::number(AboutDlgControls::IdDialog));
     // The buttons of later windows are there and quiet.
-    for (int id : {IdAboutButton, IdQueryButton, IdSettingsButton, IdDataButton, IdExportButton, IdTenantButton})
+    for (int id : {IdQueryButton, IdSettingsButton, IdDataButton, IdExportButton, IdTenantButton})
         dlg.findChild<QPushButton*>(QString::number(id))->click();
     QVERIFY(prompt.records.isEmpty());
 }

@@ -1,0 +1,20 @@
+#include "updater/UpdaterApp.h"
+
+#include "updater/UpdaterServices.h"
+#include "updater/ui/CUpdaterDlg.h"
+
+QString StandAloneRefusal()
+{
+    return QStringLiteral("本文件为升级模块，无法单独运行！\n请在主程序中运行在线升级功能调用本模块！");
+}
+
+int RunVantrel(const UpdaterConfig& config, UpdaterPrompt& prompt, ProgramLauncher& launcher)
+{
+    if (FindVersionFile(config.programDir).isEmpty()) {
+        prompt.Show(StandAloneRefusal(), UpdaterPrompt::Warning);
+        return 0;
+    }
+    CUpdaterDlg dlg(config, prompt, launcher);
+    dlg.exec();
+    return 0;
+}
