@@ -14,6 +14,7 @@
 #include "print/ui/PrintJobs.h"
 #include "search/ui/CSortListCtrl.h"
 #include "update/ui/CAboutDlg.h"
+#include "users/ui/CSettingsDlg.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -1038,7 +1039,17 @@ void CReceiptDlg::OnAbout()
     CAboutDlg dlg;
     dlg.exec();
 }
-void CReceiptDlg::OnSettings() {}
+void CReceiptDlg::OnSettings()
+{
+    {
+        CSettingsDlg dlg;
+        dlg.exec();
+    }
+    // The item lists may have changed: the form's lists are read again.
+    FillItemCombo(QStringLiteral("addr_items"), m_address);
+    FillItemCombo(QStringLiteral("remark_items"), m_remark);
+    FillStaffCombos();
+}
 void CReceiptDlg::OnTenantRegister() {}
 void CReceiptDlg::OnQuery() {}
 void CReceiptDlg::OnDataMenu() {}

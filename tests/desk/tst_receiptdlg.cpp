@@ -9,6 +9,7 @@
 #include "search/ui/CSortListCtrl.h"
 #include "tests/support/TestSupport.h"
 #include "update/ui/AboutDlgControls.h"
+#include "users/ui/SettingsDlgControls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -561,8 +562,18 @@ void TestReceiptDlg::normalUserCaptionAndServicePage()
     });
     dlg.findChild<QPushButton*>(QString::number(IdAboutButton))->click();
     QCOMPARE(modal, QString::number(AboutDlgControls::IdDialog));
+    // The settings button opens the settings window modally.
+    modal.clear();
+    QTimer::singleShot(0, &dlg, [&modal] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            modal = w->objectName();
+            w->close();
+        }
+    });
+    dlg.findChild<QPushButton*>(QString::number(IdSettingsButton))->click();
+    QCOMPARE(modal, QString::number(SettingsDlgControls::IdDialog));
     // The buttons of later windows are there and quiet.
-    for (int id : {IdQueryButton, IdSettingsButton, IdDataButton, IdExportButton, IdTenantButton})
+    for (int id : {IdQueryButton, IdDataButton, IdExportButton, IdTenantButton})
         dlg.findChild<QPushButton*>(QString::number(id))->click();
     QVERIFY(prompt.records.isEmpty());
 }

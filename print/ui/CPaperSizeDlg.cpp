@@ -1,0 +1,87 @@
+#include "print/ui/CPaperSizeDlg.h"
+
+#include "app/AppState.h"
+#include "app/Database.h"
+#include "app/Services.h"
+#include "app/ui/Handler.h"
+#include "print/TemplateSettings.h"
+#include "print/ui/PaperSizeDlgControls.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace PaperSizeDlgControls;
+
+CPaperSizeDlg::CPaperSizeDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QString::number(IdDialog));
+    setWindowTitle(QStringLiteral("自定义纸张大小"));
+
+    m_width = new QLineEdit(this);
+    m_width->setObjectName(QString::number(IdWidth));
+    m_height = new QLineEdit(this);
+    m_height->setObjectName(QString::number(IdHeight));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("宽度(W)："), this), 0, 0);
+    grid->addWidget(m_width, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("(0.1mm)"), this), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("高度(H)："), this), 1, 0);
+    grid->addWidget(m_height, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("(0.1mm)"), this), 1, 2);
+
+    auto* save = new QPushButton(QStringLiteral("保存(&S)"), this);
+    save->setObjectName(QString::number(IdSaveButton));
+    save->setDefault(true);
+    auto* quit = new QPushButton(QStringLiteral("退出(&X)"), this);
+    quit->setObjectName(QString::number(IdExitButton));
+    quit->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save);
+    buttons->addWidget(quit);
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(grid);
+    top->addLayout(buttons);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(save, &QPushButton::clicked, this, Handler(this, &CPaperSizeDlg::OnSave));
+    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+
+    OnInitDialog();
+}
+
+void CPaperSizeDlg::OnInitDialog()
+{
+    m_strWidth = QString::number(g_customPaperWidth);
+    m_strHeight = QString::number(g_customPaperHeight);
+    showForm();
+}
+
+void CPaperSizeDlg::takeControls()
+{
+    m_strWidth = m_width->text();
+    m_strHeight = m_height->text();
+}
+
+void CPaperSizeDlg::showForm()
+{
+    m_width->setText(m_strWidth);
+    m_height->setText(m_strHeight);
+}
+
+void CPaperSizeDlg::OnSave()
+{
+    takeControls();
+    if (!TemplateSettings::StorePaperSize(m_strWidth, m_strHeight)) {
+        MessageBox(CannotOpenDatabaseText());
+        return;
+    }
+    MessageBox(QStringLiteral("保存成功！"));
+}

@@ -1,0 +1,278 @@
+#include "print/ui/CTemplatePage.h"
+
+#include "app/AppState.h"
+#include "app/Database.h"
+#include "app/Services.h"
+#include "app/ui/CFontSetDlg.h"
+#include "app/ui/Handler.h"
+#include "print/PaperKind.h"
+#include "print/ui/CLineWidthDlg.h"
+#include "print/ui/CPaperSizeDlg.h"
+#include "print/ui/CPrinterDlg.h"
+#include "print/ui/TemplatePageControls.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace TemplatePageControls;
+using TemplateSettings::Length;
+
+namespace {
+
+// A typed character the length edits refuse: anything printable but the
+// digits and "-". Keys without a character and control characters
+// (backspace, Enter, Tab, shortcuts) pass.
+bool RefusedCharacter(const QKeyEvent& key)
+{
+    for (const QChar c : key.text()) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            continue;
+        if ((c >= u'0' && c <= u'9') || c == u'-')
+            continue;
+        return true;
+    }
+    return false;
+}
+
+QLabel* BlueHint(const QString& text, Id id, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::number(id));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    label->setPalette(pal);
+    return label;
+}
+
+QPushButton* Button(const QString& text, Id id, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+CTemplatePage::CTemplatePage(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QString::number(IdPage));
+
+    m_title = new QLineEdit(this);
+    m_title->setObjectName(QString::number(IdTitle));
+    m_rightNote = new QLineEdit(this);
+    m_rightNote->setObjectName(QString::number(IdRightNote));
+    m_bottomNote = new QPlainTextEdit(this);
+    m_bottomNote->setObjectName(QString::number(IdBottomNote));
+    m_bottomNote->setTabChangesFocus(true);
+    m_bottomNote->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_bottomNote->setFixedHeight(60);
+
+    m_paperKind = new QComboBox(this);
+    m_paperKind->setObjectName(QString::number(IdPaperKind));
+    for (int kind = 0; kind < PaperKindCount; ++kind)
+        m_paperKind->addItem(PaperKindName(kind));
+    m_customSize = Button(QStringLiteral("自定义(&U)..."), IdCustomSizeButton, this);
+    m_customSize->setEnabled(false);
+
+    const Id lengthIds[TemplateSettings::LengthCount] = {IdOffsetX, IdOffsetY, IdMarginX, IdMarginY};
+    for (int i = 0; i < TemplateSettings::LengthCount; ++i) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::number(lengthIds[i]));
+        e->setFixedWidth(56);
+        // Composed input would bypass the key filter; these take digits only.
+        e->setAttribute(Qt::WA_InputMethodEnabled, false);
+        e->installEventFilter(this);
+        m_lengths[i] = e;
+    }
+
+    auto* font = Button(QStringLiteral("字体(&F)..."), IdFontButton, this);
+    auto* lines = Button(QStringLiteral(" 表格线(&L)..."), IdLineWidthButton, this);
+    auto* printer = Button(QStringLiteral("选择打印机(&P)..."), IdPrinterButton, this);
+    auto* save = Button(QStringLiteral("保存(&S)"), IdSaveButton, this);
+    save->setAutoDefault(true);
+    save->setDefault(true);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    int row = 0;
+    grid->addWidget(new QLabel(QStringLiteral("收据标题："), this), row, 0);
+    grid->addWidget(m_title, row, 1, 1, 4);
+    ++row;
+    grid->addWidget(new QLabel(QStringLiteral("右侧备注："), this), row, 0);
+    grid->addWidget(m_rightNote, row, 1, 1, 4);
+    ++row;
+    grid->addWidget(new QLabel(QStringLiteral("下方备注："), this), row, 0, Qt::AlignTop);
+    grid->addWidget(m_bottomNote, row, 1, 1, 4);
+    ++row;
+    grid->addWidget(BlueHint(QStringLiteral("[如地址、电话等显示于收据最下方]"), IdBottomNoteHint, this), row, 1, 1, 4);
+    ++row;
+    grid->addWidget(new QLabel(QStringLiteral("纸张大小："), this), row, 0);
+    grid->addWidget(m_paperKind, row, 1, 1, 2);
+    grid->addWidget(m_customSize, row, 3);
+    grid->addWidget(BlueHint(QStringLiteral("[241/190mm纸高280mm]"), IdPaperSizeHint, this), row, 4);
+    ++row;
+    auto lengthRow = [&](const QString& caption, QLineEdit* x, QLineEdit* y, QLabel* hint) {
+        auto* h = new QHBoxLayout;
+        h->addWidget(new QLabel(QStringLiteral("左右"), this));
+        h->addWidget(x);
+        h->addSpacing(6);
+        h->addWidget(new QLabel(QStringLiteral("上下"), this));
+        h->addWidget(y);
+        h->addWidget(new QLabel(QStringLiteral("毫米"), this));
+        h->addStretch();
+        grid->addWidget(new QLabel(caption, this), row, 0);
+        grid->addLayout(h, row, 1, 1, 3);
+        grid->addWidget(hint, row, 4);
+        ++row;
+    };
+    lengthRow(QStringLiteral("打印偏差："), m_lengths[TemplateSettings::OffsetX], m_lengths[TemplateSettings::OffsetY],
+              BlueHint(QStringLiteral("[负数向左/上，正数向右/下]"), IdOffsetHint, this));
+    lengthRow(QStringLiteral("纸张边距："), m_lengths[TemplateSettings::MarginX], m_lengths[TemplateSettings::MarginY],
+              BlueHint(QStringLiteral("[负数表格变大，正数缩小]"), IdMarginHint, this));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(font);
+    buttons->addWidget(lines);
+    buttons->addWidget(printer);
+    buttons->addStretch();
+    buttons->addWidget(save);
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(grid);
+    top->addStretch();
+    top->addLayout(buttons);
+
+    // The focus chain follows the form from top to bottom.
+    QWidget* order[] = {m_title, m_rightNote, m_bottomNote, m_paperKind, m_customSize,
+                        m_lengths[0], m_lengths[1], m_lengths[2], m_lengths[3], font, lines, printer, save};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(save, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnSave));
+    connect(m_paperKind, &QComboBox::currentIndexChanged, this, [this] { RunHandler([this] { OnPaperKindChanged(); }); });
+    connect(font, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnFont));
+    connect(lines, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnLineWidth));
+    connect(m_customSize, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnCustomSize));
+    connect(printer, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnPrinter));
+
+    RunHandler([this] { OnInitDialog(); });
+}
+
+void CTemplatePage::OnInitDialog()
+{
+    showForm();
+    LoadTemplate();
+    m_title->setFocus();
+    m_customSize->setEnabled(g_paperSize == PaperCustom);
+}
+
+void CTemplatePage::LoadTemplate()
+{
+    if (!TemplateSettings::LoadTemplate(m_template)) {
+        MessageBox(CannotOpenDatabaseText());
+        return;
+    }
+    showForm();
+}
+
+void CTemplatePage::takeControls()
+{
+    m_template.title = m_title->text();
+    m_template.rightNote = m_rightNote->text();
+    // The note keeps its line breaks as the receipt prints them.
+    m_template.bottomNote = m_bottomNote->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    m_template.paperKind = m_paperKind->currentIndex();
+    m_template.offsetX = m_lengths[TemplateSettings::OffsetX]->text();
+    m_template.offsetY = m_lengths[TemplateSettings::OffsetY]->text();
+    m_template.marginX = m_lengths[TemplateSettings::MarginX]->text();
+    m_template.marginY = m_lengths[TemplateSettings::MarginY]->text();
+}
+
+void CTemplatePage::showForm()
+{
+    m_title->setText(m_template.title);
+    m_rightNote->setText(m_template.rightNote);
+    QString note = m_template.bottomNote;
+    m_bottomNote->setPlainText(note.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // Showing the kind leaves the custom-size button alone: loading decides it by the state.
+    const QSignalBlocker block(m_paperKind);
+    m_paperKind->setCurrentIndex(m_template.paperKind >= 0 && m_template.paperKind < PaperKindCount
+                                     ? m_template.paperKind
+                                     : -1);
+    m_lengths[TemplateSettings::OffsetX]->setText(m_template.offsetX);
+    m_lengths[TemplateSettings::OffsetY]->setText(m_template.offsetY);
+    m_lengths[TemplateSettings::MarginX]->setText(m_template.marginX);
+    m_lengths[TemplateSettings::MarginY]->setText(m_template.marginY);
+}
+
+void CTemplatePage::OnSave()
+{
+    takeControls();
+    if (TemplateSettings::TitleTooLong(m_template.title)) {
+        MessageBox(TemplateSettings::TitleTooLongText(), QStringLiteral("注意"), Prompt::Warning);
+        return;
+    }
+    const Length bad = TemplateSettings::FirstLengthOutOfRange(m_template);
+    if (bad != TemplateSettings::LengthCount) {
+        MessageBox(TemplateSettings::LengthOutOfRangeText(bad), QStringLiteral("注意"), Prompt::Warning);
+        m_lengths[bad]->setFocus();
+        return;
+    }
+    if (!TemplateSettings::StoreTemplate(m_template)) {
+        MessageBox(CannotOpenDatabaseText());
+        return;
+    }
+    MessageBox(QStringLiteral("保存成功!"), QStringLiteral("保存成功"), Prompt::Information);
+}
+
+void CTemplatePage::OnPaperKindChanged()
+{
+    takeControls();
+    m_customSize->setEnabled(m_template.paperKind == PaperCustom);
+}
+
+void CTemplatePage::OnFont()
+{
+    CFontSetDlg dlg(this);
+    dlg.exec();
+}
+
+void CTemplatePage::OnLineWidth()
+{
+    CLineWidthDlg dlg(this);
+    dlg.exec();
+}
+
+void CTemplatePage::OnCustomSize()
+{
+    CPaperSizeDlg dlg(this);
+    dlg.exec();
+}
+
+void CTemplatePage::OnPrinter()
+{
+    CPrinterDlg dlg(this);
+    dlg.exec();
+}
+
+bool CTemplatePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        for (QLineEdit* e : m_lengths)
+            if (watched == e && RefusedCharacter(*static_cast<QKeyEvent*>(event)))
+                return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

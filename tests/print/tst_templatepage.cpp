@@ -1,0 +1,469 @@
+// The receipt template page and its two small dialogs: loading, the key
+// filters, the title and length checks, storing into the settings rows and
+// the application state, and the print style taking a save at once.
+#include "app/AppState.h"
+#include "app/ui/FontSetDlgControls.h"
+#include "print/PaperKind.h"
+#include "print/ui/CLineWidthDlg.h"
+#include "print/ui/CPaperSizeDlg.h"
+#include "print/ui/CTemplatePage.h"
+#include "print/ui/LineWidthDlgControls.h"
+#include "print/ui/PaperSizeDlgControls.h"
+#include "print/ui/PrintJobs.h"
+#include "print/ui/PrinterDlgControls.h"
+#include "print/ui/TemplatePageControls.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace TemplatePageControls;
+
+namespace {
+
+template <class W = QLineEdit>
+W* Control(QWidget& w, int id)
+{
+    return w.findChild<W*>(QString::number(id));
+}
+
+// A program folder whose table2 holds its row, as the start-up writes it.
+void AddTable2Row(ProgramFolder& folder)
+{
+    if (folder.value(u"select count(*) from table2 where row1 = '1'"_s) == "0"_L1)
+        folder.exec(u"insert into table2 values ('1','1','0','0','0','10','10')"_s);
+}
+
+QString Table2(ProgramFolder& folder, const char* column)
+{
+    return folder.value(u"select "_s + QLatin1String(column) + u" from table2 where row1 = '1'"_s);
+}
+
+void Fill(CTemplatePage& page, const QString& title, const QStringList& lengths)
+{
+    Control(page, IdTitle)->setText(title);
+    const int ids[4] = {IdOffsetX, IdOffsetY, IdMarginX, IdMarginY};
+    for (int i = 0; i < 4; ++i)
+        Control(page, ids[i])->setText(lengths.value(i));
+}
+
+void ClickSave(QWidget& w, int id)
+{
+    Control<QPushButton>(w, id)->click();
+}
+
+}  // namespace
+
+class TestTemplatePage : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsTheStoredTemplate();
+    void titleLimitCountsCodePageBytes_data();
+    void titleLimitCountsCodePageBytes();
+    void lengthChecksInOrderWithFocus_data();
+    void lengthChecksInOrderWithFocus();
+    void lengthsStoredInQuarterMillimetres();
+    void styleTakesTheSaveAtOnce();
+    void customSizeButtonFollowsThePaperKind();
+    void keyFilters();
+    void paperSizeDialogStores();
+    void databaseMissing();
+    void buttonsOpenTheirDialogs_data();
+    void buttonsOpenTheirDialogs();
+};
+
+// The page shows row 1 of USER_SET and the lengths of the state in millimetres.
+void TestTemplatePage::loadsTheStoredTemplate()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    folder.exec(u"update USER_SET set set4 = ?, set5 = ?, set6 = ?, set10 = ? where id = 1"_s,
+                {u"房租收据"_s, u"地址：幸福路\r\n电话：123"_s, u"3"_s, u"盖章有效"_s});
+    g_offsetX = 22;    // 5.5 mm shows as 5
+    g_offsetY = -8;
+    g_marginX = 40;
+    g_marginY = -3;    // integer division: 0
+
+    CTemplatePage page;
+    QCOMPARE(page.objectName(), QString::number(IdPage));
+    QCOMPARE(Control(page, IdTitle)->text(), u"房租收据"_s);
+    QCOMPARE(Control(page, IdRightNote)->text(), u"盖章有效"_s);
+    QCOMPARE(Control<QPlainTextEdit>(page, IdBottomNote)->toPlainText(), u"地址：幸福路\n电话：123"_s);
+    QCOMPARE(Control<QComboBox>(page, IdPaperKind)->currentIndex(), int(Paper190Third));
+    QCOMPARE(Control<QComboBox>(page, IdPaperKind)->count(), int(PaperKindCount));
+    QCOMPARE(Control(page, IdOffsetX)->text(), u"5"_s);
+    QCOMPARE(Control(page, IdOffsetY)->text(), u"-2"_s);
+    QCOMPARE(Control(page, IdMarginX)->text(), u"10"_s);
+    QCOMPARE(Control(page, IdMarginY)->text(), u"0"_s);
+    QCOMPARE(page.focusWidget(), Control(page, IdTitle));
+    QVERIFY(prompt.records.isEmpty());
+
+    // The four hints are blue.
+    for (int id : {IdBottomNoteHint, IdPaperSizeHint, IdOffsetHint, IdMarginHint}) {
+        QLabel* hint = Control<QLabel>(page, id);
+        QVERIFY2(hint, qPrintable(QString::number(id)));
+        QCOMPARE(hint->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    }
+
+    // Saving stores the note with the line breaks it was loaded with.
+    ClickSave(page, IdSaveButton);
+    QCOMPARE(folder.value(u"select set5 from USER_SET where id = 1"_s), u"地址：幸福路\r\n电话：123"_s);
+    QCOMPARE(folder.value(u"select set6 from USER_SET where id = 1"_s), u"3"_s);
+}
+
+// The limit is 50 bytes of the Chinese code page: 25 Chinese or 50 ASCII characters.
+void TestTemplatePage::titleLimitCountsCodePageBytes_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("25 Chinese") << QString(25, u'收') << true;
+    QTest::newRow("26 Chinese") << QString(26, u'收') << false;
+    QTest::newRow("50 ASCII") << QString(50, u'a') << true;
+    QTest::newRow("51 ASCII") << QString(51, u'a') << false;
+    QTest::newRow("24 Chinese and 2 ASCII") << QString(24, u'收') + u"ab"_s << true;
+    QTest::newRow("24 Chinese and 3 ASCII") << QString(24, u'收') + u"abc"_s << false;
+}
+
+void TestTemplatePage::titleLimitCountsCodePageBytes()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, saves);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    AddTable2Row(folder);
+    RecordingPrompt prompt;
+
+    CTemplatePage page;
+    Fill(page, title, {u"3"_s, u"0"_s, u"0"_s, u"0"_s});
+    ClickSave(page, IdSaveButton);
+    QCOMPARE(prompt.records.size(), 1);
+    const PromptRecord r = prompt.records.first();
+    if (saves) {
+        QCOMPARE(r.text, u"保存成功!"_s);
+        QCOMPARE(r.caption, u"保存成功"_s);
+        QCOMPARE(r.icon, Prompt::Information);
+        QCOMPARE(folder.value(u"select set4 from USER_SET where id = 1"_s), title);
+        QCOMPARE(g_receiptTitle, title);
+        QCOMPARE(Table2(folder, "row3"), u"12"_s);
+    } else {
+        QCOMPARE(r.text, u"收据的标题不可多于25个字！"_s);
+        QCOMPARE(r.caption, u"注意"_s);
+        QCOMPARE(r.icon, Prompt::Warning);
+        // Nothing stored, not even the lengths.
+        QCOMPARE(folder.value(u"select set4 from USER_SET where id = 1"_s), u"收款收据"_s);
+        QCOMPARE(g_receiptTitle, u"收款收据"_s);
+        QCOMPARE(Table2(folder, "row3"), u"0"_s);
+        QCOMPARE(g_offsetX, 0);
+    }
+}
+
+// ±60 mm is allowed; beyond, the first length in the order offsets, margins
+// gives its own message and takes the focus, and nothing is stored.
+void TestTemplatePage::lengthChecksInOrderWithFocus_data()
+{
+    QTest::addColumn<QStringList>("lengths");
+    QTest::addColumn<int>("refused");   // control number, 0 when it saves
+    const int ids[4] = {IdOffsetX, IdOffsetY, IdMarginX, IdMarginY};
+    for (int i = 0; i < 4; ++i) {
+        for (const char* v : {"60", "-60", "61", "-61"}) {
+            QStringList l{u"0"_s, u"0"_s, u"0"_s, u"0"_s};
+            l[i] = QString::fromLatin1(v);
+            const bool ok = QByteArray(v).endsWith("60");
+            QTest::addRow("%d = %s", ids[i], v) << l << (ok ? 0 : ids[i]);
+        }
+    }
+    QTest::newRow("all four beyond") << QStringList{u"61"_s, u"61"_s, u"61"_s, u"61"_s} << int(IdOffsetX);
+    QTest::newRow("second and third beyond") << QStringList{u"60"_s, u"-61"_s, u"61"_s, u"0"_s} << int(IdOffsetY);
+    QTest::newRow("huge number") << QStringList{u""_s, u"-"_s, u"99999999999"_s, u"61"_s} << int(IdMarginX);
+}
+
+void TestTemplatePage::lengthChecksInOrderWithFocus()
+{
+    QFETCH(QStringList, lengths);
+    QFETCH(int, refused);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    AddTable2Row(folder);
+    RecordingPrompt prompt;
+
+    CTemplatePage page;
+    Fill(page, u"房租收据"_s, lengths);
+    ClickSave(page, IdSaveButton);
+    QCOMPARE(prompt.records.size(), 1);
+    const PromptRecord r = prompt.records.first();
+    if (refused == 0) {
+        QCOMPARE(r.text, u"保存成功!"_s);
+        const QStringList stored{Table2(folder, "row3"), Table2(folder, "row4"), Table2(folder, "row6"),
+                                 Table2(folder, "row7")};
+        QStringList expected;
+        for (const QString& mm : lengths)
+            expected << QString::number(mm.toInt() * 4);
+        QCOMPARE(stored, expected);
+        return;
+    }
+    static const QHash<int, QString> messages{
+        {IdOffsetX, u"打印偏差左右的参数设置过大（不可超过60毫米），会超出打印机打印范围，请重新设置！"_s},
+        {IdOffsetY, u"打印偏差上下的参数设置过大（不可超过60毫米），会超出打印机打印范围，请重新设置！"_s},
+        {IdMarginX, u"纸张边距左右的参数设置过大（不可超过60毫米），请重新设置！"_s},
+        {IdMarginY, u"纸张边距上下的参数设置过大（不可超过60毫米），请重新设置！"_s},
+    };
+    QCOMPARE(r.text, messages.value(refused));
+    QCOMPARE(r.caption, u"注意"_s);
+    QCOMPARE(r.icon, Prompt::Warning);
+    QCOMPARE(page.focusWidget(), Control(page, refused));
+    QCOMPARE(Table2(folder, "row3"), u"0"_s);
+    QCOMPARE(Table2(folder, "row7"), u"10"_s);
+    QCOMPARE(folder.value(u"select set4 from USER_SET where id = 1"_s), u"收款收据"_s);
+    QCOMPARE(g_receiptTitle, u"收款收据"_s);
+}
+
+// 5 mm is stored as "20" quarter millimetres and shown as 5 again by the next
+// page; empty lengths are stored as 0.
+void TestTemplatePage::lengthsStoredInQuarterMillimetres()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    AddTable2Row(folder);
+    RecordingPrompt prompt;
+    {
+        CTemplatePage page;
+        Fill(page, u"收款收据"_s, {u"5"_s, u"-7"_s, u""_s, u"-10"_s});
+        Control<QComboBox>(page, IdPaperKind)->setCurrentIndex(PaperA4);
+        ClickSave(page, IdSaveButton);
+        QCOMPARE(prompt.lastText(), u"保存成功!"_s);
+    }
+    QCOMPARE(Table2(folder, "row3"), u"20"_s);
+    QCOMPARE(Table2(folder, "row4"), u"-28"_s);
+    QCOMPARE(Table2(folder, "row6"), u"0"_s);
+    QCOMPARE(Table2(folder, "row7"), u"-40"_s);
+    QCOMPARE(Table2(folder, "row2"), u"1"_s);   // the printer column is left alone
+    QCOMPARE(folder.value(u"select set6 from USER_SET where id = 1"_s), u"4"_s);
+    QCOMPARE(g_offsetX, 20);
+    QCOMPARE(g_offsetY, -28);
+    QCOMPARE(g_marginX, 0);
+    QCOMPARE(g_marginY, -40);
+    QCOMPARE(g_paperSize, int(PaperA4));
+
+    CTemplatePage again;
+    QCOMPARE(Control(again, IdOffsetX)->text(), u"5"_s);
+    QCOMPARE(Control(again, IdOffsetY)->text(), u"-7"_s);
+    QCOMPARE(Control(again, IdMarginX)->text(), u"0"_s);
+    QCOMPARE(Control(again, IdMarginY)->text(), u"-10"_s);
+    QCOMPARE(Control<QComboBox>(again, IdPaperKind)->currentIndex(), int(PaperA4));
+}
+
+// The print jobs build their style from the state each time: a save on the
+// page or in the line width dialog is in the very next style.
+void TestTemplatePage::styleTakesTheSaveAtOnce()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    AddTable2Row(folder);
+    RecordingPrompt prompt;
+
+    CTemplatePage page;
+    Fill(page, u"房租收据"_s, {u"1"_s, u"2"_s, u"-3"_s, u"4"_s});
+    Control(page, IdRightNote)->setText(u"盖章有效"_s);
+    Control<QPlainTextEdit>(page, IdBottomNote)->setPlainText(u"电话：123"_s);
+    ClickSave(page, IdSaveButton);
+
+    CLineWidthDlg lines;
+    Control(lines, LineWidthDlgControls::IdOuter)->setText(u"5"_s);
+    Control(lines, LineWidthDlgControls::IdInner)->setText(u"1"_s);
+    ClickSave(lines, LineWidthDlgControls::IdSaveButton);
+    QCOMPARE(prompt.records.last().text, u"保存成功!"_s);
+    QCOMPARE(prompt.records.last().caption, u"保存成功"_s);
+    QCOMPARE(prompt.records.last().icon, Prompt::Information);
+    QCOMPARE(folder.value(u"select set4 from USER_SET where id = 3"_s), u"5"_s);
+    QCOMPARE(folder.value(u"select set5 from USER_SET where id = 3"_s), u"1"_s);
+
+    const ReceiptStyle s = PrintJobs::CurrentReceiptStyle();
+    QCOMPARE(s.title, u"房租收据"_s);
+    QCOMPARE(s.rightNote, u"盖章有效"_s);
+    QCOMPARE(s.bottomNote, u"电话：123"_s);
+    QCOMPARE(s.offsetX, 4);
+    QCOMPARE(s.offsetY, 8);
+    QCOMPARE(s.marginX, -12);
+    QCOMPARE(s.marginY, 16);
+    QCOMPARE(s.outerLine, 5);
+    QCOMPARE(s.innerLine, 1);
+
+    // The dialog opens with the widths now in use.
+    CLineWidthDlg reopened;
+    QCOMPARE(Control(reopened, LineWidthDlgControls::IdOuter)->text(), u"5"_s);
+    QCOMPARE(Control(reopened, LineWidthDlgControls::IdInner)->text(), u"1"_s);
+}
+
+// "自定义(&U)..." starts as the state's paper kind says and then follows the list.
+void TestTemplatePage::customSizeButtonFollowsThePaperKind()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    folder.exec(u"update USER_SET set set6 = '6' where id = 1"_s);
+
+    g_paperSize = Paper241Third;
+    {
+        CTemplatePage page;   // the stored kind is custom, the state's is not
+        QCOMPARE(Control<QComboBox>(page, IdPaperKind)->currentIndex(), int(PaperCustom));
+        QVERIFY(!Control<QPushButton>(page, IdCustomSizeButton)->isEnabled());
+    }
+    g_paperSize = PaperCustom;
+    CTemplatePage page;
+    auto* button = Control<QPushButton>(page, IdCustomSizeButton);
+    auto* kinds = Control<QComboBox>(page, IdPaperKind);
+    QVERIFY(button->isEnabled());
+    for (int kind = 0; kind < PaperKindCount; ++kind) {
+        kinds->setCurrentIndex(kind);
+        QCOMPARE(button->isEnabled(), kind == PaperCustom);
+    }
+    QCOMPARE(kinds->itemText(PaperCustom), u"自定义尺寸"_s);
+}
+
+// The lengths take digits and "-", the line widths digits only; the title anything.
+void TestTemplatePage::keyFilters()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    CTemplatePage page;
+    for (int id : {IdOffsetX, IdOffsetY, IdMarginX, IdMarginY}) {
+        QLineEdit* e = Control(page, id);
+        e->clear();
+        QTest::keyClicks(e, u"a-1.5 x9"_s);
+        QCOMPARE(e->text(), u"-159"_s);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QCOMPARE(e->text(), u"-15"_s);
+    }
+    QLineEdit* title = Control(page, IdTitle);
+    title->clear();
+    QTest::keyClicks(title, u"a-1.5 x"_s);
+    QCOMPARE(title->text(), u"a-1.5 x"_s);
+
+    CLineWidthDlg lines;
+    for (int id : {LineWidthDlgControls::IdOuter, LineWidthDlgControls::IdInner}) {
+        QLineEdit* e = Control(lines, id);
+        e->clear();
+        QTest::keyClicks(e, u"-3.a2 "_s);
+        QCOMPARE(e->text(), u"32"_s);
+    }
+
+    // The paper size dialog has no filter.
+    CPaperSizeDlg paper;
+    QLineEdit* width = Control(paper, PaperSizeDlgControls::IdWidth);
+    width->clear();
+    QTest::keyClicks(width, u"-2x"_s);
+    QCOMPARE(width->text(), u"-2x"_s);
+}
+
+// The custom size: shown from the state, stored as typed in row 2, and its
+// integer value (0 for no number) in the state; no range check.
+void TestTemplatePage::paperSizeDialogStores()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    g_customPaperWidth = 2410;
+    g_customPaperHeight = 933;
+
+    namespace P = PaperSizeDlgControls;
+    CPaperSizeDlg dlg;
+    QCOMPARE(dlg.objectName(), QString::number(P::IdDialog));
+    QCOMPARE(Control(dlg, P::IdWidth)->text(), u"2410"_s);
+    QCOMPARE(Control(dlg, P::IdHeight)->text(), u"933"_s);
+    Control(dlg, P::IdWidth)->setText(u"2000"_s);
+    Control(dlg, P::IdHeight)->setText(u"abc"_s);
+    ClickSave(dlg, P::IdSaveButton);
+    QCOMPARE(prompt.records.size(), 1);
+    QCOMPARE(prompt.records.first().text, u"保存成功！"_s);
+    QCOMPARE(prompt.records.first().caption, QString());
+    QCOMPARE(prompt.records.first().icon, Prompt::NoIcon);
+    QCOMPARE(folder.value(u"select set6 from USER_SET where id = 2"_s), u"2000"_s);
+    QCOMPARE(folder.value(u"select set7 from USER_SET where id = 2"_s), u"abc"_s);
+    QCOMPARE(g_customPaperWidth, 2000);
+    QCOMPARE(g_customPaperHeight, 0);
+    QCOMPARE(PrintJobs::CurrentReceiptStyle().customPaperTenthMm, QSize(2000, 0));
+}
+
+// Without the database: the page keeps its initial values, and saving or the
+// dialogs store nothing, in the state neither.
+void TestTemplatePage::databaseMissing()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QFile::remove(folder.databasePath()));
+    RecordingPrompt prompt;
+    g_offsetX = 20;
+
+    CTemplatePage page;
+    QCOMPARE(prompt.texts(), QStringList{u"不能打开数据库"_s});
+    QCOMPARE(prompt.records.first().caption, QString());
+    QCOMPARE(Control(page, IdTitle)->text(), QString());
+    QCOMPARE(Control(page, IdOffsetX)->text(), u"0"_s);
+    QCOMPARE(Control<QComboBox>(page, IdPaperKind)->currentIndex(), 1);
+
+    prompt.clear();
+    Fill(page, u"房租收据"_s, {u"9"_s, u"0"_s, u"0"_s, u"0"_s});
+    ClickSave(page, IdSaveButton);
+    QCOMPARE(prompt.texts(), QStringList{u"不能打开数据库"_s});
+    QCOMPARE(g_receiptTitle, u"收款收据"_s);
+    QCOMPARE(g_offsetX, 20);
+
+    prompt.clear();
+    CLineWidthDlg lines;
+    Control(lines, LineWidthDlgControls::IdOuter)->setText(u"7"_s);
+    ClickSave(lines, LineWidthDlgControls::IdSaveButton);
+    CPaperSizeDlg paper;
+    Control(paper, PaperSizeDlgControls::IdWidth)->setText(u"1000"_s);
+    ClickSave(paper, PaperSizeDlgControls::IdSaveButton);
+    QCOMPARE(prompt.texts(), (QStringList{u"不能打开数据库"_s, u"不能打开数据库"_s}));
+    QCOMPARE(g_outerLine, QString());
+    QCOMPARE(g_customPaperWidth, 2410);
+}
+
+// Each button runs its dialog modally.
+void TestTemplatePage::buttonsOpenTheirDialogs_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("dialog");
+    QTest::newRow("font") << int(IdFontButton) << int(FontSetDlgControls::IdDialog);
+    QTest::newRow("line widths") << int(IdLineWidthButton) << int(LineWidthDlgControls::IdDialog);
+    QTest::newRow("paper size") << int(IdCustomSizeButton) << int(PaperSizeDlgControls::IdDialog);
+    QTest::newRow("printer") << int(IdPrinterButton) << int(PrinterDlgControls::IdDialog);
+}
+
+void TestTemplatePage::buttonsOpenTheirDialogs()
+{
+    QFETCH(int, button);
+    QFETCH(int, dialog);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    g_paperSize = PaperCustom;
+    CTemplatePage page;
+
+    QString opened;
+    bool modal = false;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = w->objectName();
+            modal = w->isModal();
+            w->close();
+        }
+    });
+    Control<QPushButton>(page, button)->click();
+    QCOMPARE(opened, QString::number(dialog));
+    QVERIFY(modal);
+}
+
+QTEST_MAIN(TestTemplatePage)
+#include "tst_templatepage.moc"

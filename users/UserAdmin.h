@@ -1,0 +1,87 @@
+#pragma once
+// The administration of login users, without a window: the user list with the
+// rights, giving and taking administrator rights, adding a user, changing a
+// password, deleting a user, and cancelling the direct login of the next start.
+// Every step opens its own connection and closes it again, shows its own
+// messages and throws DbError when a statement fails (the window's handler
+// shows it). Passwords are stored as their hashes (users/Passwords.h) and only
+// ever compared with the hash; no stored code leaves this file. User names are
+// compared exactly, letter case included: "Admin" and "admin" are two users.
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace UserAdmin {
+
+struct User {
+    QString name;    // userName
+    QString power;   // "0" a normal user, anything else an administrator
+};
+
+struct UserList {
+    bool opened = false;   // false: "不能打开数据库" has been shown
+    QList<User> users;     // every USER row, in the database's order
+};
+
+// Reads every user with the rights. A connection that cannot be opened shows
+// "不能打开数据库".
+UserList LoadUsers();
+
+// The power that the rights button writes after a click on a row showing
+// power: "1" for a normal user, "0" for an administrator.
+QString NewRightFor(const QString& power);
+// The rights button's caption for the power it writes: "设为管理员" for "1",
+// "取消管理员" otherwise.
+QString RightButtonText(const QString& newRight);
+
+// Writes newRight into the power of the marked user (std::nullopt: no row is
+// marked). Refuses, with its message, when no row is marked or the marked user
+// is the current user (g_userName). True when the row was written.
+bool SetRight(const std::optional<QString>& marked, const QString& newRight);
+
+enum class AddOutcome { Added, EmptyName, Duplicate, Mismatch, CannotOpen };
+
+// Adds a user with the rights right (0 normal user, 1 administrator), its
+// password stored as a hash. The checks run in this order, each with its
+// message: the duplicate test (a connection that cannot be opened there is
+// reported and the test skipped), an empty name, an existing name (exactly the
+// same, letter case included), a confirmation that differs from the password.
+AddOutcome AddUser(const QString& name, const QString& password, const QString& confirm, int right);
+
+enum class PasswordOutcome { Match, Mismatch, CannotOpen };
+
+// Whether a user of that name exists; "不存在此用户" when not. A connection that
+// cannot be opened shows "不能打开数据库" and gives std::nullopt.
+std::optional<bool> CheckUserExists(const QString& user);
+
+// Checks the password typed for a user against its stored hash; a wrong one
+// shows "密码错误!" (caption "密码错误"). A user without a row has no password:
+// only the empty one matches.
+PasswordOutcome VerifyPassword(const QString& user, const QString& typed);
+
+enum class ChangeOutcome { Changed, WrongOldPassword, Mismatch, CannotOpen };
+
+// Changes a user's password after checking the old one against the stored hash
+// and the confirmation against the new one, each refusal with its message.
+// Stores the new password's hash; the success message is the caller's.
+ChangeOutcome ChangePassword(const QString& user, const QString& oldPassword,
+                             const QString& newPassword, const QString& confirm);
+// "用户信息修改成功!" with the caption "修改成功" and the information icon.
+void ShowPasswordChanged();
+
+// The checks before a user is deleted, each refusal with its message: the
+// database can be opened, a row is marked, the list holds more than one row,
+// the marked user is not the current user; then the question "真的要删除用户…吗？".
+// True when the user answered Yes.
+bool ConfirmDelete(const std::optional<QString>& marked, int listRows);
+
+// Deletes the rows of exactly that user name. False when the connection cannot
+// be opened (the message is shown).
+bool DeleteUser(const QString& user);
+
+// Sets set3 of USER_SET row 1 to "0", so the next start shows the login
+// window, and shows "设置成功！" (or "不能打开数据库").
+bool CancelDirectLogin();
+
+} // namespace UserAdmin

@@ -1,0 +1,36 @@
+#pragma once
+// Confirms a named user's password: ends with Accepted only when the password
+// typed matches that user's stored one. The users page asks it before a user
+// is deleted; the restart of bookkeeping asks it for the current user.
+#include <QDialog>
+#include <QString>
+
+class CHoverButton;
+class QLineEdit;
+
+class CDeleteUserDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDeleteUserDlg(QWidget* parent = nullptr);
+
+    // The user whose password is asked; the caller sets it before the dialog runs.
+    const QString& user() const { return m_strUser; }
+    void setUser(const QString& user) { m_strUser = user; }
+
+    // Data exchange between the members and the controls.
+    void takeControls();
+    void showForm();
+
+    int exec() override;
+
+protected:
+    void OnInitDialog();
+    void OnOK();
+
+private:
+    QLineEdit* m_password = nullptr;
+    CHoverButton* m_btnOk = nullptr;
+    CHoverButton* m_btnCancel = nullptr;
+    QString m_strUser;       // the user to confirm
+    QString m_strPassword;   // password typed (1048)
+};

@@ -1,0 +1,66 @@
+#include "users/ui/CSettingsDlg.h"
+
+#include "app/ui/Handler.h"
+#include "print/ui/CTemplatePage.h"
+#include "users/ui/CItemsPage.h"
+#include "users/ui/CUserPage.h"
+#include "users/ui/CSettingsTab.h"
+#include "users/ui/SettingsDlgControls.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QVBoxLayout>
+
+using namespace SettingsDlgControls;
+
+CSettingsDlg::CSettingsDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QString::number(IdDialog));
+    setWindowTitle(QStringLiteral("设置"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    if (!qApp->windowIcon().isNull())
+        setWindowIcon(qApp->windowIcon());
+    QFont f = font();
+    f.setPointSize(9);
+    setFont(f);
+
+    m_tab = new CSettingsTab(this);
+    m_itemsPage = new CItemsPage;
+    m_templatePage = new CTemplatePage;
+    m_userPage = new CUserPage;
+
+    auto* top = new QVBoxLayout(this);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+    top->addWidget(m_tab);
+
+    RunHandler([this] { OnInitDialog(); });
+}
+
+void CSettingsDlg::OnInitDialog()
+{
+    m_tab->AddPage(QStringLiteral("设置名目"), m_itemsPage, IdItemsPage);
+    m_tab->AddPage(QStringLiteral("设置模版"), m_templatePage, IdTemplatePage);
+    m_tab->AddPage(QStringLiteral("设置用户"), m_userPage, IdUserPage);
+    m_tab->InitPages();
+}
+
+void CSettingsDlg::SetPage(int index, QWidget* page)
+{
+    if (!page || !m_tab->ReplacePage(index, page))
+        return;
+    switch (index) {
+    case ItemsPageIndex:
+        m_itemsPage = qobject_cast<CItemsPage*>(page);
+        break;
+    case TemplatePageIndex:
+        m_templatePage = page;
+        break;
+    case UserPageIndex:
+        m_userPage = page;
+        break;
+    default:
+        break;
+    }
+}

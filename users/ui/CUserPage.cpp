@@ -1,0 +1,190 @@
+#include "users/ui/CUserPage.h"
+
+#include "app/AppState.h"
+#include "app/ui/Handler.h"
+#include "controls/CHoverButton.h"
+#include "search/ui/CSortListCtrl.h"
+#include "users/UserAdmin.h"
+#include "users/ui/CAddUserDlg.h"
+#include "users/ui/CDeleteUserDlg.h"
+#include "users/ui/CModifyUserDlg.h"
+#include "users/ui/UserPageControls.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+using namespace UserPageControls;
+
+namespace {
+enum Column { ColNumber, ColName, ColRight };
+const int kRowHeight = 18;
+}
+
+CUserPage::CUserPage(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QString::number(IdPage));
+
+    m_model = new QStandardItemModel(0, 3, this);
+    m_model->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("用户名"), QStringLiteral("权限")});
+    for (int c = 0; c < 3; ++c)
+        m_model->setHeaderData(c, Qt::Horizontal, int(Qt::AlignLeft | Qt::AlignVCenter), Qt::TextAlignmentRole);
+
+    m_list = new CSortListCtrl(this);
+    m_list->setObjectName(QString::number(IdUserList));
+    m_list->setModel(m_model);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    m_btnRight = new CHoverButton(QStringLiteral("设为管理员"), this);
+    m_btnRight->setObjectName(QString::number(IdRightButton));
+    m_btnAdd = new CHoverButton(QStringLiteral("添加(&A)..."), this);
+    m_btnAdd->setObjectName(QString::number(IdAddButton));
+    m_btnAdd->setDefault(true);
+    m_btnModify = new CHoverButton(QStringLiteral("修改(&M)..."), this);
+    m_btnModify->setObjectName(QString::number(IdModifyButton));
+    m_btnDelete = new CHoverButton(QStringLiteral("删除(&D)"), this);
+    m_btnDelete->setObjectName(QString::number(IdDeleteButton));
+    m_btnCancelDirect = new CHoverButton(QStringLiteral("取消直接登录"), this);
+    m_btnCancelDirect->setObjectName(QString::number(IdCancelDirectLogin));
+    for (CHoverButton* b : {m_btnRight, m_btnAdd, m_btnModify, m_btnDelete, m_btnCancelDirect})
+        b->setFixedSize(100, 28);
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QIcon(QStringLiteral(":/brennix.png")).pixmap(40, 40));
+    icon->setAlignment(Qt::AlignCenter);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(icon);
+    buttons->addSpacing(6);
+    for (CHoverButton* b : {m_btnRight, m_btnAdd, m_btnModify, m_btnDelete, m_btnCancelDirect})
+        buttons->addWidget(b);
+    buttons->addStretch();
+
+    auto* top = new QHBoxLayout(this);
+    top->setContentsMargins(10, 10, 10, 10);
+    top->setSpacing(12);
+    top->addWidget(m_list, 1);
+    top->addLayout(buttons);
+
+    connect(m_list, &QAbstractItemView::clicked, this, Handler(this, &CUserPage::OnClickList));
+    connect(m_list, &QAbstractItemView::doubleClicked, this, Handler(this, &CUserPage::OnModify));
+    connect(m_btnRight, &QPushButton::clicked, this, Handler(this, &CUserPage::OnSetRight));
+    connect(m_btnAdd, &QPushButton::clicked, this, Handler(this, &CUserPage::OnAdd));
+    connect(m_btnModify, &QPushButton::clicked, this, Handler(this, &CUserPage::OnModify));
+    connect(m_btnDelete, &QPushButton::clicked, this, Handler(this, &CUserPage::OnDelete));
+    connect(m_btnCancelDirect, &QPushButton::clicked, this, Handler(this, &CUserPage::OnCancelDirectLogin));
+
+    RunHandler([this] { OnInitDialog(); });
+}
+
+void CUserPage::OnInitDialog()
+{
+    QHeaderView* v = m_list->verticalHeader();
+    v->setMinimumSectionSize(kRowHeight);
+    v->setDefaultSectionSize(kRowHeight);
+    m_list->SetColumnWidth(ColNumber, 40);
+    m_list->SetColumnWidth(ColName, 100);
+    m_list->SetColumnWidth(ColRight, 60);
+    LoadUserList();
+    if (IsNormalUser()) {
+        // A normal user may still change passwords and cancel the direct login.
+        m_btnRight->setEnabled(false);
+        m_btnAdd->setEnabled(false);
+        m_btnDelete->setEnabled(false);
+    }
+}
+
+void CUserPage::LoadUserList()
+{
+    const UserAdmin::UserList list = UserAdmin::LoadUsers();
+    if (!list.opened)
+        return;
+    m_model->removeRows(0, m_model->rowCount());
+    m_list->setCurrentIndex(QModelIndex());
+    int n = 0;
+    for (const UserAdmin::User& u : list.users) {
+        ++n;
+        auto* number = new QStandardItem;
+        number->setData(n, Qt::DisplayRole);   // sorts as a number
+        number->setData(n, Qt::UserRole);      // the row's position
+        auto* name = new QStandardItem(u.name);
+        auto* right = new QStandardItem(RightName(u.power));
+        for (QStandardItem* item : {number, name, right})
+            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_model->appendRow({number, name, right});
+    }
+}
+
+int CUserPage::MarkedRow() const
+{
+    const QModelIndex current = m_list->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+std::optional<QString> CUserPage::MarkedUser() const
+{
+    const int row = MarkedRow();
+    if (row < 0)
+        return std::nullopt;
+    return m_model->item(row, ColName)->text();
+}
+
+void CUserPage::OnClickList()
+{
+    const int row = MarkedRow();
+    if (row < 0)
+        return;
+    const bool normal = m_model->item(row, ColRight)->text() == RightName(QStringLiteral("0"));
+    m_strNewRight = UserAdmin::NewRightFor(normal ? QStringLiteral("0") : QStringLiteral("1"));
+    m_btnRight->setText(UserAdmin::RightButtonText(m_strNewRight));
+    update();
+}
+
+void CUserPage::OnSetRight()
+{
+    if (UserAdmin::SetRight(MarkedUser(), m_strNewRight))
+        LoadUserList();
+}
+
+void CUserPage::OnAdd()
+{
+    {
+        CAddUserDlg dlg;
+        dlg.exec();
+    }
+    LoadUserList();
+}
+
+void CUserPage::OnModify()
+{
+    const std::optional<QString> user = MarkedUser();
+    if (!user) {
+        MessageBox(QStringLiteral("请选择您要修改的行!"), QStringLiteral("注意"), Prompt::Warning);
+        return;
+    }
+    CModifyUserDlg dlg(this);
+    dlg.setUser(*user);
+    dlg.exec();
+}
+
+void CUserPage::OnDelete()
+{
+    const std::optional<QString> user = MarkedUser();
+    if (UserAdmin::ConfirmDelete(user, m_model->rowCount())) {
+        CDeleteUserDlg dlg(this);
+        dlg.setUser(*user);
+        if (dlg.exec() == QDialog::Accepted && UserAdmin::DeleteUser(*user))
+            LoadUserList();
+    }
+    m_list->setFocus();
+}
+
+void CUserPage::OnCancelDirectLogin()
+{
+    UserAdmin::CancelDirectLogin();
+}
