@@ -157,7 +157,13 @@ ChangeOutcome ChangePassword(const QString& user, const QString& oldPassword,
     CDatabase db;
     if (!OpenOrTell(db))
         return ChangeOutcome::CannotOpen;
-    if (!Matches(oldPassword, StoredCode(db, user).value_or(QString()))) {
+    const std::optional<QString> code = StoredCode(db, user);
+    if (!code) {
+        // Deleted meanwhile (another window or copy): nothing would be changed.
+        MessageBox(QStringLiteral("不存在此用户"));
+        return ChangeOutcome::NoSuchUser;
+    }
+    if (!Matches(oldPassword, *code)) {
         MessageBox(QStringLiteral("旧密码错误!"), kWrongPassword, Prompt::Warning);
         return ChangeOutcome::WrongOldPassword;
     }

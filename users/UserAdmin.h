@@ -60,7 +60,7 @@ std::optional<bool> CheckUserExists(const QString& user);
 // only the empty one matches.
 PasswordOutcome VerifyPassword(const QString& user, const QString& typed);
 
-enum class ChangeOutcome { Changed, WrongOldPassword, Mismatch, CannotOpen };
+enum class ChangeOutcome { Changed, NoSuchUser, WrongOldPassword, Mismatch, CannotOpen };
 
 // Changes a user's password after checking the old one against the stored hash
 // and the confirmation against the new one, each refusal with its message.

@@ -142,6 +142,7 @@ private slots:
     void addUser();
     void changePassword_data();
     void changePassword();
+    void changeForVanishedUserSaysSo();
     void deleteRefusals_data();
     void deleteRefusals();
     void deleteOtherUserAfterItsPassword();
@@ -340,6 +341,20 @@ void TestUserAdmin::changePassword()
     QVERIFY(Passwords::IsHash(code));
     QCOMPARE(int(Passwords::Verify(newPassword, code)), int(Passwords::Check::Match));
     QCOMPARE(int(Passwords::Verify(oldPassword, code)), int(Passwords::Check::Mismatch));
+}
+
+void TestUserAdmin::changeForVanishedUserSaysSo()
+{
+    // A user deleted after the dialog opened: no success is reported for a change of nothing.
+    ProgramFolder folder;
+    RecordingPrompt prompt;
+    AddUser(folder, u"admin"_s, u"1"_s, g_hashOld);
+    CModifyUserDlg dlg;
+    dlg.setUser(u"ghost"_s);
+    dlg.showForm();
+    Click(&dlg, ModifyUserDlgControls::IdModifyButton);
+    QCOMPARE(prompt.texts(), QStringList{u"不存在此用户"_s});
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
 }
 
 void TestUserAdmin::deleteRefusals_data()
