@@ -178,9 +178,10 @@ void ReceiptRenderer::FillReceiptCells(const ReceiptForm& form)
 RcRect ReceiptRenderer::TableFrame(const RcRect& P, bool threeRows, RcRect* titleBox) const
 {
     const ReceiptStyle& s = m_style;
-    RcRect A(P.left + X(s.marginX + 100), P.top + Y(s.marginY + 100),
-             P.right - X(s.marginX + 100), P.bottom - Y(s.marginY + 100));
-    A = A.moved(X(s.offsetX), Y(s.offsetY));
+    // Margins and offsets are exact millimetres on every device.
+    const double mx = QuarterMmToDesignUnits(s.marginX), my = QuarterMmToDesignUnits(s.marginY);
+    RcRect A(P.left + X(mx + 100), P.top + Y(my + 100), P.right - X(mx + 100), P.bottom - Y(my + 100));
+    A = A.moved(X(QuarterMmToDesignUnits(s.offsetX)), Y(QuarterMmToDesignUnits(s.offsetY)));
     const int H = A.bottom - A.top;
 
     RcRect F;

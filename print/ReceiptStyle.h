@@ -10,6 +10,10 @@
 #include <QSize>
 #include <QString>
 
+// Offsets and margins are stored as quarter millimetres (what the template page
+// shows times 4); the layout works in design units of 1/96 inch.
+inline double QuarterMmToDesignUnits(int quarterMm) { return quarterMm * 96.0 / (25.4 * 4.0); }
+
 struct ReceiptStyle {
     int paperKind = Paper241Third;            // a PaperKind
     QSize customPaperTenthMm{2410, 933};      // sheet of PaperCustom (width, length), 0.1 mm

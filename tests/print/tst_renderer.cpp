@@ -29,6 +29,8 @@ private slots:
     void a4Frame();
     void frameByPaperKind_data();
     void frameByPaperKind();
+    void offsetsAndMarginsAreExactMillimetres_data();
+    void offsetsAndMarginsAreExactMillimetres();
     void gridSlots();
 };
 
@@ -143,14 +145,15 @@ void TestRenderer::frameByPaperKind_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<RcRect>("frame");
     QTest::addColumn<int>("titleUp");
-    // Page 2000 x 1000, margins 10/20, offsets 4/-8, scale 2 horizontally, 1 vertically:
-    // A = (2*110, 120, 2000-220, 1000-120) moved by (8, -8) = (228, 112, 1788, 872).
-    QTest::newRow("241 half") << int(Paper241Half) << RcRect(228 + 40, 112, 1788 - 80, 872) << 80;
-    QTest::newRow("241 third") << int(Paper241Third) << RcRect(228 + 40, 112 - 40, 1788 - 80, 872 + 10) << 60;
-    QTest::newRow("190 half") << int(Paper190Half) << RcRect(228 - 80, 112, 1788 + 60, 872) << 80;
-    QTest::newRow("190 third") << int(Paper190Third) << RcRect(228 - 80, 112 - 40, 1788 + 60, 872 + 10) << 60;
-    QTest::newRow("custom") << int(PaperCustom) << RcRect(228 + 40, 112, 1788 - 80, 872) << 80;
-    QTest::newRow("B5 two rows") << int(PaperB5) << RcRect(228, 112 + 760 / 16, 1788, 112 + 304) << 80;
+    // Page 2000 x 1000, scale 2 horizontally, 1 vertically; margins 127/254 and
+    // offsets 127/-127 quarter millimetres, which are 120/240 and 120/-120 design units:
+    // A = (2*220, 340, 2000-440, 1000-340) moved by (240, -120) = (680, 220, 1800, 540).
+    QTest::newRow("241 half") << int(Paper241Half) << RcRect(680 + 40, 220, 1800 - 80, 540) << 80;
+    QTest::newRow("241 third") << int(Paper241Third) << RcRect(680 + 40, 220 - 40, 1800 - 80, 540 + 10) << 60;
+    QTest::newRow("190 half") << int(Paper190Half) << RcRect(680 - 80, 220, 1800 + 60, 540) << 80;
+    QTest::newRow("190 third") << int(Paper190Third) << RcRect(680 - 80, 220 - 40, 1800 + 60, 540 + 10) << 60;
+    QTest::newRow("custom") << int(PaperCustom) << RcRect(680 + 40, 220, 1800 - 80, 540) << 80;
+    QTest::newRow("B5 two rows") << int(PaperB5) << RcRect(680, 220 + 320 / 16, 1800, 220 + 128) << 80;
 }
 
 void TestRenderer::frameByPaperKind()
@@ -160,15 +163,51 @@ void TestRenderer::frameByPaperKind()
     QFETCH(int, titleUp);
     ReceiptStyle style;
     style.paperKind = kind;
-    style.marginX = 10;
-    style.marginY = 20;
-    style.offsetX = 4;
-    style.offsetY = -8;
+    style.marginX = 127;
+    style.marginY = 254;
+    style.offsetX = 127;
+    style.offsetY = -127;
     ReceiptRenderer r(style);
     r.SetScale(2, 1);
     RcRect title;
     QCOMPARE(r.TableFrame(RcRect(0, 0, 2000, 1000), false, &title), frame);
     QCOMPARE(title, frame.moved(0, -titleUp));
+}
+
+void TestRenderer::offsetsAndMarginsAreExactMillimetres_data()
+{
+    QTest::addColumn<int>("offsetMm4");   // as stored: millimetres x 4
+    QTest::addColumn<int>("marginMm4");
+    QTest::addColumn<double>("leftMovesMm");
+    QTest::newRow("offset 5 mm") << 20 << 0 << 5.0;
+    QTest::newRow("offset -2 mm") << -8 << 0 << -2.0;
+    QTest::newRow("offset 60 mm") << 240 << 0 << 60.0;
+    QTest::newRow("margin 7.5 mm") << 0 << 30 << 7.5;
+}
+
+void TestRenderer::offsetsAndMarginsAreExactMillimetres()
+{
+    QFETCH(int, offsetMm4);
+    QFETCH(int, marginMm4);
+    QFETCH(double, leftMovesMm);
+    // A 1200 dpi printer page of A4.
+    const double dpi = 1200;
+    const RcRect page(0, 0, 9921, 14031);
+    ReceiptStyle style;
+    style.paperKind = PaperA4;
+    ReceiptRenderer plain(style);
+    plain.SetScale(dpi / 96, dpi / 96);
+    style.offsetX = style.offsetY = offsetMm4;
+    style.marginX = style.marginY = marginMm4;
+    ReceiptRenderer moved(style);
+    moved.SetScale(dpi / 96, dpi / 96);
+    const RcRect a = plain.TableFrame(page, false), b = moved.TableFrame(page, false);
+    const double leftMm = (b.left - a.left) * 25.4 / dpi;
+    QVERIFY2(std::abs(leftMm - leftMovesMm) <= 0.1, qPrintable(QString::number(leftMm)));
+    if (marginMm4 == 0) {
+        const double topMm = (b.top - a.top) * 25.4 / dpi;
+        QVERIFY2(std::abs(topMm - leftMovesMm) <= 0.1, qPrintable(QString::number(topMm)));
+    }
 }
 
 void TestRenderer::gridSlots()
