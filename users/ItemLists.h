@@ -3,10 +3,10 @@
 // boxes: room addresses, remarks and staff names. Each table has the single
 // text column items. Table names come only from the fixed set below; item
 // texts are always bound parameters.
-#include <QAbstractTableModel>
+#include "search/TextTableModel.h"
+
 #include <QString>
 #include <QStringList>
-#include <vector>
 
 class CDatabase;
 
@@ -26,36 +26,19 @@ void Remove(CDatabase& db, const QString& table, const QString& text);
 }
 
 // The rows of the item list: column 0 the row's number from 1 in the order
-// read, column 1 the text. Sorting by a column compares as the record list
-// does: the kind is chosen from the column's first text.
-class ItemListModel : public QAbstractTableModel {
+// read, column 1 the text; sorted like every sortable list (TextTableModel).
+class ItemListModel : public TextTableModel {
     Q_OBJECT
 public:
     explicit ItemListModel(QObject* parent = nullptr);
 
     void SetItems(const QStringList& items);
-    void SetHeading(const QString& heading);
-    QString Heading() const { return m_heading; }
+    void SetHeading(const QString& heading) { SetHeader(1, heading); }
+    QString Heading() const { return Header(1); }
 
+    using TextTableModel::Text;
     // The text of a row as shown now, empty outside the list.
-    QString Text(int row) const;
-    // The row's position in the order read (0 for the first), -1 outside the list.
-    int Position(int row) const;
+    QString Text(int row) const { return Text(row, 1); }
     // True when text equals one listed text exactly.
     bool Contains(const QString& text) const;
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-
-private:
-    struct Row {
-        QString number;
-        QString text;
-        int position;
-    };
-    std::vector<Row> m_rows;
-    QString m_heading;
 };

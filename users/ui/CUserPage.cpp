@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/ui/Handler.h"
 #include "controls/CHoverButton.h"
+#include "search/TextTableModel.h"
 #include "search/ui/CSortListCtrl.h"
 #include "users/UserAdmin.h"
 #include "users/ui/CAddUserDlg.h"
@@ -14,7 +15,6 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 using namespace UserPageControls;
@@ -29,10 +29,11 @@ CUserPage::CUserPage(QWidget* parent)
 {
     setObjectName(QString::number(IdPage));
 
-    m_model = new QStandardItemModel(0, 3, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("用户名"), QStringLiteral("权限")});
-    for (int c = 0; c < 3; ++c)
-        m_model->setHeaderData(c, Qt::Horizontal, int(Qt::AlignLeft | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    // Sorted by a header click like every list of the program.
+    m_model = new TextTableModel(3, this);
+    m_model->SetHeader(ColNumber, QStringLiteral("序号"));
+    m_model->SetHeader(ColName, QStringLiteral("用户名"));
+    m_model->SetHeader(ColRight, QStringLiteral("权限"));
 
     m_list = new CSortListCtrl(this);
     m_list->setObjectName(QString::number(IdUserList));
@@ -104,20 +105,13 @@ void CUserPage::LoadUserList()
     const UserAdmin::UserList list = UserAdmin::LoadUsers();
     if (!list.opened)
         return;
-    m_model->removeRows(0, m_model->rowCount());
     m_list->setCurrentIndex(QModelIndex());
+    QList<QStringList> rows;
     int n = 0;
-    for (const UserAdmin::User& u : list.users) {
-        ++n;
-        auto* number = new QStandardItem;
-        number->setData(n, Qt::DisplayRole);   // sorts as a number
-        number->setData(n, Qt::UserRole);      // the row's position
-        auto* name = new QStandardItem(u.name);
-        auto* right = new QStandardItem(RightName(u.power));
-        for (QStandardItem* item : {number, name, right})
-            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_model->appendRow({number, name, right});
-    }
+    for (const UserAdmin::User& u : list.users)
+        rows.append({QString::number(++n), u.name, RightName(u.power)});
+    m_model->SetRows(rows);
+    m_list->setCurrentIndex(QModelIndex());
 }
 
 int CUserPage::MarkedRow() const
@@ -131,7 +125,7 @@ std::optional<QString> CUserPage::MarkedUser() const
     const int row = MarkedRow();
     if (row < 0)
         return std::nullopt;
-    return m_model->item(row, ColName)->text();
+    return m_model->Text(row, ColName);
 }
 
 void CUserPage::OnClickList()
@@ -139,7 +133,7 @@ void CUserPage::OnClickList()
     const int row = MarkedRow();
     if (row < 0)
         return;
-    const bool normal = m_model->item(row, ColRight)->text() == RightName(QStringLiteral("0"));
+    const bool normal = m_model->Text(row, ColRight) == RightName(QStringLiteral("0"));
     m_strNewRight = UserAdmin::NewRightFor(normal ? QStringLiteral("0") : QStringLiteral("1"));
     m_btnRight->setText(UserAdmin::RightButtonText(m_strNewRight));
     update();

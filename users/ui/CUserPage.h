@@ -10,7 +10,7 @@
 
 class CHoverButton;
 class CSortListCtrl;
-class QStandardItemModel;
+class TextTableModel;
 
 class CUserPage : public QWidget {
     Q_OBJECT
@@ -40,7 +40,7 @@ private:
     std::optional<QString> MarkedUser() const;
 
     CSortListCtrl* m_list = nullptr;
-    QStandardItemModel* m_model = nullptr;
+    TextTableModel* m_model = nullptr;
     CHoverButton* m_btnRight = nullptr;
     CHoverButton* m_btnAdd = nullptr;
     CHoverButton* m_btnModify = nullptr;
