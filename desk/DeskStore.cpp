@@ -376,12 +376,16 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
     RecomputeTotal(f);
 }
 
+bool IsItemTable(const QString& table)
+{
+    return table == QLatin1String("addr_items") || table == QLatin1String("remark_items")
+        || table == QLatin1String("people_items");
+}
+
 QStringList LoadItems(CDatabase& db, const QString& table)
 {
-    static const QStringList allowed{QStringLiteral("addr_items"), QStringLiteral("remark_items"),
-                                     QStringLiteral("people_items")};
     QStringList items;
-    if (!allowed.contains(table))
+    if (!IsItemTable(table))
         return items;
     CRecordset rs(db);
     rs.Open(QStringLiteral("select * from ") + table);

@@ -94,6 +94,8 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& form);
 // The entries of one item list: "addr_items", "remark_items" or
 // "people_items" (any other name gives an empty list), in database order.
 QStringList LoadItems(CDatabase& db, const QString& table);
+// True for the three item tables; table names come only from this set.
+bool IsItemTable(const QString& table);
 
 // Message texts.
 QString ZeroTotalText();       // "此次房租总金额为0，输入错误，请重新输入！"

@@ -1,46 +1,26 @@
 #include "users/ItemLists.h"
 
 #include "app/Database.h"
-
-#include <algorithm>
+#include "desk/DeskStore.h"
 
 namespace ItemLists {
 
-bool IsItemTable(const QString& table)
-{
-    return table == QLatin1String("addr_items") || table == QLatin1String("remark_items")
-        || table == QLatin1String("people_items");
-}
-
-QStringList Load(CDatabase& db, const QString& table)
-{
-    QStringList items;
-    if (!IsItemTable(table))
-        return items;
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from ") + table);
-    for (; !rs.IsEOF(); rs.MoveNext())
-        items << rs.GetFieldValue(0);
-    rs.Close();
-    return items;
-}
-
 void Add(CDatabase& db, const QString& table, const QString& text)
 {
-    if (IsItemTable(table))
+    if (DeskStore::IsItemTable(table))
         db.ExecuteSQL(QStringLiteral("insert into ") + table + QStringLiteral(" (items) values (?)"), {text});
 }
 
 void Change(CDatabase& db, const QString& table, const QString& oldText, const QString& newText)
 {
-    if (IsItemTable(table))
+    if (DeskStore::IsItemTable(table))
         db.ExecuteSQL(QStringLiteral("update ") + table + QStringLiteral(" set items = ? where items = ?"),
                       {newText, oldText});
 }
 
 void Remove(CDatabase& db, const QString& table, const QString& text)
 {
-    if (IsItemTable(table))
+    if (DeskStore::IsItemTable(table))
         db.ExecuteSQL(QStringLiteral("delete from ") + table + QStringLiteral(" where items = ?"), {text});
 }
 

@@ -11,12 +11,7 @@
 class CDatabase;
 
 namespace ItemLists {
-// True for "addr_items", "remark_items" and "people_items".
-bool IsItemTable(const QString& table);
-
-// The texts of a table in the order the database returns them. An unknown
-// table gives an empty list. Throws DbError.
-QStringList Load(CDatabase& db, const QString& table);
+// Reading a table is DeskStore::LoadItems, shared with the main window's lists.
 // Adds a row with text. Throws DbError.
 void Add(CDatabase& db, const QString& table, const QString& text);
 // Sets every row whose text equals oldText to newText. Throws DbError.

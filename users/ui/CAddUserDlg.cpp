@@ -2,25 +2,19 @@
 
 #include "app/ui/Handler.h"
 #include "controls/CHoverButton.h"
+#include "controls/SmallDialog.h"
 #include "users/UserAdmin.h"
 #include "users/ui/AddUserDlgControls.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 using namespace AddUserDlgControls;
 
 CAddUserDlg::CAddUserDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QString::number(IdDialog));
-    setWindowTitle(QStringLiteral("添加新用户"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    SmallDialog::SetUp(this, IdDialog, QStringLiteral("添加新用户"));
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QString::number(IdName));
@@ -34,42 +28,14 @@ CAddUserDlg::CAddUserDlg(QWidget* parent)
     m_right->setObjectName(QString::number(IdRight));
     m_right->setEditable(false);
     m_right->addItems({QStringLiteral("普通用户"), QStringLiteral("管理员")});
-    m_btnOk = new CHoverButton(QStringLiteral("添加(&A)"), this);
-    m_btnOk->setObjectName(QString::number(IdAddButton));
-    m_btnOk->setDefault(true);
-    m_btnCancel = new CHoverButton(QStringLiteral("取消(&C)"), this);
-    m_btnCancel->setObjectName(QString::number(IdCancelButton));
-    m_btnCancel->setAutoDefault(false);
-    for (QWidget* w : {static_cast<QWidget*>(m_btnOk), static_cast<QWidget*>(m_btnCancel)})
-        w->setFixedSize(86, 28);
+    m_btnOk = SmallDialog::Button(this, IdAddButton, QStringLiteral("添加(&A)"), true);
+    m_btnCancel = SmallDialog::Button(this, IdCancelButton, QStringLiteral("取消(&C)"), false);
 
-    auto* form = new QGridLayout;
-    form->setHorizontalSpacing(8);
-    form->setVerticalSpacing(10);
-    form->addWidget(new QLabel(QStringLiteral("用户名："), this), 0, 0, Qt::AlignRight);
-    form->addWidget(m_name, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("   密码："), this), 1, 0, Qt::AlignRight);
-    form->addWidget(m_password, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("   确认密码："), this), 2, 0, Qt::AlignRight);
-    form->addWidget(m_confirm, 2, 1);
-    form->addWidget(new QLabel(QStringLiteral("   用户权限："), this), 3, 0, Qt::AlignRight);
-    form->addWidget(m_right, 3, 1);
-    form->setColumnStretch(1, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnOk);
-    buttons->addSpacing(16);
-    buttons->addWidget(m_btnCancel);
-    buttons->addStretch();
-
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(20, 16, 20, 14);
-    top->setSpacing(14);
-    top->addLayout(form);
-    top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(300);
+    QLayout* form = SmallDialog::LabelledFields(this, {{QStringLiteral("用户名："), m_name},
+                                                       {QStringLiteral("   密码："), m_password},
+                                                       {QStringLiteral("   确认密码："), m_confirm},
+                                                       {QStringLiteral("   用户权限："), m_right}});
+    SmallDialog::Finish(this, form, m_btnOk, m_btnCancel, 14, 300);
 
     connect(m_btnOk, &QPushButton::clicked, this, Handler(this, &CAddUserDlg::OnOK));
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);

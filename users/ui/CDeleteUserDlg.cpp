@@ -2,10 +2,10 @@
 
 #include "app/ui/Handler.h"
 #include "controls/CHoverButton.h"
+#include "controls/SmallDialog.h"
 #include "users/UserAdmin.h"
 #include "users/ui/DeleteUserDlgControls.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -15,39 +15,19 @@ using namespace DeleteUserDlgControls;
 CDeleteUserDlg::CDeleteUserDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QString::number(IdDialog));
-    setWindowTitle(QStringLiteral("删除用户"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    SmallDialog::SetUp(this, IdDialog, QStringLiteral("删除用户"));
 
     m_password = new QLineEdit(this);
     m_password->setObjectName(QString::number(IdPassword));
     m_password->setEchoMode(QLineEdit::Password);
-    m_btnOk = new CHoverButton(QStringLiteral("确定(&O)"), this);
-    m_btnOk->setObjectName(QString::number(IdOkButton));
-    m_btnOk->setDefault(true);
-    m_btnCancel = new CHoverButton(QStringLiteral("取消(&C)"), this);
-    m_btnCancel->setObjectName(QString::number(IdCancelButton));
-    m_btnCancel->setAutoDefault(false);
-    for (QWidget* w : {static_cast<QWidget*>(m_btnOk), static_cast<QWidget*>(m_btnCancel)})
-        w->setFixedSize(86, 28);
+    m_btnOk = SmallDialog::Button(this, IdOkButton, QStringLiteral("确定(&O)"), true);
+    m_btnCancel = SmallDialog::Button(this, IdCancelButton, QStringLiteral("取消(&C)"), false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnOk);
-    buttons->addSpacing(16);
-    buttons->addWidget(m_btnCancel);
-    buttons->addStretch();
-
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(20, 16, 20, 14);
-    top->setSpacing(10);
-    top->addWidget(new QLabel(QStringLiteral("请输入该用户的密码："), this));
-    top->addWidget(m_password);
-    top->addSpacing(4);
-    top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(280);
+    auto* body = new QVBoxLayout;
+    body->setSpacing(10);
+    body->addWidget(new QLabel(QStringLiteral("请输入该用户的密码："), this));
+    body->addWidget(m_password);
+    SmallDialog::Finish(this, body, m_btnOk, m_btnCancel, 14, 280);
 
     connect(m_btnOk, &QPushButton::clicked, this, Handler(this, &CDeleteUserDlg::OnOK));
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);

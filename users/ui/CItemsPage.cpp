@@ -7,6 +7,7 @@
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
 #include "search/ui/CSortListCtrl.h"
+#include "desk/DeskStore.h"
 #include "users/ItemLists.h"
 #include "users/ui/ItemsPageControls.h"
 
@@ -139,7 +140,7 @@ void CItemsPage::LoadItems(const QString& table)
         CannotOpen();
         return;
     }
-    const QStringList items = ItemLists::Load(db, table);
+    const QStringList items = DeskStore::LoadItems(db, table);
     db.Close();
     m_model->SetItems(items);
 }

@@ -2,24 +2,18 @@
 
 #include "app/ui/Handler.h"
 #include "controls/CHoverButton.h"
+#include "controls/SmallDialog.h"
 #include "users/UserAdmin.h"
 #include "users/ui/ModifyUserDlgControls.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 using namespace ModifyUserDlgControls;
 
 CModifyUserDlg::CModifyUserDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QString::number(IdDialog));
-    setWindowTitle(QStringLiteral("修改用户信息"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    SmallDialog::SetUp(this, IdDialog, QStringLiteral("修改用户信息"));
 
     m_user = new QLineEdit(this);
     m_user->setObjectName(QString::number(IdUser));
@@ -32,42 +26,14 @@ CModifyUserDlg::CModifyUserDlg(QWidget* parent)
     m_confirm->setObjectName(QString::number(IdConfirm));
     for (QLineEdit* e : {m_oldPassword, m_newPassword, m_confirm})
         e->setEchoMode(QLineEdit::Password);
-    m_btnOk = new CHoverButton(QStringLiteral("修改(&M)"), this);
-    m_btnOk->setObjectName(QString::number(IdModifyButton));
-    m_btnOk->setDefault(true);
-    m_btnCancel = new CHoverButton(QStringLiteral("取消(&C)"), this);
-    m_btnCancel->setObjectName(QString::number(IdCancelButton));
-    m_btnCancel->setAutoDefault(false);
-    for (QWidget* w : {static_cast<QWidget*>(m_btnOk), static_cast<QWidget*>(m_btnCancel)})
-        w->setFixedSize(86, 28);
+    m_btnOk = SmallDialog::Button(this, IdModifyButton, QStringLiteral("修改(&M)"), true);
+    m_btnCancel = SmallDialog::Button(this, IdCancelButton, QStringLiteral("取消(&C)"), false);
 
-    auto* form = new QGridLayout;
-    form->setHorizontalSpacing(8);
-    form->setVerticalSpacing(10);
-    form->addWidget(new QLabel(QStringLiteral("用户名："), this), 0, 0, Qt::AlignRight);
-    form->addWidget(m_user, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("旧密码："), this), 1, 0, Qt::AlignRight);
-    form->addWidget(m_oldPassword, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("新密码："), this), 2, 0, Qt::AlignRight);
-    form->addWidget(m_newPassword, 2, 1);
-    form->addWidget(new QLabel(QStringLiteral("确认新密码："), this), 3, 0, Qt::AlignRight);
-    form->addWidget(m_confirm, 3, 1);
-    form->setColumnStretch(1, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnOk);
-    buttons->addSpacing(16);
-    buttons->addWidget(m_btnCancel);
-    buttons->addStretch();
-
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(20, 16, 20, 14);
-    top->setSpacing(14);
-    top->addLayout(form);
-    top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(300);
+    QLayout* form = SmallDialog::LabelledFields(this, {{QStringLiteral("用户名："), m_user},
+                                                       {QStringLiteral("旧密码："), m_oldPassword},
+                                                       {QStringLiteral("新密码："), m_newPassword},
+                                                       {QStringLiteral("确认新密码："), m_confirm}});
+    SmallDialog::Finish(this, form, m_btnOk, m_btnCancel, 14, 300);
 
     connect(m_btnOk, &QPushButton::clicked, this, Handler(this, &CModifyUserDlg::OnOK));
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
