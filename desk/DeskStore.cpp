@@ -376,6 +376,92 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
     RecomputeTotal(f);
 }
 
+namespace {
+// A stored date ("yyyy-mm-dd ..."), read from its fixed places as the list
+// reads it; an invalid date when the text does not hold one.
+QDate StoredDate(const QString& text)
+{
+    if (text.size() < 10)
+        return {};
+    return QDate(int(ReadInteger(QStringView(text).mid(0, 4))), int(ReadInteger(QStringView(text).mid(5, 2))),
+                 int(ReadInteger(QStringView(text).mid(8, 2))));
+}
+
+QString Fixed2(const QString& text)
+{
+    return QString::asprintf("%.2f", ReadNumber(text));
+}
+
+void SetDerivedFields(ReceiptForm& f)
+{
+    f.totalWords = AmountInWords(ReadNumber(f.total));
+    const auto used = [](const QString& last, const QString& now) {
+        return QString::asprintf("%.2f", ReadNumber(now) - ReadNumber(last));
+    };
+    f.waterUsed = used(f.waterLast, f.waterThis);
+    f.elecUsed = used(f.elecLast, f.elecThis);
+    f.thirdUsed = used(f.thirdLast, f.thirdThis);
+}
+} // namespace
+
+bool LoadReceipt(CDatabase& db, const QString& number, ReceiptForm& f, const QDate& today)
+{
+    f.number = number;
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select * from RECEIPT where NO = ? order by id limit 1"), {number});
+    const bool found = !rs.IsEOF();
+    if (found) {
+        const QDate issued = StoredDate(rs.GetFieldValue(2));
+        f.issueDate = QDateTime(issued.isValid() ? issued : today, QTime(0, 0));
+        f.address = rs.GetFieldValue(3);
+        f.waterLast = rs.GetFieldValue(4);
+        f.waterThis = rs.GetFieldValue(5);
+        f.waterAmount = Fixed2(rs.GetFieldValue(6));
+        f.elecLast = rs.GetFieldValue(7);
+        f.elecThis = rs.GetFieldValue(8);
+        f.elecAmount = Fixed2(rs.GetFieldValue(9));
+        f.rent = rs.GetFieldValue(10);
+        f.cleanFee = rs.GetFieldValue(11);
+        f.depositFee = rs.GetFieldValue(12);
+        f.netFee = rs.GetFieldValue(13);
+        f.manageFee = rs.GetFieldValue(14);
+        f.otherFee = rs.GetFieldValue(15);
+        f.total = Fixed2(rs.GetFieldValue(16));
+        f.remark = rs.GetFieldValue(17);
+        f.issuer = rs.GetFieldValue(18);
+        f.payee = rs.GetFieldValue(19);
+        f.waterPrice = rs.GetFieldValue(20);
+        f.elecPrice = rs.GetFieldValue(21);
+        f.thirdLast = rs.GetFieldValue(22);
+        f.thirdThis = rs.GetFieldValue(23);
+        f.thirdAmount = rs.GetFieldValue(24);
+        f.thirdPrice = rs.GetFieldValue(25);
+        f.itemRowMode = int(ReadInteger(rs.GetFieldValue(26))) == 0 ? 0 : 1;
+        // Receipts saved without a charge period carry no end date (or the
+        // placeholder of old versions): the list shows today for them too.
+        QDate end = StoredDate(rs.GetFieldValue(27));
+        if (!end.isValid() || end.year() <= 1998)
+            end = today;
+        f.periodEnd = QDateTime(end, QTime(0, 0));
+        f.periodStart = f.periodEnd.addSecs(-ReadInteger(rs.GetFieldValue(28)) * 86400);
+    }
+    rs.Close();
+    SetDerivedFields(f);
+    return found;
+}
+
+int DeleteReceipts(CDatabase& db, const QStringList& numbers)
+{
+    CTransaction t(db);
+    int deleted = 0;
+    for (const QString& no : numbers) {
+        db.ExecuteSQL(QStringLiteral("delete from RECEIPT where NO = ?"), {no});
+        deleted += db.RowsAffected();
+    }
+    t.Commit();
+    return deleted;
+}
+
 bool IsItemTable(const QString& table)
 {
     return table == QLatin1String("addr_items") || table == QLatin1String("remark_items")

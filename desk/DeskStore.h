@@ -73,6 +73,16 @@ int SaveChangedReceipt(CDatabase& db, const ReceiptForm& form);
 // "单号X已被另一处保存的收据使用，此收据已保存为单号Y。"
 QString NumberTakenText(const QString& shown, const QString& saved);
 
+// Opens a saved receipt: reads the first receipt whose NO is number into form
+// (dates at 00:00:00; an empty or pre-1999 charge-period end becomes today) and
+// sets its derived fields: amount in words, the used amounts. form.number is
+// set in any case; when no receipt carries the number (deleted meanwhile) only
+// the derived fields change besides it, and the result is false.
+bool LoadReceipt(CDatabase& db, const QString& number, ReceiptForm& form, const QDate& today);
+// Deletes every receipt carrying one of the numbers, in one transaction;
+// returns the number of receipts deleted.
+int DeleteReceipts(CDatabase& db, const QStringList& numbers);
+
 // Receipt numbers are unique: adds the unique index to a database made before
 // it existed. False when the file already holds receipts that share a number;
 // those are left as they are and the numbers stay without the index.

@@ -411,6 +411,29 @@ void CReceiptDlg::BuildUi()
     QAction* saveOnly = m_saveMenu->addAction(QStringLiteral("仅保存(&S)"));
     saveOnly->setObjectName(QString::number(IdCmdSaveOnly));
 
+    const auto addCommand = [](QMenu* menu, int id, const QString& text) {
+        menu->addAction(text)->setObjectName(QString::number(id));
+    };
+    // The record list's context menu.
+    m_recordMenu = new QMenu(this);
+    m_recordMenu->setObjectName(QString::number(IdRecordMenu));
+    addCommand(m_recordMenu, IdCmdDeleteRecords, QStringLiteral("删除记录(&D)"));
+    m_recordMenu->addSeparator();
+    addCommand(m_recordMenu, IdCmdQueryTenant, QStringLiteral("查询租户(&C)"));
+    m_recordMenu->addSeparator();
+    addCommand(m_recordMenu, IdCmdPrintSelected, QStringLiteral("打印选中记录(&P)"));
+    addCommand(m_recordMenu, IdCmdSavePdf, QStringLiteral("另存为PDF(&F)..."));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // The data menu under "管理数据(&M)...".
+    m_dataMenu = new QMenu(QStringLiteral("数据菜单"), this);
+    m_dataMenu->setObjectName(QString::number(IdDataMenu));
+    addCommand(m_dataMenu, IdCmdRestore, QStringLiteral("导入恢复数据库(&I)"));
+    m_dataMenu->addSeparator();
+    addCommand(m_dataMenu, IdCmdBackup, QStringLiteral("导出备份数据库(&O)"));
+    m_dataMenu->addSeparator();
+    addCommand(m_dataMenu, IdCmdRestart, QStringLiteral("重新开始记账（慎用！）"));
+
     for (int id : kNumberEdits)
         Edit(id)->setValidator(new CNumberValidator(Edit(id)));
     SetTypingOrder();
@@ -519,6 +542,24 @@ void CReceiptDlg::ConnectHandlers()
             Handler(this, &CReceiptDlg::OnSaveAndPrint));
     connect(m_saveMenu->findChild<QAction*>(QString::number(IdCmdSaveOnly)), &QAction::triggered, this,
             Handler(this, &CReceiptDlg::SaveReceipt));
+
+    connect(m_list, &QAbstractItemView::doubleClicked, this, Handler(this, &CReceiptDlg::OnRecordDblClk));
+    connect(m_list, &QWidget::customContextMenuRequested, this, Handler(this, &CReceiptDlg::OnRecordRightClick));
+    const auto command = [this](int id, void (CReceiptDlg::*method)()) {
+        connect(Command(id), &QAction::triggered, this, Handler(this, method));
+    };
+    command(IdCmdDeleteRecords, &CReceiptDlg::OnDeleteRecords);
+    command(IdCmdQueryTenant, &CReceiptDlg::OnQueryTenant);
+    command(IdCmdPrintSelected, &CReceiptDlg::OnPrintSelected);
+    command(IdCmdSavePdf, &CReceiptDlg::OnSavePdf);
+    command(IdCmdRestore, &CReceiptDlg::OnRestoreDatabase);
+    command(IdCmdBackup, &CReceiptDlg::OnBackupDatabase);
+    command(IdCmdRestart, &CReceiptDlg::OnRestartBookkeeping);
+}
+
+QAction* CReceiptDlg::Command(int id) const
+{
+    return findChild<QAction*>(QString::number(id));
 }
 
 // ---------------------------------------------------------------- form exchange
@@ -1052,8 +1093,108 @@ void CReceiptDlg::OnSettings()
 }
 void CReceiptDlg::OnTenantRegister() {}
 void CReceiptDlg::OnQuery() {}
-void CReceiptDlg::OnDataMenu() {}
+void CReceiptDlg::OnDataMenu()
+{
+    // Restore and a fresh start overwrite every receipt: administrators only.
+    for (int id : {IdCmdRestore, IdCmdRestart})
+        Command(id)->setEnabled(!IsNormalUser());
+    m_dataMenu->popup(Control(IdDataButton)->mapToGlobal(QPoint(0, Control(IdDataButton)->height())));
+}
 void CReceiptDlg::OnExport() {}
+void CReceiptDlg::OnRestoreDatabase() {}
+void CReceiptDlg::OnBackupDatabase() {}
+void CReceiptDlg::OnRestartBookkeeping() {}
+void CReceiptDlg::OnQueryTenant() {}
+
+// ---------------------------------------------------------------- record actions
+
+void CReceiptDlg::OnRecordDblClk()
+{
+    const QList<int> rows = m_list->SelectedRows();
+    if (rows.isEmpty()) {
+        MessageBox(QStringLiteral("请选择需要查看的项!"), QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
+        return;
+    }
+    takeControls();
+    const int row = rows.first();
+    m_nEditRow = row;
+    if (IsNormalUser())
+        SetFormEditable(false);
+    SetFormMode(FormMode::OpenedReceipt);
+    DeskStore::LoadReceipt(m_dbMain, m_model->rowTexts(row).value(RecordListModel::ColNo), m_form,
+                           m_clock().date());
+    showForm();
+    ApplyItemRowMode();
+    m_dirty = false;
+}
+
+void CReceiptDlg::OnRecordRightClick()
+{
+    if (m_list->SelectedRows().isEmpty())
+        return;
+    // A normal user's receipts are read-only: no deleting, no printing.
+    for (int id : {IdCmdDeleteRecords, IdCmdPrintSelected})
+        Command(id)->setEnabled(!IsNormalUser());
+    m_recordMenu->popup(QCursor::pos());
+}
+
+void CReceiptDlg::OnDeleteRecords()
+{
+    const QList<int> rows = m_list->SelectedRows();
+    if (!rows.isEmpty()) {
+        const bool one = rows.size() == 1;
+        const QString question = one ? QStringLiteral("确定要删除此项交易记录吗?")
+                                     : QStringLiteral("确定要删除选中的多条交易记录吗?");
+        if (MessageBox(question, QStringLiteral("确认"), Prompt::Warning, Prompt::OkCancel) != Prompt::AnswerOk)
+            return;
+        QStringList numbers;
+        for (int row : rows)
+            numbers << m_model->rowTexts(row).value(RecordListModel::ColNo);
+        DeskStore::DeleteReceipts(m_dbMain, numbers);
+        m_model->RemoveRowsAt(rows);
+        const int count = m_model->rowCount();
+        // One row: the row that moved up into its place (the new last row
+        // when the last was deleted); several: the last row.
+        const int select = one ? std::min(rows.first(), count - 1) : count - 1;
+        if (select >= 0)
+            m_list->SelectOnlyRow(select);
+    }
+    m_list->setFocus();
+    RecomputeSummary();
+    OnNewReceipt();
+}
+
+void CReceiptDlg::OnPrintSelected()
+{
+    if (IsNormalUser())
+        return;
+    takeControls();
+    PrintJobs::PrintSelectedRecords(SelectedRowTexts(), m_form, this);
+}
+
+void CReceiptDlg::OnSavePdf()
+{
+    const QList<int> rows = m_list->SelectedRows();
+    if (rows.isEmpty())
+        return;
+    takeControls();
+    QList<QStringList> texts;
+    for (int row : rows)
+        texts << m_model->rowTexts(row);
+    const QString first = texts.first().value(RecordListModel::ColNo);
+    const QString last = texts.last().value(RecordListModel::ColNo);
+    const QString name = QStringLiteral("收据") + first + (texts.size() > 1 ? QLatin1Char('-') + last : QString())
+                         + QStringLiteral(".pdf");
+    const QString path = Services::fileDialogs().SaveFileName(QStringLiteral("另存为PDF"), name,
+                                                              QStringLiteral("PDF文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    const QString error = PrintJobs::SaveRecordsAsPdf(texts, m_form, path, &m_dbMain);
+    if (error.isEmpty())
+        MessageBox(path + QStringLiteral("已经成功保存！"), QStringLiteral("导出成功"), Prompt::Information, Prompt::Ok);
+    else
+        MessageBox(error, QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
+}
 
 // ---------------------------------------------------------------- keyboard and wheel
 

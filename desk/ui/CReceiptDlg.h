@@ -22,6 +22,7 @@ class CFullTextComboBox;
 class CSortListCtrl;
 class RecordListModel;
 class QAbstractButton;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -131,6 +132,17 @@ private:
     void OnQuery();
     void OnDataMenu();
     void OnExport();
+    void OnRestoreDatabase();
+    void OnBackupDatabase();
+    void OnRestartBookkeeping();
+
+    // Record actions on the list's selected rows.
+    void OnRecordDblClk();
+    void OnRecordRightClick();
+    void OnDeleteRecords();
+    void OnQueryTenant();
+    void OnPrintSelected();
+    void OnSavePdf();
     bool OnMouseWheel(int delta);
     bool FilterKey(QKeyEvent* key);
     void ApplyUnitPriceEditable();
@@ -139,6 +151,7 @@ private:
 
     QLineEdit* Edit(int id) const;
     QWidget* Control(int id) const;
+    QAction* Command(int id) const;   // an action of the window's menus
 
     ReceiptForm m_form;
     FormMode m_mode = FormMode::NewReceipt;
@@ -168,4 +181,6 @@ private:
     CSortListCtrl* m_list = nullptr;          // IdRecordList
     RecordListModel* m_model = nullptr;
     QMenu* m_saveMenu = nullptr;              // IdSaveMenu
+    QMenu* m_recordMenu = nullptr;            // IdRecordMenu
+    QMenu* m_dataMenu = nullptr;              // IdDataMenu
 };

@@ -86,6 +86,17 @@ enum MenuId : int {
     IdSaveMenu = 129,             // "保存菜单"
     IdCmdSaveOnly = 32771,        // "仅保存(&S)"
     IdCmdSaveAndPrint = 32772,    // "保存并打印(&P)"
+
+    IdRecordMenu = 133,           // context menu of the record list
+    IdCmdDeleteRecords = 32774,   // "删除记录(&D)"
+    IdCmdQueryTenant = 32777,     // "查询租户(&C)"
+    IdCmdPrintSelected = 32779,   // "打印选中记录(&P)"
+    IdCmdSavePdf = 32781,         // "另存为PDF(&F)...": the selected receipts as one PDF file
+
+    IdDataMenu = 135,             // "数据菜单" under IdDataButton
+    IdCmdRestore = 32775,         // "导入恢复数据库(&I)"
+    IdCmdBackup = 32776,          // "导出备份数据库(&O)"
+    IdCmdRestart = 32780,         // "重新开始记账（慎用！）"
 };
 
 } // namespace ReceiptDlgControls

@@ -12,6 +12,9 @@
 #include "print/ui/SpoolerQueue.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -269,6 +272,35 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
     if (!DrawSelectedRecords(printer, loaded, style) || printer.printerState() == QPrinter::Error)
         return Refused(printer);
     return true;
+}
+
+QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form, const QString& path,
+                         CDatabase* db)
+{
+    const ReceiptStyle style = CurrentReceiptStyle();
+    QList<PrintRow> loaded;
+    for (const QStringList& row : rows)
+        loaded << LoadReceiptFromListRow(row, form, db && db->IsOpen() ? db : nullptr);
+
+    // Drawn into a file beside the target first: a failed drawing never
+    // leaves a half file under the chosen name, nor removes an older one.
+    const QString part = path + QStringLiteral(".part");
+    bool drawn = false;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(part);
+        ConfigureSheet(printer, style);
+        printer.setDocName(QFileInfo(path).completeBaseName());
+        drawn = DrawSelectedRecords(printer, loaded, style) && printer.printerState() != QPrinter::Error;
+    }
+    if (drawn && QFileInfo::exists(part)) {
+        QFile::remove(path);
+        if (QFile::rename(part, path))
+            return QString();
+    }
+    QFile::remove(part);
+    return QStringLiteral("无法写入文件%1。").arg(QDir::toNativeSeparators(path));
 }
 
 void ShowPrintPreview(const ReceiptForm& form, QWidget* mainWindow)

@@ -23,6 +23,14 @@ bool PrintCurrentReceipt(const ReceiptForm& form, QWidget* parent);
 // prices as fallback). False when nothing was printed.
 bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& form, QWidget* parent);
 
+// Writes saved receipts given as record-list rows into one PDF file at path,
+// drawn as printed on the style's paper kind (one receipt a page, two a sheet
+// on A4 and B5), the print fonts embedded. Needs no printer. Returns an empty
+// text on success, else what went wrong; a file is only replaced when the new
+// one is complete.
+QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form, const QString& path,
+                         CDatabase* db);
+
 // Opens the print preview of the form's receipt; mainWindow is hidden while it
 // is open and shown again however the preview closes.
 void ShowPrintPreview(const ReceiptForm& form, QWidget* mainWindow);
