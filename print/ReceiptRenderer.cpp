@@ -16,17 +16,6 @@ namespace {
 
 QString Fixed2(double v) { return QString::asprintf("%.2f", v); }
 
-// Single-line formats: one line, clipped to its rectangle.
-void DrawLine(QPainter& p, const RcRect& rc, const QString& text, int align)
-{
-    if (text.isEmpty() || rc.isEmpty())
-        return;
-    p.save();
-    p.setClipRect(rc.toQRect());
-    p.drawText(rc.toQRect(), align | Qt::TextSingleLine, text);
-    p.restore();
-}
-
 QString WithLineSeparators(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
@@ -36,14 +25,16 @@ QString WithLineSeparators(QString text)
 }
 
 // Wraps text to width: at word boundaries where there are any, inside a word
-// where it is longer than the line. Returns the height the lines take.
-qreal LayoutWrapped(QTextLayout& layout, int width, Qt::Alignment hAlign)
+// where it is longer than the line. Returns the height the lines take; widest,
+// when given, receives the widest line.
+qreal LayoutWrapped(QTextLayout& layout, qreal width, Qt::Alignment hAlign, qreal* widest = nullptr)
 {
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     opt.setAlignment(hAlign);
     layout.setTextOption(opt);
     qreal y = 0;
+    qreal w = 0;
     layout.beginLayout();
     for (;;) {
         QTextLine line = layout.createLine();
@@ -52,31 +43,35 @@ qreal LayoutWrapped(QTextLayout& layout, int width, Qt::Alignment hAlign)
         line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
         y += line.height();
+        w = std::max(w, line.naturalTextWidth());
     }
     layout.endLayout();
+    if (widest)
+        *widest = w;
     return y;
 }
 
-int MeasureWrapped(QPainter& p, const RcRect& rc, const QString& text)
+// The pixel size a font is drawn with on device.
+int PixelSize(const QFont& f, const QPaintDevice* device)
 {
-    if (text.isEmpty())
-        return 0;
-    QTextLayout layout(WithLineSeparators(text), p.font(), p.device());
-    return int(std::ceil(LayoutWrapped(layout, rc.width(), Qt::AlignHCenter)));
+    if (f.pixelSize() > 0)
+        return f.pixelSize();
+    const double dpi = device ? device->logicalDpiY() : 96.0;
+    return std::max(1, int(std::lround(f.pointSizeF() * dpi / 72.0)));
 }
 
-// Wrapped formats: lines from the top of rc, each aligned as hAlign, clipped to rc.
-void DrawWrapped(QPainter& p, const RcRect& rc, const QString& text, Qt::Alignment hAlign)
+QFont WithPixelSize(QFont f, int px)
 {
-    if (text.isEmpty() || rc.isEmpty())
-        return;
-    QTextLayout layout(WithLineSeparators(text), p.font(), p.device());
-    LayoutWrapped(layout, rc.width(), hAlign);
-    p.save();
-    p.setClipRect(rc.toQRect());
-    layout.draw(&p, QPointF(rc.left, rc.top));
-    p.restore();
+    f.setPixelSize(std::max(1, px));
+    return f;
 }
+
+// rc shrunk by the given amounts on each side.
+RcRect Inset(const RcRect& rc, int l, int t, int r, int b)
+{
+    return RcRect(rc.left + l, rc.top + t, rc.right - r, rc.bottom - b);
+}
+RcRect Inset(const RcRect& rc, int d) { return Inset(rc, d, d, d, d); }
 
 const int LineLeft = Qt::AlignLeft | Qt::AlignVCenter;
 const int LineRight = Qt::AlignRight | Qt::AlignVCenter;
@@ -313,32 +308,145 @@ void ReceiptRenderer::DrawThreeRowReceipt(int left, int top, int right, int bott
     DrawReceipt(RcRect(left, top, right, bottom), p, true);
 }
 
-void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
+QRectF ReceiptRenderer::FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw)
 {
-    // 1. Frame, title box and grid.
-    const RcRect F = TableFrame(P, threeRows, &m_rcTitle);
+    if (text.isEmpty() || rect.isEmpty())
+        return QRectF();
+    const QPaintDevice* device = p.device();
+    const bool wrap = (flags & Qt::TextWordWrap) != 0;
+    const QString t = wrap ? WithLineSeparators(text) : text;
+    const QRectF rc(rect);
+    const Qt::Alignment hAlign = Qt::Alignment(flags) & Qt::AlignHorizontal_Mask;
+    const QFont base = p.font();
+    const int full = PixelSize(base, device);
+    const int least = std::max(1, int(std::ceil(full * MinFitScale)));
+
+    auto fits = [&](int px) {
+        const QFont f = WithPixelSize(base, px);
+        if (!wrap) {
+            const QFontMetricsF fm(f, device);
+            return fm.horizontalAdvance(t) <= rc.width() && fm.height() <= rc.height();
+        }
+        QTextLayout layout(t, f, device);
+        qreal widest = 0;
+        const qreal height = LayoutWrapped(layout, rc.width(), hAlign, &widest);
+        return height <= rc.height() && widest <= rc.width();
+    };
+
+    // The largest size that fits, between the font's own and the least.
+    int px = full;
+    bool cut = false;
+    if (!fits(full)) {
+        int lo = least, hi = full - 1;
+        px = 0;
+        while (lo <= hi) {
+            const int mid = (lo + hi) / 2;
+            if (fits(mid)) {
+                px = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        if (px == 0) {
+            px = least;
+            cut = true;
+        }
+    }
+    const QFont font = WithPixelSize(base, px);
+    const QFontMetricsF fm(font, device);
+
+    QRectF box;
+    QString shown = t;
+    if (!wrap) {
+        if (cut)
+            shown = fm.elidedText(t, Qt::ElideRight, rc.width());
+        box = fm.boundingRect(rc, (flags & ~Qt::TextWordWrap) | Qt::TextSingleLine, shown);
+        // Too low a line even at the least size: the glyphs themselves, centred
+        // on their ink, may still stand inside it.
+        const QRectF ink = fm.tightBoundingRect(shown);
+        if (fm.height() > rc.height() && ink.height() <= rc.height()) {
+            const qreal baseline = rc.center().y() - (ink.top() + ink.bottom()) / 2;
+            box.moveTop(baseline - fm.ascent());
+            if (draw) {
+                p.save();
+                p.setFont(font);
+                p.setClipRect(rc);
+                p.drawText(QPointF(box.left(), baseline), shown);
+                p.restore();
+            }
+            return box;
+        }
+        if (draw) {
+            p.save();
+            p.setFont(font);
+            p.setClipRect(rc);
+            p.drawText(rc, (flags & ~Qt::TextWordWrap) | Qt::TextSingleLine, shown);
+            p.restore();
+        }
+        return box.intersected(rc);
+    }
+
+    if (cut) {
+        // The lines that fit; the last of them takes the rest of the text, cut.
+        QTextLayout layout(t, font, device);
+        LayoutWrapped(layout, rc.width(), hAlign);
+        QStringList lines;
+        qreal y = 0;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (i > 0 && y + line.height() > rc.height())
+                break;
+            y += line.height();
+            lines << t.mid(line.textStart(), line.textLength());
+        }
+        const int lastStart = layout.lineAt(int(lines.size()) - 1).textStart();
+        QString rest = t.mid(lastStart);
+        rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+        lines.last() = fm.elidedText(rest, Qt::ElideRight, rc.width());
+        for (QString& l : lines)
+            while (l.endsWith(QChar::LineSeparator))
+                l.chop(1);
+        shown = lines.join(QChar::LineSeparator);
+    }
+    QTextLayout layout(shown, font, device);
+    qreal widest = 0;
+    const qreal height = LayoutWrapped(layout, rc.width(), hAlign, &widest);
+    qreal top = rc.top();
+    if ((flags & Qt::AlignVCenter) && height < rc.height())
+        top += std::floor((rc.height() - height) / 2);
+    qreal left = rc.left();
+    if (hAlign & Qt::AlignHCenter)
+        left += (rc.width() - widest) / 2;
+    else if (hAlign & Qt::AlignRight)
+        left += rc.width() - widest;
+    box = QRectF(left, top, widest, height);
+    if (draw) {
+        p.save();
+        p.setFont(font);
+        p.setClipRect(rc);
+        layout.draw(&p, QPointF(rc.left(), top));
+        p.restore();
+    }
+    return box.intersected(rc);
+}
+
+void ReceiptRenderer::DrawRules(QPainter& p, bool threeRows)
+{
+    const int L = m_rcFrame.left, T = m_rcFrame.top, R = m_rcFrame.right, B = m_rcFrame.bottom;
     const int m = threeRows ? 3 : 2;
-    LayoutCells(F.left, F.top, F.right, F.bottom, m);
-    const int L = F.left, T = F.top, R = F.right, B = F.bottom;
     const int u = m_unit, h = m_rowHeight, hh = h / 2, n = m_slots;
     auto x = [&](int k) { return L + k * u; };
 
     p.save();
     p.setBrush(Qt::NoBrush);
-    p.setPen(Qt::black);
-
-    // 2. Title.
-    const ReceiptStyle& s = m_style;
-    p.setFont(Scaled(s.fontTitle));
-    DrawLine(p, m_rcTitle, s.title, TopCentre);
-
-    // 3. Outer frame.
-    QPen outer(Qt::black, Y(s.outerLine), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    // Outer frame.
+    QPen outer(Qt::black, Y(m_style.outerLine), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     p.setPen(outer);
     p.drawRect(QRectF(L, T, R - L, B - T));
 
-    // 4. Inner rules.
-    QPen inner(Qt::black, Y(s.innerLine), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    // Inner rules.
+    QPen inner(Qt::black, Y(m_style.innerLine), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setPen(inner);
     auto line = [&](int x1, int y1, int x2, int y2) { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); };
     line(L, T + h, R, T + h);
@@ -356,65 +464,136 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     for (int k = 28; k <= 34; ++k)
         line(x(k), T + hh, x(k), T + (n - 1) * h);
     line(x(35), T, x(35), B);
+    p.restore();
+}
+
+void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
+{
+    // 1. Frame, title box and grid.
+    const RcRect F = TableFrame(P, threeRows, &m_rcTitle);
+    const int m = threeRows ? 3 : 2;
+    LayoutCells(F.left, F.top, F.right, F.bottom, m);
+    const int L = F.left, T = F.top, R = F.right, B = F.bottom;
+    const int u = m_unit, h = m_rowHeight, n = m_slots;
+    auto x = [&](int k) { return L + k * u; };
+    const ReceiptStyle& s = m_style;
+
+    // Texts keep clear of the rules: half the wider pen plus one dot from each ruled edge.
+    const int pad = (std::max(Y(s.outerLine), Y(s.innerLine)) + 1) / 2 + 1;
+    auto fit = [&](const RcRect& rc, const QString& text, int flags) {
+        return FitText(p, rc.toQRect(), text, flags);
+    };
+    auto measure = [&](const RcRect& rc, const QString& text, int flags) {
+        return FitText(p, rc.toQRect(), text, flags, false);
+    };
+    auto cell = [&](const RcRect& rc, const QString& text, int flags) { return fit(Inset(rc, pad), text, flags); };
+
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(Qt::black);
+
+    // 2. Heading font measures the date and number line first: the title keeps
+    // clear of both where it stands beside them.
+    const int w2 = (R - L) / 2;
+    const int w3 = (R - L) / 3;
+    const RcRect dateBox(L, T - Y(55), L + w2, T - Y(23));
+    const RcRect numberBox(L + w2, T - Y(55), L + 2 * w2, T - Y(23));
+    const QString dateText = QStringLiteral("开票日期：") + m_strDateText;
+    const QString numberText = QStringLiteral("单号：") + m_form.number;
+    p.setFont(Scaled(s.fontHeading));
+    // The line stands on the address line's top.
+    const int dateFlags = Qt::AlignLeft | Qt::AlignBottom;
+    const int numberFlags = Qt::AlignRight | Qt::AlignBottom;
+    const QRectF dateUsed = measure(dateBox, dateText, dateFlags);
+    const QRectF numberUsed = measure(numberBox, numberText, numberFlags);
+
+    // 3. Title, centred over the frame at the top of its box.
+    {
+        p.setFont(Scaled(s.fontTitle));
+        RcRect box = m_rcTitle;
+        const int centre = (L + R) / 2;
+        const int titleHeight = int(std::ceil(QFontMetricsF(p.font(), p.device()).height()));
+        if (box.top + titleHeight > dateBox.top) {
+            int half = (R - L) / 2;
+            const int gap = X(8);
+            if (!dateUsed.isEmpty())
+                half = std::min(half, centre - int(std::ceil(dateUsed.right())) - gap);
+            if (!numberUsed.isEmpty())
+                half = std::min(half, int(numberUsed.left()) - centre - gap);
+            box.left = centre - std::max(half, 0);
+            box.right = centre + std::max(half, 0);
+        }
+        fit(box, s.title, TopCentre);
+    }
+
+    // 4. Frame and rules.
+    DrawRules(p, threeRows);
     p.setPen(Qt::black);
 
     // 5. Heading font.
-    const int w2 = (R - L) / 2;
-    const int w3 = (R - L) / 3;
     p.setFont(Scaled(s.fontHeading));
-    DrawLine(p, RcRect(L, T - Y(55), L + w2, T), QStringLiteral("开票日期：") + m_strDateText, LineLeft);
-    DrawLine(p, RcRect(L + w2, T - Y(55), L + 2 * w2, T), QStringLiteral("单号：") + m_form.number, LineRight);
-    DrawLine(p, RcRect(L, T - Y(23), R, T), s.addrLabel + QStringLiteral(": ") + m_form.address, LineLeft);
-    if (s.periodOn)
-        DrawLine(p, RcRect(L, T - Y(23), R, T), QStringLiteral("收费时段: ") + m_strPeriodText, LineRight);
+    fit(dateBox, dateText, dateFlags);
+    fit(numberBox, numberText, numberFlags);
+    // The address takes what the period leaves of the line.
+    {
+        const RcRect lineBox(L, T - Y(23), R, T - pad);
+        int addressRight = R;
+        if (s.periodOn) {
+            const RcRect periodBox(L + (R - L) * 2 / 5, lineBox.top, R, lineBox.bottom);
+            const QRectF used = fit(periodBox, QStringLiteral("收费时段: ") + m_strPeriodText, LineRight);
+            if (!used.isEmpty())
+                addressRight = int(std::floor(used.left())) - X(10);
+        }
+        fit(RcRect(L, lineBox.top, addressRight, lineBox.bottom), s.addrLabel + QStringLiteral(": ") + m_form.address,
+            LineLeft);
+    }
     const QString signLabels[3] = {QStringLiteral("开票人："), QStringLiteral("收款人："),
                                    QStringLiteral("签  章：")};
     for (int k = 0; k < 3; ++k)
-        DrawLine(p, RcRect(L + k * w3, B, L + k * w3 + w3 - w3 / 2, B + Y(23)), signLabels[k], LineRight);
+        fit(RcRect(L + k * w3, B + pad, L + k * w3 + w3 - w3 / 2, B + Y(23)), signLabels[k], LineRight);
     for (int c = 1; c <= 4; ++c)
-        DrawLine(p, m_cellRect[0][c], m_cellText[0][c], LineCentre);
-    DrawLine(p, m_cellRect[5][2], m_cellText[5][2], LineCentre);
-    DrawLine(p, m_cellRect[5][4], m_cellText[5][4], LineCentre);
-    DrawLine(p, m_cellRect[6][2], m_cellText[6][2], LineCentre);
-    DrawLine(p, m_cellRect[0][14], m_cellText[0][14], LineCentre);
+        cell(m_cellRect[0][c], m_cellText[0][c], LineCentre);
+    cell(m_cellRect[5][2], m_cellText[5][2], LineCentre);
+    cell(m_cellRect[5][4], m_cellText[5][4], LineCentre);
+    cell(m_cellRect[6][2], m_cellText[6][2], LineCentre);
+    cell(m_cellRect[0][14], m_cellText[0][14], LineCentre);
 
     // 6. Small heading font: right-side note, amount heading, digit places, total label.
     p.setFont(Scaled(s.fontHeading, 4));
     {
         const int W = int(std::ceil(QFontMetricsF(p.font(), p.device()).horizontalAdvance(QStringLiteral("效"))));
-        RcRect col(R + X(2), T, R + X(2) + W, B);
-        const int need = MeasureWrapped(p, col, s.rightNote);
-        if (need < B - T)
-            col.top = T + (B - T - need) / 2;
-        DrawWrapped(p, col, s.rightNote, Qt::AlignHCenter);
+        fit(RcRect(R + X(2) + pad, T, R + X(2) + pad + W, B), s.rightNote,
+            Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignVCenter);
     }
-    DrawLine(p, m_rcAmountHeader, QStringLiteral("金    额"), LineCentre);
+    cell(m_rcAmountHeader, QStringLiteral("金    额"), LineCentre);
     for (int c = 6; c <= 13; ++c)
-        DrawLine(p, m_cellRect[0][c], m_cellText[0][c], LineCentre);
+        cell(m_cellRect[0][c], m_cellText[0][c], LineCentre);
     const int yt = T + (n - 1) * h;
-    DrawLine(p, RcRect(L, yt, x(7), B - (B - yt) / 2), QStringLiteral("合计人民币"), BottomCentre);
-    DrawLine(p, RcRect(L, yt + (B - yt) / 2, x(7), B), QStringLiteral("（大写）"), TopCentre);
+    const int mid = B - (B - yt) / 2;
+    // The two lines of the total label meet at its middle, where no rule runs.
+    fit(Inset(RcRect(L, yt, x(7), mid), pad, pad, pad, 0), QStringLiteral("合计人民币"), BottomCentre);
+    fit(Inset(RcRect(L, mid, x(7), B), pad, 0, pad, pad), QStringLiteral("（大写）"), TopCentre);
 
     // 7. Note font: the bottom note down to the page's bottom.
     p.setFont(Scaled(s.fontNote));
-    DrawWrapped(p, RcRect(L, B + Y(23) + Y(3), R, P.bottom + Y(3)), s.bottomNote, Qt::AlignLeft);
+    fit(RcRect(L, B + Y(23) + Y(3), R, P.bottom + Y(3)), s.bottomNote, Qt::TextWordWrap | Qt::AlignLeft);
 
     // 8. Body font.
     p.setFont(Scaled(s.fontBody));
-    const int labelRows[] = {0, 1, 2, 3, 4, 5, 6};
-    for (int r : labelRows) {
+    for (int r = 0; r <= 6; ++r) {
         if (r == 3 && !threeRows)
             continue;
-        RcRect rc = m_cellRect[r][0];
-        const int need = MeasureWrapped(p, rc, m_cellText[r][0]);
-        if (need < rc.height())
-            rc.top += (rc.height() - need) / 2;
-        DrawWrapped(p, rc, m_cellText[r][0], Qt::AlignHCenter);
+        cell(m_cellRect[r][0], m_cellText[r][0], Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignVCenter);
     }
-    DrawLine(p, m_rcWords.moved(X(5), 0), m_form.totalWords, LineLeft);
-    DrawLine(p, m_rcTotalFigure.moved(X(5), 0), QStringLiteral("￥:") + m_form.total, LineLeft);
-    DrawLine(p, RcRect(L + w3 / 2, B, L + w3, B + Y(23)), m_form.issuer, LineLeft);
-    DrawLine(p, RcRect(L + w3 + w3 / 2, B, L + 2 * w3, B + Y(23)), m_form.payee, LineLeft);
+    cell(m_rcWords.moved(X(5), 0), m_form.totalWords, LineLeft);
+    // The figure cell reaches past the remark column's rule; the text stops before it.
+    {
+        RcRect figure = m_rcTotalFigure.moved(X(5), 0);
+        figure.right = std::min(figure.right, x(35));
+        cell(figure, QStringLiteral("￥:") + m_form.total, LineLeft);
+    }
+    fit(RcRect(L + w3 / 2, B + pad, L + w3, B + Y(23)), m_form.issuer, LineLeft);
+    fit(RcRect(L + w3 + w3 / 2, B + pad, L + 2 * w3, B + Y(23)), m_form.payee, LineLeft);
     for (int r = 1; r <= 6; ++r) {
         if (r == 3 && !threeRows)
             continue;
@@ -422,10 +601,10 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
             // The fee captions inside the fee rows are headings, drawn in step 5.
             if ((r == 5 && (c == 2 || c == 4)) || (r == 6 && c == 2))
                 continue;
-            DrawLine(p, m_cellRect[r][c], m_cellText[r][c], LineCentre);
+            cell(m_cellRect[r][c], m_cellText[r][c], LineCentre);
         }
     }
-    DrawWrapped(p, m_cellRect[1][14], m_cellText[1][14], Qt::AlignLeft);
+    fit(m_cellRect[1][14], m_cellText[1][14], Qt::TextWordWrap | Qt::AlignLeft);
 
     // 9. The painter's previous state.
     p.restore();

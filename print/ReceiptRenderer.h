@@ -56,6 +56,19 @@ public:
     void LayoutTwoRowCells(int left, int top, int right, int bottom);
     void LayoutThreeRowCells(int left, int top, int right, int bottom);
 
+    // The outer frame and the inner rules of the last layout, with the style's pens.
+    void DrawRules(QPainter& p, bool threeRows);
+
+    // Draws text fitted into rect (device units) with the painter's font: a text
+    // that does not fit is drawn smaller, down to MinFitScale of the font's pixel
+    // size, and only then cut with "…" (wrapped text: the lines that fit, the
+    // last of them cut). Nothing is drawn outside rect. flags: Qt alignment,
+    // plus Qt::TextWordWrap for wrapped lines (vertically centred as a block
+    // with Qt::AlignVCenter, else from the top). Returns the box the text takes;
+    // with draw false only measures.
+    static constexpr double MinFitScale = 0.6;
+    static QRectF FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw = true);
+
     void DrawTwoRowReceipt(int left, int top, int right, int bottom, QPainter& p);
     void DrawThreeRowReceipt(int left, int top, int right, int bottom, QPainter& p);
 

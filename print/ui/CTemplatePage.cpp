@@ -9,6 +9,8 @@
 #include "print/ui/CLineWidthDlg.h"
 #include "print/ui/CPaperSizeDlg.h"
 #include "print/ui/CPrinterDlg.h"
+#include "print/ui/CalibrationPrint.h"
+#include "print/ui/PrintJobs.h"
 #include "print/ui/TemplatePageControls.h"
 
 #include <QColor>
@@ -99,6 +101,7 @@ CTemplatePage::CTemplatePage(QWidget* parent)
     auto* font = Button(QStringLiteral("字体(&F)..."), IdFontButton, this);
     auto* lines = Button(QStringLiteral(" 表格线(&L)..."), IdLineWidthButton, this);
     auto* printer = Button(QStringLiteral("选择打印机(&P)..."), IdPrinterButton, this);
+    auto* calibration = Button(QStringLiteral("打印校准页(&C)"), IdCalibrationButton, this);
     auto* save = Button(QStringLiteral("保存(&S)"), IdSaveButton, this);
     save->setAutoDefault(true);
     save->setDefault(true);
@@ -146,6 +149,7 @@ CTemplatePage::CTemplatePage(QWidget* parent)
     buttons->addWidget(font);
     buttons->addWidget(lines);
     buttons->addWidget(printer);
+    buttons->addWidget(calibration);
     buttons->addStretch();
     buttons->addWidget(save);
 
@@ -156,7 +160,7 @@ CTemplatePage::CTemplatePage(QWidget* parent)
 
     // The focus chain follows the form from top to bottom.
     QWidget* order[] = {m_title, m_rightNote, m_bottomNote, m_paperKind, m_customSize,
-                        m_lengths[0], m_lengths[1], m_lengths[2], m_lengths[3], font, lines, printer, save};
+                        m_lengths[0], m_lengths[1], m_lengths[2], m_lengths[3], font, lines, printer, calibration, save};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -166,6 +170,7 @@ CTemplatePage::CTemplatePage(QWidget* parent)
     connect(lines, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnLineWidth));
     connect(m_customSize, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnCustomSize));
     connect(printer, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnPrinter));
+    connect(calibration, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnCalibration));
 
     RunHandler([this] { OnInitDialog(); });
 }
@@ -265,6 +270,28 @@ void CTemplatePage::OnPrinter()
 {
     CPrinterDlg dlg(this);
     dlg.exec();
+}
+
+// The sheet shows what the page holds now, saved or not: the paper kind and
+// the lengths as typed (checked as a save checks them), everything else as
+// stored. Calibrating is trying offsets before keeping them.
+void CTemplatePage::OnCalibration()
+{
+    takeControls();
+    const Length bad = TemplateSettings::FirstLengthOutOfRange(m_template);
+    if (bad != TemplateSettings::LengthCount) {
+        MessageBox(TemplateSettings::LengthOutOfRangeText(bad), QStringLiteral("注意"), Prompt::Warning);
+        m_lengths[bad]->setFocus();
+        return;
+    }
+    ReceiptStyle style = PrintJobs::CurrentReceiptStyle();
+    if (m_template.paperKind >= 0 && m_template.paperKind < PaperKindCount)
+        style.paperKind = m_template.paperKind;
+    style.offsetX = TemplateSettings::StoredLength(m_template.offsetX);
+    style.offsetY = TemplateSettings::StoredLength(m_template.offsetY);
+    style.marginX = TemplateSettings::StoredLength(m_template.marginX);
+    style.marginY = TemplateSettings::StoredLength(m_template.marginY);
+    CalibrationPrint::PrintCalibrationSheet(style);
 }
 
 bool CTemplatePage::eventFilter(QObject* watched, QEvent* event)

@@ -1,8 +1,8 @@
 #pragma once
 // The receipt template page "设置模版" of the settings window: title, notes,
 // paper kind, print offsets and paper margins, and the buttons that open the
-// print fonts, table lines, custom paper size and printer dialogs. A save
-// reaches the print jobs at their next drawing.
+// print fonts, table lines, custom paper size and printer dialogs, and the
+// calibration sheet. A save reaches the print jobs at their next drawing.
 #include "print/TemplateSettings.h"
 
 #include <QWidget>
@@ -28,6 +28,7 @@ protected:
     void OnLineWidth();
     void OnCustomSize();
     void OnPrinter();
+    void OnCalibration();
 
     // Data exchange between the members and the widgets.
     void takeControls();

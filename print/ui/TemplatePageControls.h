@@ -20,5 +20,6 @@ enum Id : int {
     IdLineWidthButton = 1081,     // " 表格线(&L)...": the table line widths
     IdOffsetHint = 1092,          // blue hint beside the offsets
     IdMarginHint = 1093,          // blue hint beside the margins
+    IdCalibrationButton = 1096,   // "打印校准页(&C)": prints the frame and a millimetre scale with the typed offsets
 };
 }

@@ -6,6 +6,7 @@
 #include "print/ReceiptRenderer.h"
 #include "print/ui/PrintJobs.h"
 
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -48,6 +49,36 @@ QList<Word> Find(const QList<Word>& words, const QString& text)
     return out;
 }
 
+// The words whose centre lies in rect.
+QList<Word> WordsIn(const QList<Word>& words, const QRectF& rect)
+{
+    QList<Word> out;
+    for (const Word& w : words)
+        if (rect.contains(w.box.center()))
+            out << w;
+    return out;
+}
+
+// The words in reading order joined: lines top to bottom, each left to right.
+QString Joined(QList<Word> words)
+{
+    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+        if (qAbs(a.box.center().y() - b.box.center().y()) > qMin(a.box.height(), b.box.height()) / 2)
+            return a.box.center().y() < b.box.center().y();
+        return a.box.left() < b.box.left();
+    });
+    QString s;
+    for (const Word& w : words)
+        s += w.text;
+    return s;
+}
+
+QString Describe(const QRectF& r)
+{
+    return QStringLiteral("(%1,%2)-(%3,%4)").arg(r.left(), 0, 'f', 2).arg(r.top(), 0, 'f', 2)
+        .arg(r.right(), 0, 'f', 2).arg(r.bottom(), 0, 'f', 2);
+}
+
 }  // namespace
 
 class TestPdfLayout : public QObject {
@@ -57,6 +88,8 @@ private slots:
     void init() { ResetAppState(); }
     void textsWhereTheLayoutPutsThem_data();
     void textsWhereTheLayoutPutsThem();
+    void textsStayInTheirCells_data();
+    void textsStayInTheirCells();
 
 private:
     QTemporaryDir m_dir;
@@ -200,6 +233,151 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
     for (const Word& w : words)
         for (int c = 6; c <= 8; ++c)
             QVERIFY(!ptRect(r.m_cellRect[4][c]).contains(w.box.center()));
+}
+
+// Long texts and the small headings on every sheet: each text stands inside its
+// place, clear of the rules around it, and no text runs into another.
+void TestPdfLayout::textsStayInTheirCells_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("rowMode");
+    QTest::addColumn<bool>("periodOn");
+    for (int kind = 0; kind < PaperKindCount; ++kind)
+        for (int rowMode : {0, 1})
+            QTest::addRow("%s %s", qPrintable(PaperKindName(kind)), rowMode ? "three rows" : "two rows")
+                << kind << rowMode << true;
+    QTest::newRow("241mm三等分 two rows, no period") << int(Paper241Third) << 0 << false;
+    QTest::newRow("A4 three rows, no period") << int(PaperA4) << 1 << false;
+}
+
+void TestPdfLayout::textsStayInTheirCells()
+{
+    QFETCH(int, kind);
+    QFETCH(int, rowMode);
+    QFETCH(bool, periodOn);
+    ReceiptStyle style = PrintTestStyle();
+    style.paperKind = kind;
+    style.periodOn = periodOn;
+    ReceiptForm form = PrintTestForm(rowMode);
+    form.address = u"幸福小区东区三十二栋二单元一千二百零一室临街铺面"_s;
+    form.remark = u"十一月房租及水电费已于月底前结清押金另付收据请妥善保管"_s;
+    QCOMPARE(form.remark.size(), 27);
+
+    QString dir = qEnvironmentVariable("BRENNIX_PRINT_SAMPLES");
+    if (dir.isEmpty())
+        dir = m_dir.path();
+    const QString pdf = dir + QStringLiteral("/fit-%1-%2-%3.pdf").arg(kind).arg(rowMode).arg(int(periodOn));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    PrintJobs::ConfigureSheet(printer, style);
+    QVERIFY(PrintJobs::DrawCurrentReceipt(printer, form, style));
+
+    ReceiptRenderer r(style);
+    r.SetScaleForDevice(&printer);
+    r.FillReceiptCells(form);
+    const RcRect F = r.TableFrame(RcRect(0, 0, printer.width(), printer.height()), rowMode != 0);
+    if (rowMode != 0)
+        r.LayoutThreeRowCells(F.left, F.top, F.right, F.bottom);
+    else
+        r.LayoutTwoRowCells(F.left, F.top, F.right, F.bottom);
+    const double pt = 72.0 / printer.resolution();
+    // A text may not reach into the ink of a rule: half the wider pen.
+    const double rule = std::max(r.Y(style.outerLine), r.Y(style.innerLine)) * pt / 2;
+    const double tol = 0.2;   // points
+    auto ptRect = [&](const RcRect& rc) {
+        return QRectF(rc.left * pt, rc.top * pt, rc.width() * pt, rc.height() * pt);
+    };
+    auto clearOfRules = [&](const RcRect& rc) { return ptRect(rc).adjusted(rule, rule, -rule, -rule); };
+    auto inside = [&](const QRectF& box, const QRectF& room) {
+        return box.left() >= room.left() - tol && box.right() <= room.right() + tol
+            && box.top() >= room.top() - tol && box.bottom() <= room.bottom() + tol;
+    };
+    const QList<Word> words = ReadWords(pdf);
+    QVERIFY2(!words.isEmpty(), "pdftotext found no text");
+
+    // Each heading found in its cell, wholly inside it.
+    auto heading = [&](const QString& text, const QRectF& room) {
+        const QList<Word> found = WordsIn(Find(words, text), room);
+        QVERIFY2(found.size() == 1, qPrintable(text + u" not in "_s + Describe(room)));
+        QVERIFY2(inside(found[0].box, room),
+                 qPrintable(text + u" "_s + Describe(found[0].box) + u" outside "_s + Describe(room)));
+    };
+    // The small headings stand clear of the rules; only where their line is
+    // too high for that even at the least size (60 %) may it reach into the
+    // rules' ink, still within the cell.
+    QFont least = style.fontHeading;
+    least.setPixelSize(int(std::ceil((r.Y(16) - r.Y(4)) * ReceiptRenderer::MinFitScale)));
+    const double leastHeight = QFontMetricsF(least, &printer).height() * pt;
+    auto smallRoom = [&](const RcRect& rc) {
+        return leastHeight <= clearOfRules(rc).height() ? clearOfRules(rc) : ptRect(rc);
+    };
+    heading(u"金"_s, smallRoom(r.m_rcAmountHeader));
+    heading(u"额"_s, smallRoom(r.m_rcAmountHeader));
+    for (int c = 1; c <= 4; ++c)
+        heading(r.m_cellText[0][c], clearOfRules(r.m_cellRect[0][c]));
+    // The digit places: where pdftotext joins neighbours into one word, each
+    // word still starts in its first character's cell and ends in its last's.
+    {
+        const QRectF band = ptRect(r.m_cellRect[0][6]).united(ptRect(r.m_cellRect[0][13]));
+        QList<Word> places = WordsIn(words, band);
+        std::sort(places.begin(), places.end(), [](const Word& a, const Word& b) { return a.box.left() < b.box.left(); });
+        QCOMPARE(Joined(places), u"十万千百十元角分"_s);
+        int c = 6;
+        for (const Word& w : places) {
+            const QRectF first = smallRoom(r.m_cellRect[0][c]);
+            const QRectF last = smallRoom(r.m_cellRect[0][c + int(w.text.size()) - 1]);
+            QVERIFY2(inside(w.box, first.united(last)),
+                     qPrintable(w.text + u" "_s + Describe(w.box) + u" outside "_s + Describe(first.united(last))));
+            c += int(w.text.size());
+        }
+    }
+    // The total label's two lines share its cell, one above the other.
+    const QRectF label = smallRoom(r.m_rcTotalLabel);
+    heading(u"合计人民币"_s, label);
+    heading(u"（大写）"_s, label);
+    const Word total = WordsIn(Find(words, u"合计人民币"_s), label).value(0);
+    const Word capital = WordsIn(Find(words, u"（大写）"_s), label).value(0);
+    QVERIFY(total.box.bottom() <= capital.box.top() + tol);
+
+    // The remark: all 27 characters, inside its column.
+    const QRectF remarkRoom = ptRect(r.m_cellRect[1][14]);
+    const QList<Word> remark = WordsIn(words, remarkRoom);
+    QCOMPARE(Joined(remark), form.remark);
+    for (const Word& w : remark)
+        QVERIFY2(inside(w.box, remarkRoom), qPrintable(w.text + u" "_s + Describe(w.box)));
+
+    // The address line: inside its line above the frame, the period at the
+    // frame's right, the address left of it without touching it.
+    const QRectF line(F.left * pt, (F.top - r.Y(23)) * pt, F.width() * pt, r.Y(23) * pt - rule);
+    const QList<Word> onLine = WordsIn(words, line);
+    for (const Word& w : onLine)
+        QVERIFY2(inside(w.box, line), qPrintable(w.text + u" "_s + Describe(w.box) + u" outside "_s + Describe(line)));
+    const auto labelWord = Find(onLine, u"房间地址:"_s);
+    QCOMPARE(labelWord.size(), 1);
+    QVERIFY(qAbs(labelWord[0].box.left() - F.left * pt) < 1.0);
+    QString address;
+    QRectF addressBox;
+    for (const Word& w : onLine) {
+        if (w.text.startsWith(u"幸福小区"_s)) {
+            address = w.text;
+            addressBox = w.box;
+        }
+    }
+    QVERIFY2(address == form.address || (address.endsWith(u"…"_s) && form.address.startsWith(address.chopped(1))),
+             qPrintable(address));
+    const auto periodLabel = Find(onLine, u"收费时段:"_s);
+    const auto period = Find(onLine, u"2026年11月01日至2026年11月30日"_s);
+    if (!periodOn) {
+        QVERIFY(periodLabel.isEmpty());
+        QCOMPARE(address, form.address);
+        return;
+    }
+    QCOMPARE(periodLabel.size(), 1);
+    QCOMPARE(period.size(), 1);
+    QVERIFY(qAbs(period[0].box.right() - F.right * pt) < 1.0);
+    QVERIFY2(addressBox.right() < periodLabel[0].box.left(),
+             qPrintable(Describe(addressBox) + u" runs into "_s + Describe(periodLabel[0].box)));
 }
 
 QTEST_MAIN(TestPdfLayout)

@@ -13,6 +13,8 @@
 #include "print/ui/PrinterDlgControls.h"
 #include "print/ui/TemplatePageControls.h"
 #include "tests/support/TestSupport.h"
+#include "users/ui/CSettingsDlg.h"
+#include "users/ui/CSettingsTab.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -78,6 +82,9 @@ private slots:
     void databaseMissing();
     void buttonsOpenTheirDialogs_data();
     void buttonsOpenTheirDialogs();
+    void calibrationChecksTheTypedLengths_data();
+    void calibrationChecksTheTypedLengths();
+    void screenshots();
 };
 
 // The page shows row 1 of USER_SET and the lengths of the state in millimetres.
@@ -463,6 +470,83 @@ void TestTemplatePage::buttonsOpenTheirDialogs()
     Control<QPushButton>(page, button)->click();
     QCOMPARE(opened, QString::number(dialog));
     QVERIFY(modal);
+}
+
+// The calibration sheet takes the lengths as typed, checked as a save checks
+// them: a length beyond ±60 mm gives the save's message and focus and prints
+// nothing; without any printer the user is told so. Nothing is stored either way.
+void TestTemplatePage::calibrationChecksTheTypedLengths_data()
+{
+    QTest::addColumn<QStringList>("lengths");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("focus");   // 0: the focus stays
+    QTest::newRow("offset up/down 61") << QStringList{u"5"_s, u"61"_s, u"0"_s, u"0"_s}
+                                       << u"打印偏差上下的参数设置过大（不可超过60毫米），会超出打印机打印范围，请重新设置！"_s
+                                       << int(IdOffsetY);
+    QTest::newRow("margin left/right -61") << QStringList{u"0"_s, u"0"_s, u"-61"_s, u"0"_s}
+                                           << u"纸张边距左右的参数设置过大（不可超过60毫米），请重新设置！"_s
+                                           << int(IdMarginX);
+    QTest::newRow("in range, no printer") << QStringList{u"60"_s, u"-60"_s, u""_s, u"-"_s}
+                                          << u"获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！"_s << 0;
+}
+
+void TestTemplatePage::calibrationChecksTheTypedLengths()
+{
+    QFETCH(QStringList, lengths);
+    QFETCH(QString, message);
+    QFETCH(int, focus);
+    if (focus == 0 && !QPrinterInfo::availablePrinters().isEmpty())
+        QSKIP("a printer is installed here; the spooler tests print the sheet");
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    AddTable2Row(folder);
+    RecordingPrompt prompt;
+
+    CTemplatePage page;
+    auto* button = Control<QPushButton>(page, IdCalibrationButton);
+    QVERIFY(button);
+    QCOMPARE(button->text(), u"打印校准页(&C)"_s);
+    Fill(page, u"房租收据"_s, lengths);
+    button->click();
+    QCOMPARE(prompt.texts(), QStringList{message});
+    if (focus != 0)
+        QCOMPARE(page.focusWidget(), Control(page, focus));
+    QCOMPARE(Table2(folder, "row3"), u"0"_s);
+    QCOMPARE(g_offsetX, 0);
+    QCOMPARE(folder.value(u"select set4 from USER_SET where id = 1"_s), u"收款收据"_s);
+}
+
+// BRENNIX_SCREENSHOTS=<folder> saves the page and its two small dialogs as
+// they look (docs/settings-template.png, settings-papersize.png, settings-linewidth.png).
+void TestTemplatePage::screenshots()
+{
+    const QString dir = qEnvironmentVariable("BRENNIX_SCREENSHOTS");
+    if (dir.isEmpty())
+        QSKIP("BRENNIX_SCREENSHOTS not set");
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    g_customPaperWidth = 2410;
+    g_customPaperHeight = 933;
+    g_outerLine = u"3"_s;
+    g_innerLine = u"2"_s;
+    folder.exec(u"update USER_SET set set5 = ?, set10 = ?, set6 = '1' where id = 1"_s,
+                {u"地址：幸福路88号\r\n电话：010-12345678"_s, u"未盖章无效"_s});
+
+    // The page as the settings window shows it, under its tab.
+    CSettingsDlg settings;
+    settings.show();
+    settings.tab()->tabBar()->setCurrentIndex(CSettingsDlg::TemplatePageIndex);
+    CPaperSizeDlg paper;
+    paper.show();
+    CLineWidthDlg lines;
+    lines.show();
+    QTest::qWait(200);
+    QVERIFY(settings.tab()->Page(CSettingsDlg::TemplatePageIndex)->findChild<QPushButton*>(
+        QString::number(IdCalibrationButton)));
+    QVERIFY(settings.grab().save(dir + u"/settings-template.png"_s));
+    QVERIFY(paper.grab().save(dir + u"/settings-papersize.png"_s));
+    QVERIFY(lines.grab().save(dir + u"/settings-linewidth.png"_s));
 }
 
 QTEST_MAIN(TestTemplatePage)
