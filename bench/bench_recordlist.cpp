@@ -7,13 +7,20 @@
 //   sort_text_s     sort by the address (text)
 //   sort_date_s     sort by 开票日期 (yyyy-mm-dd text)
 //   summary_s       RecomputeSummary and the summary text
+//   export_s        CSV export of the whole list (as sorted) to a file
+//   backup_s        online backup of the open database to a file, with its check
+//   search_s        RecordListModel::Load of a search by part of an address over the whole date range
+//   search_floor_s  plain forward-only read of the same statement
 //   peak_mb         peak resident memory of the process
 //   fill/floor: R
 #include "app/Database.h"
+#include "app/DatabaseFiles.h"
 #include "app/SqliteReader.h"
+#include "desk/CsvExport.h"
 #include "desk/DisplayRange.h"
 #include "desk/Fees.h"
 #include "desk/RecordListModel.h"
+#include "search/ReceiptQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,11 +109,11 @@ void Generate(CDatabase& db, int n)
 }
 
 // The floor: every row of the statement, each column read in its stored type.
-double Floor(CDatabase& db, const QString& sql, quint64& checksum)
+double Floor(CDatabase& db, const QString& sql, quint64& checksum, const QVariantList& params = {})
 {
     QElapsedTimer t;
     t.start();
-    SqliteReader r(db, sql);
+    SqliteReader r(db, sql, params);
     const int columns = r.ColumnCount();
     while (r.Next()) {
         for (int c = 0; c < columns; ++c) {
@@ -170,6 +177,37 @@ void Measure(CDatabase& db)
     const QString summary = model.SummaryText(QStringLiteral("热水费(吨)"));
     const double summaryS = t.nsecsElapsed() / 1e9;
 
+    // The export and the backup, each into a fresh file, the best of three.
+    QTemporaryDir scratch;
+    double exportS = 1e9, backupS = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const QString csv = scratch.filePath(QStringLiteral("list-%1.csv").arg(round));
+        t.start();
+        const CsvExport::Result e = CsvExport::Write(model, csv, [](int, int) { return true; });
+        exportS = std::min(exportS, t.nsecsElapsed() / 1e9);
+        const QString copy = scratch.filePath(QStringLiteral("copy-%1.ksj").arg(round));
+        t.start();
+        const DatabaseFiles::Result b = DatabaseFiles::Backup(db, copy, [](int, int) { return true; });
+        backupS = std::min(backupS, t.nsecsElapsed() / 1e9);
+        if (!e.ok || !b.ok)
+            std::fprintf(stderr, "export/backup failed: %s %s\n", qPrintable(e.error), qPrintable(b.error));
+    }
+
+    // A search by part of an address over the whole date range.
+    ReceiptQueryCriteria criteria;
+    criteria.address = QStringLiteral("栋");
+    criteria.from = QDate(2015, 1, 1);
+    criteria.to = QDate(2024, 12, 31);
+    const SqlStatement search = ReceiptQuery::Build(criteria);
+    double searchS = 1e9, searchFloorS = 1e9;
+    RecordListModel found;
+    for (int round = 0; round < 3; ++round) {
+        searchFloorS = std::min(searchFloorS, Floor(db, search.sql, checksum, search.params));
+        t.start();
+        found.Load(db, search.sql, search.params, true);
+        searchS = std::min(searchS, t.nsecsElapsed() / 1e9);
+    }
+
     QTextStream out(stdout);
     out << "receipts: " << model.rowCount() << '\n';
     out << "floor_s: " << QString::number(floorS, 'f', 3) << '\n';
@@ -178,6 +216,11 @@ void Measure(CDatabase& db)
     out << "sort_text_s: " << QString::number(sortText, 'f', 3) << '\n';
     out << "sort_date_s: " << QString::number(sortDate, 'f', 3) << '\n';
     out << "summary_s: " << QString::number(summaryS, 'f', 3) << '\n';
+    out << "export_s: " << QString::number(exportS, 'f', 3) << '\n';
+    out << "backup_s: " << QString::number(backupS, 'f', 3) << '\n';
+    out << "search_rows: " << found.rowCount() << '\n';
+    out << "search_s: " << QString::number(searchS, 'f', 3) << '\n';
+    out << "search_floor_s: " << QString::number(searchFloorS, 'f', 3) << '\n';
     out << "peak_mb: " << QString::number(PeakMb(), 'f', 1) << '\n';
     out << "fill/floor: " << QString::number(fillS / floorS, 'f', 2) << '\n';
     out.flush();

@@ -1,6 +1,7 @@
 #include "app/ui/CReceiptApp.h"
 
 #include "app/AppState.h"
+#include "app/DailySnapshot.h"
 #include "app/Database.h"
 #include "app/IniSettings.h"
 #include "app/PrivateFiles.h"
@@ -57,6 +58,7 @@ bool CReceiptApp::InitInstance()
     Startup::RegisterDataSource(m_exeDir);
 
     PrepareDataFiles();
+    DailySnapshot::RunAtStartup(QDir(m_exeDir).filePath(g_dsnName + QStringLiteral(".ksj")));
 
     // 7. Fonts, remembered user, rights.
     const Startup::Settings s = Startup::LoadStartupSettings();

@@ -11,7 +11,10 @@
 #include "desk/DeskStore.h"
 #include "desk/NumberValidator.h"
 #include "desk/RecordListModel.h"
+#include "desk/ui/DataMaintenanceActions.h"
 #include "print/ui/PrintJobs.h"
+#include "search/ui/CClientDlg.h"
+#include "search/ui/CQueryDlg.h"
 #include "search/ui/CSortListCtrl.h"
 #include "update/ui/CAboutDlg.h"
 #include "users/ui/CSettingsDlg.h"
@@ -1091,8 +1094,29 @@ void CReceiptDlg::OnSettings()
     FillItemCombo(QStringLiteral("remark_items"), m_remark);
     FillStaffCombos();
 }
-void CReceiptDlg::OnTenantRegister() {}
-void CReceiptDlg::OnQuery() {}
+void CReceiptDlg::OnTenantRegister()
+{
+    CClientDlg dlg(QString(), this);
+    dlg.exec();
+}
+
+void CReceiptDlg::OnQueryTenant()
+{
+    const QList<int> rows = m_list->SelectedRows();
+    if (rows.isEmpty())
+        return;
+    CClientDlg dlg(m_model->rowTexts(rows.first()).value(RecordListModel::ColAddress), this);
+    dlg.exec();
+}
+
+void CReceiptDlg::OnQuery()
+{
+    // Each search lists its result behind the dialog, which stays open.
+    CQueryDlg dlg([this](const QString& sql, const QVariantList& params) { LoadRecordListFromQuery(sql, params); },
+                  this);
+    dlg.exec();
+}
+
 void CReceiptDlg::OnDataMenu()
 {
     // Restore and a fresh start overwrite every receipt: administrators only.
@@ -1100,11 +1124,25 @@ void CReceiptDlg::OnDataMenu()
         Command(id)->setEnabled(!IsNormalUser());
     m_dataMenu->popup(Control(IdDataButton)->mapToGlobal(QPoint(0, Control(IdDataButton)->height())));
 }
-void CReceiptDlg::OnExport() {}
-void CReceiptDlg::OnRestoreDatabase() {}
-void CReceiptDlg::OnBackupDatabase() {}
-void CReceiptDlg::OnRestartBookkeeping() {}
-void CReceiptDlg::OnQueryTenant() {}
+void CReceiptDlg::OnExport()
+{
+    DataMaintenanceActions::ExportCsv(this, *m_model);
+}
+
+void CReceiptDlg::OnRestoreDatabase()
+{
+    DataMaintenanceActions::RestoreDatabase(this, m_dbMain);
+}
+
+void CReceiptDlg::OnBackupDatabase()
+{
+    DataMaintenanceActions::BackupDatabase(this, m_dbMain);
+}
+
+void CReceiptDlg::OnRestartBookkeeping()
+{
+    DataMaintenanceActions::RestartBookkeeping(this, m_dbMain);
+}
 
 // ---------------------------------------------------------------- record actions
 

@@ -9,6 +9,8 @@
 #include "search/ui/CSortListCtrl.h"
 #include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"
+#include "search/ui/ClientDlgControls.h"
+#include "search/ui/QueryDlgControls.h"
 #include "update/ui/AboutDlgControls.h"
 #include "users/ui/SettingsDlgControls.h"
 
@@ -500,29 +502,26 @@ void TestReceiptDlg::normalUserCaptionAndServicePage()
     QCOMPARE(urls.opened.size(), 2);
     QVERIFY(urls.opened[0].endsWith(QStringLiteral("/service.html")));
     QCOMPARE(urls.opened[1], urls.opened[0]);
-    // About opens the About window modally.
-    QString modal;
-    QTimer::singleShot(0, &dlg, [&modal] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            modal = w->objectName();
-            w->close();
-        }
-    });
-    dlg.findChild<QPushButton*>(QString::number(IdAboutButton))->click();
-    QCOMPARE(modal, QString::number(AboutDlgControls::IdDialog));
-    // The settings button opens the settings window modally.
-    modal.clear();
-    QTimer::singleShot(0, &dlg, [&modal] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            modal = w->objectName();
-            w->close();
-        }
-    });
-    dlg.findChild<QPushButton*>(QString::number(IdSettingsButton))->click();
-    QCOMPARE(modal, QString::number(SettingsDlgControls::IdDialog));
-    // The buttons of later windows are there and quiet.
-    for (int id : {IdQueryButton, IdDataButton, IdExportButton, IdTenantButton})
-        dlg.findChild<QPushButton*>(QString::number(id))->click();
+    // About, settings, query and the tenant register open their windows modally.
+    const QList<std::pair<int, int>> windows = {{IdAboutButton, AboutDlgControls::IdDialog},
+                                                {IdSettingsButton, SettingsDlgControls::IdDialog},
+                                                {IdQueryButton, QueryDlgControls::IdDialog},
+                                                {IdTenantButton, ClientDlgControls::IdDialog}};
+    for (const auto& [button, window] : windows) {
+        QString modal;
+        QTimer::singleShot(0, &dlg, [&modal] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                modal = w->objectName();
+                w->close();
+            }
+        });
+        dlg.findChild<QPushButton*>(QString::number(button))->click();
+        QCOMPARE(modal, QString::number(window));
+    }
+    // Export cancelled in its save dialog: nothing is said.
+    RecordingFileDialogs files;
+    dlg.findChild<QPushButton*>(QString::number(IdExportButton))->click();
+    QCOMPARE(files.shown, 1);
     QVERIFY(prompt.records.isEmpty());
 }
 

@@ -3,7 +3,11 @@
 // list keeps afterwards, the context menu's rights, and saving receipts as PDF.
 #include "desk/RecordListModel.h"
 #include "print/PaperKind.h"
+#include "search/ui/CClientDlg.h"
+#include "search/ui/CQueryDlg.h"
+#include "search/ui/ClientDlgControls.h"
 #include "search/ui/CSortListCtrl.h"
+#include "search/ui/QueryDlgControls.h"
 #include "tests/support/DeskFixture.h"
 
 #include <QAction>
@@ -13,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -66,6 +71,8 @@ private slots:
     void contextMenuFollowsRights();
     void selectedReceiptsSavedAsOnePdf_data();
     void selectedReceiptsSavedAsOnePdf();
+    void queryListsIntoTheMainWindow();
+    void tenantLookupOpensOnTheReceiptsAddress();
 };
 
 void TestRecordActions::openingFillsEveryField_data()
@@ -296,6 +303,67 @@ void TestRecordActions::selectedReceiptsSavedAsOnePdf()
     for (const QString& no : {u"0000121"_s, u"0000122"_s, u"0000123"_s})
         QVERIFY2(printed.contains(no), qPrintable(no));
     QVERIFY(!printed.contains(u"0000124"_s));
+}
+
+// Runs check on the modal dialog of type T once it is open, then closes it.
+template <class T>
+void WhenOpen(const std::function<void(T*)>& check, bool* ran)
+{
+    QTimer::singleShot(0, [check, ran] {
+        T* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (dlg) {
+            check(dlg);
+            *ran = true;
+            dlg->done(0);
+        }
+    });
+}
+
+void TestRecordActions::queryListsIntoTheMainWindow()
+{
+    Desk d([](ProgramFolder& f) {
+        InsertReceipt(f, u"0000001"_s, u"2024-03-05 10:00:00"_s, u"2024-03-31"_s, u"3栋201"_s);
+        InsertReceipt(f, u"0000002"_s, u"2024-03-06 10:00:00"_s, u"2024-03-31"_s, u"5栋102"_s);
+    });
+    d.dlg->LoadRecordList();
+    QCOMPARE(d.dlg->recordModel()->rowCount(), 2);
+    bool ran = false;
+    WhenOpen<CQueryDlg>(
+        [&](CQueryDlg* q) {
+            q->findChild<QComboBox*>(QString::number(QueryDlgControls::IdAddress))->setEditText(u"5栋"_s);
+            q->findChild<QDateTimeEdit*>(QString::number(QueryDlgControls::IdDateFrom))
+                ->setDate(QDate(2024, 1, 1));
+            q->findChild<QAbstractButton*>(QString::number(QueryDlgControls::IdSearchButton))->click();
+            // The result is listed behind the dialog, which stays open.
+            QCOMPARE(ListedNumbers(d), QStringList{u"0000002"_s});
+            QVERIFY(q->isVisible());
+        },
+        &ran);
+    d.w<QPushButton>(IdQueryButton)->click();
+    QVERIFY(ran);
+    QCOMPARE(ListedNumbers(d), QStringList{u"0000002"_s});
+}
+
+void TestRecordActions::tenantLookupOpensOnTheReceiptsAddress()
+{
+    Desk d([](ProgramFolder& f) {
+        InsertReceipt(f, u"0000001"_s, u"2024-03-05 10:00:00"_s, u"2024-03-31"_s, u"5栋102"_s);
+        f.exec(u"insert into client (name, address) values ('张三', '5栋102'), ('李四', '3栋201')"_s);
+    });
+    d.dlg->LoadRecordList();
+    d.dlg->recordList()->SelectOnlyRow(0);
+    bool ran = false;
+    WhenOpen<CClientDlg>(
+        [](CClientDlg* c) {
+            QCOMPARE(c->findChild<QComboBox*>(QString::number(ClientDlgControls::IdAddress))->currentText(),
+                     u"5栋102"_s);
+            QCOMPARE(c->findChild<QAbstractItemView*>(QString::number(ClientDlgControls::IdTenantList))
+                         ->model()->rowCount(),
+                     1);
+        },
+        &ran);
+    d.triggerMenu(IdCmdQueryTenant);
+    QVERIFY(ran);
 }
 
 QTEST_MAIN(TestRecordActions)

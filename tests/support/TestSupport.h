@@ -47,9 +47,29 @@ class RecordingFileDialogs : public FileDialogService {
 public:
     RecordingFileDialogs();
     ~RecordingFileDialogs() override;
-    QString OpenFileName(const QString&, const QString&, const QString&) override { return nextOpen; }
-    QString SaveFileName(const QString&, const QString&, const QString&) override { return nextSave; }
+    QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        Record(caption, dir, filter);
+        return nextOpen;
+    }
+    QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        Record(caption, dir, filter);
+        return nextSave;
+    }
     QString nextOpen, nextSave;
+    // What the last dialog was shown with, and how many were shown.
+    QString lastCaption, lastDir, lastFilter;
+    int shown = 0;
+
+private:
+    void Record(const QString& caption, const QString& dir, const QString& filter)
+    {
+        lastCaption = caption;
+        lastDir = dir;
+        lastFilter = filter;
+        ++shown;
+    }
 };
 
 class RecordingUrls : public UrlService {

@@ -1,0 +1,66 @@
+#pragma once
+// The data as a whole: backup of the live database, restore of a backup over
+// it, and the restart of bookkeeping from the empty template. Each step
+// returns an outcome with the Chinese text to show; the window side
+// (desk/ui/DataMaintenanceActions) shows the texts, asks the questions and
+// ends the program. Restore and restart are for administrators only.
+#include "app/DatabaseFiles.h"
+
+#include <QDate>
+#include <QString>
+
+class CDatabase;
+
+namespace DataMaintenance {
+
+struct Outcome {
+    bool ok = false;
+    bool cancelled = false;   // stopped by the user from the progress window
+    QString message;          // what to tell the user (also when ok)
+    QString keptAt;           // where the replaced database was kept (restore, restart)
+};
+
+// Suggested file names, today's date without leading zeros:
+// "2024-3-5房租收据数据库备份.ksj" and "2024-3-5记录表导出备份.csv".
+QString BackupFileName(const QDate& day = QDate::currentDate());
+QString ExportFileName(const QDate& day = QDate::currentDate());
+
+// The live database file: the file open on mainDb, else the registered one.
+QString LiveDatabasePath(const CDatabase& mainDb);
+// The empty template beside the program: g_workDir/NewBrennix.nksj.
+QString TemplatePath();
+
+// Texts of the operations.
+QString BackupDoneText();          // "数据库备份成功!"
+QString BackupFailedText();        // "数据库备份不成功!"
+QString SameFileText();            // "试图用原数据库进行恢复,操作失败!"
+QString RestoreQuestionText();
+QString RestoreDoneText();         // "数据库恢复成功!\n请重新运行程序!"
+QString RestartQuestionText();
+QString RestartDoneText();         // "开始新的记账，请重启软件！"
+QString AdministratorsOnlyText();
+
+// Online backup of the open main database into target.
+Outcome Backup(CDatabase& mainDb, const QString& target, const DatabaseFiles::Progress& progress = {});
+
+// Whether chosen may be restored over live: refused for a normal user, for
+// the live file itself (whatever the capital letters, or through another
+// name of the same file), and for a file that is not a database of this
+// program. ok with an empty message when the restore may go on.
+Outcome CheckRestoreSource(const QString& chosen, const QString& live);
+
+// Closes mainDb and replaces its file by a copy of chosen, keeping the
+// replaced file beside it as "Brennix.ksj.恢复前-<date-time>.bak". On
+// failure the old database stays in place and mainDb is opened again.
+Outcome Restore(CDatabase& mainDb, const QString& chosen, const DatabaseFiles::Progress& progress = {});
+
+// Whether a restart may begin: refused for a normal user and when the
+// template is missing or not a database of this program.
+Outcome CheckRestart(const QString& templatePath = TemplatePath());
+
+// Closes mainDb, puts the old database into the trash (or, where there is no
+// trash, keeps it beside as "Brennix.ksj.重新记账前-<date-time>.bak"; it is
+// never deleted) and copies the template into its place. On failure the old
+// database is back in place and mainDb is opened again.
+Outcome RestartBookkeeping(CDatabase& mainDb, const QString& templatePath = TemplatePath());
+}

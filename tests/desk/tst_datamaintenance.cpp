@@ -1,0 +1,708 @@
+// Data maintenance: the online backup of the open database, the restore of a
+// backup over the live file with its refusals and safety copy, the restart of
+// bookkeeping from the empty template, the CSV export of the record list, and
+// the save dialog's filter list and file types.
+#include "app/AppState.h"
+#include "app/DatabaseFiles.h"
+#include "app/ui/CFileExportDialog.h"
+#include "desk/CsvExport.h"
+#include "desk/DataMaintenance.h"
+#include "desk/RecordListModel.h"
+#include "desk/ui/DataMaintenanceActions.h"
+#include "tests/support/TestSupport.h"
+#include "users/Passwords.h"
+#include "users/ui/DeleteUserDlgControls.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString g_hashPw;   // hash of "pw", made once
+
+void AddReceipt(ProgramFolder& folder, const QString& no, const QString& remark, const QString& total = u"100.00"_s)
+{
+    folder.exec(u"insert into RECEIPT ([NO],[Rdate],[district],[housefee],[total_money],[Remark],[accountant],[payee]) "
+                "values(?, '2024-03-05 10:00:00', '1栋101室', ?, ?, ?, '张三', '李四')"_s,
+                {no, total, total, remark});
+}
+
+// The receipt numbers of a database file, in id order; empty when it does not open.
+QStringList Numbers(const QString& path)
+{
+    QStringList out;
+    CDatabase db;
+    if (!db.OpenFile(path))
+        return out;
+    CRecordset rs(db);
+    rs.Open(u"select [NO] from RECEIPT order by id"_s);
+    for (; !rs.IsEOF(); rs.MoveNext())
+        out << rs.GetFieldValue(0);
+    return out;
+}
+
+QByteArray Digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+bool OwnerOnly(const QString& path)
+{
+    return QFile::permissions(path) == (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                        | QFileDevice::WriteUser);
+}
+
+// Files of a folder whose names begin with prefix.
+QStringList FilesStarting(const QString& dir, const QString& prefix)
+{
+    return QDir(dir).entryList({prefix + u'*'}, QDir::Files | QDir::Hidden);
+}
+
+// While a window runs modally: calls f with the modal window once it is up.
+// The watch ends with owner, so a window that never comes leaves nothing behind.
+void WhenModal(QObject* owner, std::function<void(QWidget*)> f)
+{
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            f(w);
+        }
+    });
+    timer->start(20);
+}
+
+void ConfirmPassword(QWidget* dlg, const QString& password)
+{
+    dlg->findChild<QLineEdit*>(QString::number(DeleteUserDlgControls::IdPassword))->setText(password);
+    dlg->findChild<QPushButton*>(QString::number(DeleteUserDlgControls::IdOkButton))->click();
+}
+
+void CancelDialog(QWidget* dlg)
+{
+    dlg->findChild<QPushButton*>(QString::number(DeleteUserDlgControls::IdCancelButton))->click();
+}
+
+// A small CSV reader: records end with CR LF outside quotes, fields split at
+// commas outside quotes, a quoted field may hold commas, line breaks and
+// doubled quotes.
+QList<QStringList> ParseCsv(const QString& text)
+{
+    QList<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"' && field.isEmpty()) {
+            quoted = true;
+        } else if (c == u',') {
+            fields << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            fields << field;
+            records << fields;
+            fields.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !fields.isEmpty())
+        records << (fields << field);   // an unterminated last line
+    return records;
+}
+
+// What the export must hold for one row of texts: columns 0-23, the receipt
+// number with its apostrophe, line breaks elsewhere as blanks.
+QStringList Expected(const QStringList& texts)
+{
+    QStringList out;
+    for (int c = 0; c < CsvExport::ExportedColumns; ++c) {
+        QString t = texts.value(c);
+        if (c == CsvExport::ReceiptNumberColumn) {
+            t.prepend(u'\'');
+        } else {
+            t.replace(u'\r', u' ');
+            t.replace(u'\n', u' ');
+        }
+        out << t;
+    }
+    return out;
+}
+} // namespace
+
+class TestDataMaintenance : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void suggestedNames_data();
+    void suggestedNames();
+    void exportDialog_data();
+    void exportDialog();
+
+    void backup_data();
+    void backup();
+    void backupInStepsCanBeStopped();
+
+    void restoreRefused_data();
+    void restoreRefused();
+    void restoreReplacesAndKeepsSafetyCopy();
+
+    void restartRefused_data();
+    void restartRefused();
+    void restartStartsEmptyAndKeepsOldDatabase();
+
+    void csvExport_data();
+    void csvExport();
+    void csvEmptyListWritesHeaderOnly();
+    void csvUnwritableTargetLeavesNoFile();
+
+private:
+    QTemporaryDir m_dataHome;   // XDG_DATA_HOME: the trash of these tests
+};
+
+void TestDataMaintenance::initTestCase()
+{
+    QVERIFY(Passwords::Init());
+    g_hashPw = Passwords::Hash(u"pw"_s);
+    QVERIFY(m_dataHome.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+}
+
+void TestDataMaintenance::init()
+{
+    // Every case starts as an administrator.
+    g_userRight = u"1"_s;
+}
+
+void TestDataMaintenance::suggestedNames_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("csv");
+    QTest::newRow("5 March 2024") << QDate(2024, 3, 5) << u"2024-3-5房租收据数据库备份.ksj"_s << u"2024-3-5记录表导出备份.csv"_s;
+    QTest::newRow("two-digit month and day") << QDate(2026, 12, 17) << u"2026-12-17房租收据数据库备份.ksj"_s
+                                             << u"2026-12-17记录表导出备份.csv"_s;
+}
+
+void TestDataMaintenance::suggestedNames()
+{
+    QFETCH(QDate, day);
+    QFETCH(QString, backup);
+    QFETCH(QString, csv);
+    QCOMPARE(DataMaintenance::BackupFileName(day), backup);
+    QCOMPARE(DataMaintenance::ExportFileName(day), csv);
+}
+
+void TestDataMaintenance::exportDialog_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("defaultName");
+    QTest::addColumn<int>("pickType");   // 0: no pick
+    QTest::addColumn<QString>("qtFilter");
+    QTest::addColumn<QStringList>("extensions");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("fileName");
+
+    const QString two = u"数据库文件(*.ksj)|表格文件(*.csv)"_s;
+    const QString twoQt = u"数据库文件(*.ksj) (*.ksj);;表格文件(*.csv) (*.csv)"_s;
+    const QStringList twoExt{u".ksj"_s, u".csv"_s};
+    QTest::newRow("one entry") << u"数据库文件(*.ksj)"_s << u"2024-3-5房租收据数据库备份.ksj"_s << 0
+                               << u"数据库文件(*.ksj) (*.ksj)"_s << QStringList{u".ksj"_s} << 1
+                               << u"2024-3-5房租收据数据库备份.ksj"_s;
+    QTest::newRow("name picks the second type") << two << u"a.csv"_s << 0 << twoQt << twoExt << 2 << u"a.csv"_s;
+    QTest::newRow("extension compared with case") << two << u"a.CSV"_s << 0 << twoQt << twoExt << 1 << u"a.CSV"_s;
+    QTest::newRow("empty name: star and first extension") << two << QString() << 0 << twoQt << twoExt << 1
+                                                          << u"*.ksj"_s;
+    QTest::newRow("type change replaces from the first dot") << two << u"a.b.ksj"_s << 2 << twoQt << twoExt << 2
+                                                             << u"a.csv"_s;
+    QTest::newRow("type change appends") << two << u"name"_s << 2 << twoQt << twoExt << 2 << u"name.csv"_s;
+}
+
+void TestDataMaintenance::exportDialog()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, defaultName);
+    QFETCH(int, pickType);
+    CFileExportDialog dlg(u"导出"_s, filter, defaultName);
+    if (pickType)
+        dlg.OnTypeChange(pickType);
+    QTEST(dlg.FilterList(), "qtFilter");
+    QTEST(dlg.extensions(), "extensions");
+    QTEST(dlg.fileType(), "type");
+    QTEST(dlg.fileName(), "fileName");
+}
+
+void TestDataMaintenance::backup_data()
+{
+    QTest::addColumn<QString>("target");   // relative to the program folder; "<live>": the database itself
+    QTest::addColumn<bool>("existing");    // a file of that name is there before
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("new file, another connection writing") << u"b/备份.ksj"_s << false << true;
+    QTest::newRow("replaces an existing file") << u"b/备份.ksj"_s << true << true;
+    QTest::newRow("folder missing") << u"nowhere/备份.ksj"_s << false << false;
+    QTest::newRow("the live file itself") << u"<live>"_s << false << false;
+}
+
+void TestDataMaintenance::backup()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, existing);
+    QFETCH(bool, ok);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingFileDialogs dialogs;
+    AddReceipt(folder, u"0000001"_s, u"三月房租"_s);
+    AddReceipt(folder, u"0000002"_s, u"含押金"_s);
+    QDir(folder.path()).mkdir(u"b"_s);
+    const QString path = target == u"<live>"_s ? folder.databasePath() : folder.file(target);
+    if (existing) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old backup");
+    }
+    const QByteArray before = Digest(path);
+
+    CDatabase mainDb;
+    QVERIFY(mainDb.OpenFile(folder.databasePath()));
+    // Another connection holds a write transaction that is not committed: the
+    // backup takes the committed state.
+    CDatabase other;
+    QVERIFY(other.OpenFile(folder.databasePath()));
+    other.ExecuteSQL(u"begin immediate"_s);
+    other.ExecuteSQL(u"insert into RECEIPT ([NO]) values('0000003')"_s);
+
+    dialogs.nextSave = path;
+    DataMaintenanceActions::BackupDatabase(nullptr, mainDb);
+    other.ExecuteSQL(u"rollback"_s);
+
+    QCOMPARE(dialogs.lastCaption, u"导出备份数据库"_s);
+    QCOMPARE(dialogs.lastFilter, u"数据库文件(.ksj) (*.ksj)"_s);
+    QCOMPARE(QFileInfo(dialogs.lastDir).fileName(), DataMaintenance::BackupFileName());
+    QCOMPARE(QDir::currentPath(), QDir(g_workDir).absolutePath());
+    QCOMPARE(prompt.records.size(), 1);
+    QCOMPARE(prompt.records[0].caption, QString());
+    QVERIFY(mainDb.IsOpen());
+    if (ok) {
+        QCOMPARE(prompt.lastText(), u"数据库备份成功!"_s);
+        QCOMPARE(Numbers(path), (QStringList{u"0000001"_s, u"0000002"_s}));
+        QVERIFY(OwnerOnly(path));
+    } else {
+        QVERIFY2(prompt.lastText().startsWith(u"数据库备份不成功!\n"_s), qPrintable(prompt.lastText()));
+        QCOMPARE(Digest(path), before);
+        QCOMPARE(Numbers(folder.databasePath()), (QStringList{u"0000001"_s, u"0000002"_s}));
+    }
+    // No temporary file is left behind.
+    QCOMPARE(FilesStarting(QFileInfo(path).absolutePath(), QFileInfo(path).fileName() + u'.'), QStringList());
+}
+
+void TestDataMaintenance::backupInStepsCanBeStopped()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    for (int i = 0; i < 200; ++i)
+        AddReceipt(folder, QString::number(i).rightJustified(7, u'0'), QString(400, u'备'));
+    CDatabase db;
+    QVERIFY(db.OpenFile(folder.databasePath()));
+    const QString target = folder.file(u"copy.ksj"_s);
+
+    // One page per step: progress comes between the steps, rising to the whole.
+    QList<int> done;
+    int total = 0;
+    DatabaseFiles::Result r = DatabaseFiles::Backup(
+        db, target, [&](int d, int t) { done << d; total = t; return true; }, 1);
+    QVERIFY(r.ok);
+    QVERIFY(done.size() > 10);
+    QVERIFY(std::is_sorted(done.begin(), done.end()));
+    QCOMPARE(done.last(), total);
+    QCOMPARE(Numbers(target).size(), 200);
+
+    // Stopped half-way: the earlier backup of that name stays as it was.
+    const QByteArray before = Digest(target);
+    r = DatabaseFiles::Backup(db, target, [](int d, int t) { return d < t / 2; }, 1);
+    QVERIFY(!r.ok);
+    QVERIFY(r.cancelled);
+    QCOMPARE(Digest(target), before);
+    QCOMPARE(FilesStarting(folder.path(), u"copy.ksj."_s), QStringList());
+}
+
+void TestDataMaintenance::restoreRefused_data()
+{
+    QTest::addColumn<QString>("chosen");         // "<text>", "<foreign>", "<LIVE>", "<backup>", "" (cancel)
+    QTest::addColumn<QString>("right");          // g_userRight
+    QTest::addColumn<int>("answer");             // to the question
+    QTest::addColumn<QString>("message");        // the first message begins with it
+    QTest::addColumn<int>("messages");
+
+    QTest::newRow("dialog cancelled") << QString() << u"1"_s << int(Prompt::AnswerYes) << QString() << 0;
+    QTest::newRow("not a database") << u"<text>"_s << u"1"_s << int(Prompt::AnswerYes)
+                                    << u"所选文件不是本程序的数据库，不能用于恢复。\n"_s << 1;
+    QTest::newRow("SQLite file without the tables") << u"<foreign>"_s << u"1"_s << int(Prompt::AnswerYes)
+                                                    << u"所选文件不是本程序的数据库，不能用于恢复。\n"_s << 1;
+    QTest::newRow("live file in other capitals") << u"<LIVE>"_s << u"1"_s << int(Prompt::AnswerYes)
+                                                 << u"试图用原数据库进行恢复,操作失败!"_s << 1;
+    QTest::newRow("answered No") << u"<backup>"_s << u"1"_s << int(Prompt::AnswerNo)
+                                 << u"进行数据恢复操作后，现有数据将会被全部覆盖，是否继续数据恢复操作？"_s << 1;
+    QTest::newRow("normal user") << u"<backup>"_s << u"0"_s << int(Prompt::AnswerYes)
+                                 << u"只有管理员才能进行此操作！"_s << 1;
+}
+
+void TestDataMaintenance::restoreRefused()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, right);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    QFETCH(int, messages);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingExit exit;
+    RecordingFileDialogs dialogs;
+    AddReceipt(folder, u"0000001"_s, QString());
+
+    QString path;
+    if (chosen == u"<text>"_s) {
+        path = folder.file(u"notes.ksj"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("SQLite format 3 is what this file pretends to be, and nothing more.\n");
+    } else if (chosen == u"<foreign>"_s) {
+        path = folder.file(u"other.ksj"_s);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"foreign"_s);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"create table RECEIPT (id integer, NO text)"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"foreign"_s);
+    } else if (chosen == u"<LIVE>"_s) {
+        path = folder.path() + u"/BRENNIX.KSJ"_s;
+    } else if (chosen == u"<backup>"_s) {
+        path = folder.file(u"good.ksj"_s);
+        QVERIFY(QFile::copy(folder.databasePath(), path));
+    }
+    dialogs.nextOpen = path;
+    g_userRight = right;
+    prompt.AnswerNext(answer);
+
+    CDatabase mainDb;
+    QVERIFY(mainDb.OpenFile(folder.databasePath()));
+    const QByteArray before = Digest(folder.databasePath());
+    DataMaintenanceActions::RestoreDatabase(nullptr, mainDb);
+
+    QCOMPARE(prompt.records.size(), messages);
+    if (messages)
+        QVERIFY2(prompt.records[0].text.startsWith(message), qPrintable(prompt.records[0].text));
+    if (messages)
+        QCOMPARE(prompt.records[0].caption, u"注意"_s);
+    QCOMPARE(Digest(folder.databasePath()), before);
+    QVERIFY(mainDb.IsOpen());
+    QCOMPARE(exit.codes, QList<int>());
+    QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj."_s), QStringList());
+    QCOMPARE(QDir::currentPath(), QDir(g_workDir).absolutePath());
+}
+
+void TestDataMaintenance::restoreReplacesAndKeepsSafetyCopy()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingExit exit;
+    RecordingFileDialogs dialogs;
+    AddReceipt(folder, u"0000001"_s, QString());
+    AddReceipt(folder, u"0000002"_s, QString());
+    // The backup to restore, made by the daily snapshot's folder.
+    QVERIFY(QDir(folder.path()).mkdir(u"备份"_s));
+    const QString backup = folder.file(u"备份/Brennix-2024-03-05.ksj"_s);
+    QVERIFY(QFile::copy(folder.databasePath(), backup));
+    AddReceipt(folder, u"0000003"_s, QString());
+
+    CDatabase mainDb;
+    QVERIFY(mainDb.OpenFile(folder.databasePath()));
+    dialogs.nextOpen = backup;
+    DataMaintenanceActions::RestoreDatabase(nullptr, mainDb);
+
+    QCOMPARE(dialogs.lastCaption, u"导入恢复数据库"_s);
+    QCOMPARE(dialogs.lastDir, folder.file(u"备份"_s));
+    QCOMPARE(dialogs.lastFilter, u"数据库文件(.ksj) (*.ksj)"_s);
+    QCOMPARE(prompt.records.size(), 2);
+    QCOMPARE(prompt.records[0].buttons, Prompt::YesNo);
+    QVERIFY(prompt.records[1].text.startsWith(u"数据库恢复成功!\n请重新运行程序!"_s));
+    QCOMPARE(prompt.records[1].icon, Prompt::Information);
+    QCOMPARE(exit.codes, QList<int>{0});
+    QVERIFY(!mainDb.IsOpen());
+
+    QCOMPARE(Numbers(folder.databasePath()), (QStringList{u"0000001"_s, u"0000002"_s}));
+    QVERIFY(OwnerOnly(folder.databasePath()));
+    const QStringList kept = FilesStarting(folder.path(), u"Brennix.ksj.恢复前-"_s);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept[0].endsWith(u".bak"_s));
+    QVERIFY(prompt.records[1].text.contains(kept[0]));
+    QCOMPARE(Numbers(folder.file(kept[0])), (QStringList{u"0000001"_s, u"0000002"_s, u"0000003"_s}));
+    // Nothing else was left beside the database.
+    QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj"_s).size(), 2);
+}
+
+void TestDataMaintenance::restartRefused_data()
+{
+    QTest::addColumn<QString>("templateKind");   // "good", "missing", "broken"
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<int>("answer");             // to the question
+    QTest::addColumn<QString>("password");       // typed, then OK; empty: cancelled
+    QTest::addColumn<QStringList>("messages");   // each message begins with its entry
+
+    const QString question = u"重新记账会清空帐本中所有记录"_s;
+    QTest::newRow("template missing") << u"missing"_s << u"1"_s << int(Prompt::AnswerYes) << u"pw"_s
+                                      << QStringList{u"找不到空白数据库"_s};
+    QTest::newRow("template not a database") << u"broken"_s << u"1"_s << int(Prompt::AnswerYes) << u"pw"_s
+                                             << QStringList{u"空白数据库"_s};
+    QTest::newRow("answered No") << u"good"_s << u"1"_s << int(Prompt::AnswerNo) << u"pw"_s << QStringList{question};
+    QTest::newRow("wrong password, then cancelled") << u"good"_s << u"1"_s << int(Prompt::AnswerYes) << u"bad"_s
+                                                    << QStringList{question, u"密码错误!"_s};
+    QTest::newRow("password cancelled") << u"good"_s << u"1"_s << int(Prompt::AnswerYes) << QString()
+                                        << QStringList{question};
+    QTest::newRow("normal user") << u"good"_s << u"0"_s << int(Prompt::AnswerYes) << u"pw"_s
+                                 << QStringList{u"只有管理员才能进行此操作！"_s};
+}
+
+void TestDataMaintenance::restartRefused()
+{
+    QFETCH(QString, templateKind);
+    QFETCH(QString, right);
+    QFETCH(int, answer);
+    QFETCH(QString, password);
+    QFETCH(QStringList, messages);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingExit exit;
+    folder.exec(u"insert into [USER] ([userName],[power],[code]) values('admin', ?, ?)"_s, {right, g_hashPw});
+    AddReceipt(folder, u"0000001"_s, QString());
+    const QString templ = folder.file(u"NewBrennix.nksj"_s);
+    if (templateKind == u"good"_s) {
+        QVERIFY(QFile::copy(BuildDir() + u"/NewBrennix.nksj"_s, templ));
+    } else if (templateKind == u"broken"_s) {
+        QFile f(templ);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    g_userName = u"admin"_s;
+    g_userRight = right;
+    prompt.AnswerNext(answer);
+
+    QObject watch;
+    bool dialogShown = false;
+    WhenModal(&watch, [&](QWidget* w) {
+        dialogShown = true;
+        if (!password.isEmpty())
+            ConfirmPassword(w, password);
+        if (w->isVisible())
+            CancelDialog(w);
+    });
+    CDatabase mainDb;
+    QVERIFY(mainDb.OpenFile(folder.databasePath()));
+    const QByteArray before = Digest(folder.databasePath());
+    DataMaintenanceActions::RestartBookkeeping(nullptr, mainDb);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    const QStringList texts = prompt.texts();
+    QCOMPARE(texts.size(), messages.size());
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY2(texts[i].startsWith(messages[i]), qPrintable(texts[i]));
+    QCOMPARE(dialogShown, answer == Prompt::AnswerYes && templateKind == u"good"_s && right != u"0"_s);
+    QCOMPARE(Digest(folder.databasePath()), before);
+    QVERIFY(mainDb.IsOpen());
+    QCOMPARE(exit.codes, QList<int>());
+    QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj."_s), QStringList());
+}
+
+void TestDataMaintenance::restartStartsEmptyAndKeepsOldDatabase()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingExit exit;
+    RecordingFileDialogs dialogs;
+    folder.exec(u"insert into [USER] ([userName],[power],[code]) values('admin', '1', ?)"_s, {g_hashPw});
+    AddReceipt(folder, u"0000001"_s, QString());
+    AddReceipt(folder, u"0000002"_s, QString());
+    QVERIFY(QFile::copy(BuildDir() + u"/NewBrennix.nksj"_s, folder.file(u"NewBrennix.nksj"_s)));
+    g_userName = u"admin"_s;
+
+    CDatabase mainDb;
+    QVERIFY(mainDb.OpenFile(folder.databasePath()));
+    // An export into another folder first: the restart still finds the template.
+    QTemporaryDir elsewhere;
+    RecordListModel model;
+    dialogs.nextSave = elsewhere.filePath(u"list.csv"_s);
+    DataMaintenanceActions::ExportCsv(nullptr, model);
+    prompt.clear();
+
+    QObject watch;
+    WhenModal(&watch, [](QWidget* w) { ConfirmPassword(w, u"pw"_s); });
+    DataMaintenanceActions::RestartBookkeeping(nullptr, mainDb);
+
+    QCOMPARE(prompt.records.size(), 2);
+    QCOMPARE(prompt.records[0].caption, u"重新记账"_s);
+    QVERIFY(prompt.records[1].text.startsWith(u"开始新的记账，请重启软件！"_s));
+    QCOMPARE(exit.codes, QList<int>{0});
+    QVERIFY(!mainDb.IsOpen());
+
+    // The next start finds an empty database of this program.
+    QVERIFY(DatabaseFiles::IsProgramDatabase(folder.databasePath()));
+    QCOMPARE(Numbers(folder.databasePath()), QStringList());
+    QVERIFY(OwnerOnly(folder.databasePath()));
+    // The old one is in the trash, whole, and the message says where.
+    const QString marker = u"原数据库已移到：\n"_s;
+    const QString text = prompt.records[1].text;
+    QVERIFY(text.contains(marker));
+    const QString kept = QDir::fromNativeSeparators(text.mid(text.indexOf(marker) + marker.size()));
+    QVERIFY2(kept.startsWith(m_dataHome.path() + u"/Trash/"_s), qPrintable(kept));
+    QCOMPARE(Numbers(kept), (QStringList{u"0000001"_s, u"0000002"_s}));
+    QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj."_s), QStringList());
+}
+
+void TestDataMaintenance::csvExport_data()
+{
+    QTest::addColumn<bool>("recordList");   // the record list itself, else a plain item model
+    QTest::newRow("record list, sorted by total descending") << true;
+    QTest::newRow("plain item model") << false;
+}
+
+void TestDataMaintenance::csvExport()
+{
+    QFETCH(bool, recordList);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingFileDialogs dialogs;
+    AddReceipt(folder, u"0000001"_s, u"含押金，下月退还"_s, u"300.00"_s);
+    AddReceipt(folder, u"0000002"_s, u"租金, 水费 \"已付\""_s, u"900.00"_s);
+    AddReceipt(folder, u"0000003"_s, u"第一行\r\n第二行\n第三行"_s, u"500.00"_s);
+    AddReceipt(folder, u"0000004"_s, u"plain"_s, u"100.00"_s);
+
+    RecordListModel list;
+    CDatabase db;
+    QVERIFY(db.OpenFile(folder.databasePath()));
+    list.Load(db, u"select * from RECEIPT order by id asc"_s);
+    list.SetHeaderText(RecordListModel::ColAddress, u"房间, 楼栋"_s);
+    list.HeaderClicked(RecordListModel::ColTotal);
+    list.HeaderClicked(RecordListModel::ColTotal);   // descending: rows 2, 3, 1, 4
+
+    QStandardItemModel plain(list.rowCount(), RecordListModel::ColumnCount);
+    for (int c = 0; c < RecordListModel::ColumnCount; ++c) {
+        plain.setHorizontalHeaderItem(c, new QStandardItem(list.HeaderText(c)));
+        for (int r = 0; r < list.rowCount(); ++r)
+            plain.setItem(r, c, new QStandardItem(list.text(r, c)));
+    }
+    const QAbstractItemModel& model = recordList ? static_cast<const QAbstractItemModel&>(list) : plain;
+
+    const QString path = folder.file(u"导出.csv"_s);
+    dialogs.nextSave = path;
+    DataMaintenanceActions::ExportCsv(nullptr, model);
+    QCOMPARE(dialogs.lastCaption, u"导出备份表格"_s);
+    QCOMPARE(dialogs.lastFilter, u"表格文件(.csv) (*.csv)"_s);
+    QCOMPARE(QFileInfo(dialogs.lastDir).fileName(), DataMaintenance::ExportFileName());
+    QCOMPARE(prompt.texts(), QStringList{path + u"已经成功保存！"_s});
+    QCOMPARE(prompt.records[0].caption, u"导出成功"_s);
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.endsWith(",\r\n"));
+    QCOMPARE(bytes.count("\r\n"), list.rowCount() + 1);   // no break survives inside a field
+    QCOMPARE(bytes.count('\n'), list.rowCount() + 1);
+
+    QList<QStringList> records = ParseCsv(QString::fromUtf8(bytes.mid(3)));
+    QCOMPARE(records.size(), list.rowCount() + 1);
+    for (QStringList& r : records) {
+        QCOMPARE(r.size(), CsvExport::ExportedColumns + 1);
+        QCOMPARE(r.takeLast(), QString());   // the comma at each line's end
+    }
+    QStringList headers;
+    for (int c = 0; c < CsvExport::ExportedColumns; ++c)
+        headers << list.HeaderText(c);
+    QCOMPARE(records[0], headers);
+    for (int r = 0; r < list.rowCount(); ++r)
+        QCOMPARE(records[r + 1], Expected(list.rowTexts(r)));
+    QCOMPARE(records[1][1], u"'0000002"_s);
+    QCOMPARE(records[1][23], u"租金, 水费 \"已付\""_s);
+    QCOMPARE(records[2][23], u"第一行  第二行 第三行"_s);
+}
+
+void TestDataMaintenance::csvEmptyListWritesHeaderOnly()
+{
+    QTemporaryDir dir;
+    RecordListModel list;
+    const QString path = dir.filePath(u"empty.csv"_s);
+    QVERIFY(CsvExport::Write(list, path).ok);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll().mid(3));
+    QVERIFY(text.endsWith(u",\r\n"_s));
+    QCOMPARE(text.count(u"\r\n"_s), 1);
+    QCOMPARE(text.count(u','), CsvExport::ExportedColumns);
+    QVERIFY(text.startsWith(u"序号,单号,"_s));
+}
+
+void TestDataMaintenance::csvUnwritableTargetLeavesNoFile()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingFileDialogs dialogs;
+    RecordListModel list;
+    // A folder that is not there, and a name taken by a folder.
+    QVERIFY(QDir(folder.path()).mkdir(u"taken.csv"_s));
+    for (const QString& name : {u"nowhere/list.csv"_s, u"taken.csv"_s}) {
+        prompt.clear();
+        dialogs.nextSave = folder.file(name);
+        DataMaintenanceActions::ExportCsv(nullptr, list);
+        QCOMPARE(prompt.records.size(), 1);
+        QVERIFY2(prompt.lastText().startsWith(u"无法写入文件"_s), qPrintable(prompt.lastText()));
+        QCOMPARE(prompt.records[0].caption, u"导出失败"_s);
+    }
+    QVERIFY(!QFileInfo::exists(folder.file(u"nowhere"_s)));
+    QVERIFY(QFileInfo(folder.file(u"taken.csv"_s)).isDir());
+    QCOMPARE(QDir(folder.file(u"taken.csv"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+QTEST_MAIN(TestDataMaintenance)
+#include "tst_datamaintenance.moc"
