@@ -1,50 +1,74 @@
 #include "controls/CFullTextComboBox.h"
 
-#include <QAbstractItemView>
+#include "controls/CFullTextListBox.h"
+
+#include <QCursor>
 #include <QFontMetrics>
-#include <QHelpEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QToolTip>
+
+namespace {
+// Period of the check whether the cursor has left the field (ms).
+constexpr int kTipTimerMs = 80;
+// A text fits when it is no wider than the field less this many pixels
+// (the field's frame and the room around its text).
+constexpr int kFieldPadding = 6;
+// Where the tip's corner lies in the field: right of the frame, at the text's top.
+constexpr int kTipOffsetX = 1;
+constexpr int kTipOffsetY = 3;
+} // namespace
 
 CFullTextComboBox::CFullTextComboBox(QWidget* parent)
     : QComboBox(parent)
+    , m_listBox(new CFullTextListBox)
+    , m_tip(new CFullTextTip(this, true))
 {
     setMouseTracking(true);
-    m_timer.setInterval(80);
+    setView(m_listBox);  // the combo box takes it over
+    m_timer.setInterval(kTipTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CFullTextComboBox::OnTimer);
-    view()->viewport()->setMouseTracking(true);
-    view()->viewport()->installEventFilter(this);
 }
 
-// The field's text area: the client rectangle without the drop button.
-QRect CFullTextComboBox::TextArea() const
+bool CFullTextComboBox::tipShown() const
 {
+    return m_tip->isVisible();
+}
+
+QRect CFullTextComboBox::TextFieldRect() const
+{
+    QRect field = rect();
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
-    QRect r = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-    if (!r.isValid()) {
-        r = rect();
-        r.setRight(r.right() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2);
-    }
-    return r;
+    const QRect button = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
+    if (button.isValid() && button.left() > field.left())
+        field.setRight(button.left() - 1);
+    else
+        field.setRight(field.right() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, &opt, this) - 2);
+    return field;
 }
 
 bool CFullTextComboBox::UpdateTipAt(const QPoint& pos)
 {
-    const QRect area = TextArea();
-    if (!area.contains(pos)) {
+    const QRect field = TextFieldRect();
+    if (!field.contains(pos)) {
         HideTip();
         return false;
     }
     m_strTip = currentText();
-    if (QFontMetrics(font()).horizontalAdvance(m_strTip) <= area.width() - 6) {
+    if (QFontMetrics(font()).horizontalAdvance(m_strTip) <= field.width() - kFieldPadding) {
         HideTip();
         return false;
     }
-    QToolTip::showText(mapToGlobal(area.topLeft() + QPoint(1, 3)), m_strTip, this, area, 60000);
-    m_bTipShown = true;
+    // With the keyboard focus the field shows its text selected, so the tip
+    // does too; otherwise it looks like the field itself.
+    const bool focused = hasFocus() || (lineEdit() && lineEdit()->hasFocus());
+    const QPalette pal = palette();
+    const QColor background = pal.color(QPalette::Active, focused ? QPalette::Highlight : QPalette::Base);
+    const QColor foreground = pal.color(QPalette::Active, focused ? QPalette::HighlightedText : QPalette::Text);
+    const QPoint corner = mapToGlobal(field.topLeft() + QPoint(kTipOffsetX, kTipOffsetY));
+    m_tip->ShowAt(corner, m_strTip, background, foreground);
     m_timer.start();
     return true;
 }
@@ -55,62 +79,68 @@ void CFullTextComboBox::mouseMoveEvent(QMouseEvent* event)
     QComboBox::mouseMoveEvent(event);
 }
 
-void CFullTextComboBox::leaveEvent(QEvent* event)
+void CFullTextComboBox::keyPressEvent(QKeyEvent* event)
 {
+    // The text changes under the tip: it would show a stale text over the field.
     HideTip();
-    QComboBox::leaveEvent(event);
+    QComboBox::keyPressEvent(event);
 }
 
-void CFullTextComboBox::HideTip()
+void CFullTextComboBox::hideEvent(QHideEvent* event)
 {
-    m_timer.stop();
-    if (m_bTipShown)
-        QToolTip::hideText();
-    m_bTipShown = false;
+    HideTip();
+    QComboBox::hideEvent(event);
 }
 
-void CFullTextComboBox::OnTimer()
+void CFullTextComboBox::showPopup()
 {
-    QWidget* list = view()->viewport();
-    if (list->isVisible() && list->rect().contains(list->mapFromGlobal(QCursor::pos())))
-        return;
-    if (!list->isVisible() && TextArea().contains(mapFromGlobal(QCursor::pos())))
-        return;
+    // While the list is open it takes the mouse moves; the field's tip goes now.
     HideTip();
+    QComboBox::showPopup();
+}
+
+// An editable combo box's text field is a line edit that takes the mouse moves
+// over it; they are watched so the tip works there too.
+void CFullTextComboBox::childEvent(QChildEvent* event)
+{
+    QComboBox::childEvent(event);
+    if (event->type() == QEvent::ChildPolished)
+        WatchLineEdit();
+}
+
+void CFullTextComboBox::WatchLineEdit()
+{
+    QLineEdit* edit = lineEdit();
+    if (!edit || edit->property("fullTextWatched").toBool())
+        return;
+    edit->setProperty("fullTextWatched", true);
+    edit->setMouseTracking(true);
+    edit->installEventFilter(this);
 }
 
 bool CFullTextComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view()->viewport() && event->type() == QEvent::MouseMove) {
-        const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-        const QModelIndex index = view()->indexAt(pos);
-        if (!index.isValid()) {
-            if (!view()->viewport()->rect().contains(pos))
-                HideTip();
-        } else {
-            const QRect r = view()->visualRect(index);
-            const QString text = index.data(Qt::DisplayRole).toString();
-            if (QFontMetrics(view()->font()).horizontalAdvance(text) > r.width() - 3) {
-                m_strTip = text;
-                QToolTip::showText(view()->viewport()->mapToGlobal(r.topLeft()), text, view()->viewport(), r, 60000);
-                m_bTipShown = true;
-                m_timer.start();
-            } else {
-                HideTip();
-            }
+    QLineEdit* edit = lineEdit();
+    if (edit && watched == edit) {
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            UpdateTipAt(edit->mapTo(this, pos));
+        } else if (event->type() == QEvent::KeyPress) {
+            HideTip();
         }
     }
     return QComboBox::eventFilter(watched, event);
 }
 
-void CFullTextComboBox::showPopup()
+void CFullTextComboBox::OnTimer()
 {
+    if (TextFieldRect().contains(mapFromGlobal(QCursor::pos())))
+        return;
     HideTip();
-    QComboBox::showPopup();
 }
 
-void CFullTextComboBox::hidePopup()
+void CFullTextComboBox::HideTip()
 {
-    QComboBox::hidePopup();
-    HideTip();
+    m_timer.stop();
+    m_tip->hide();
 }

@@ -85,30 +85,55 @@ void CHoverButton::DrawFrame(QPainter& p, const QRect& face)
     const int left = face.x(), top = face.y();
     const int right = face.x() + face.width();
     const int bottom = face.y() + face.height();
-    // Pens draw inside the shape they outline: a line of width w along an edge
-    // covers the w pixels inward from that edge.
-    auto vline = [&](const QPen& pen, int x, int y0, int y1, bool inwardRight) {
+    // Each edge is a line that stops one pixel short of its end point, drawn
+    // with a wide pen that stays inside the face: the w pixels of a vertical
+    // line run from its x towards the face's middle, those of a horizontal
+    // line from its y towards the middle.
+    auto vline = [&](const QPen& pen, int x, int yFrom, int yTo, bool inwardRight) {
         const int w = pen.width();
         const int x0 = inwardRight ? x : x - w + 1;
-        p.fillRect(QRect(x0, qMin(y0, y1), w, qAbs(y1 - y0)), pen.color());
+        // From yFrom up to yTo, yTo itself left out.
+        p.fillRect(QRect(x0, yTo + 1, w, yFrom - yTo), pen.color());
     };
-    auto hline = [&](const QPen& pen, int y, int x0, int x1, bool inwardDown) {
+    auto hline = [&](const QPen& pen, int y, int xFrom, int xTo, bool inwardDown) {
         const int w = pen.width();
         const int y0 = inwardDown ? y : y - w + 1;
-        p.fillRect(QRect(x0, y0, x1 - x0, w), pen.color());
+        // From xFrom to xTo, xTo itself left out.
+        p.fillRect(QRect(xFrom, y0, xTo - xFrom, w), pen.color());
     };
-    vline(focusLook ? m_penFocusLeft : m_penHoverLeft, left, top + 1, bottom - 1, true);
-    vline(focusLook ? m_penFocusRight : m_penHoverRight, right - 1, top, bottom - 1, false);
+    vline(focusLook ? m_penFocusLeft : m_penHoverLeft, left, bottom - 1, top + 1, true);
+    vline(focusLook ? m_penFocusRight : m_penHoverRight, right - 1, bottom - 1, top, false);
     hline(focusLook ? m_penFocusTop : m_penHoverTop, top, left - 1, right - 1, true);
-    hline(focusLook ? m_penFocusBottom : m_penHoverBottom, bottom - 1, left, right - 1, false);
-    if (focusLook) {
-        // The dotted focus rectangle inside the frame.
-        QPen dotted(QColor(0, 0, 0));
-        dotted.setStyle(Qt::DotLine);
-        p.setPen(dotted);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(face.adjusted(4, 3, -5, -4));
+    hline(focusLook ? m_penFocusBottom : m_penHoverBottom, bottom, left, right - 1, false);
+    if (focusLook)
+        DrawFocusRect(p, face);
+}
+
+void CHoverButton::DrawFocusRect(QPainter& p, const QRect& face)
+{
+    // The platform's focus rectangle: a one-pixel dotted border of inverted
+    // pixels along the edge of the rectangle, every other pixel.
+    p.save();
+    p.setCompositionMode(QPainter::RasterOp_NotDestination);
+    p.setPen(QPen(QColor(0, 0, 0), 1));
+    const int left = face.x(), top = face.y();
+    const int right = face.x() + face.width() - 1;  // inclusive here
+    const int bottom = face.y() + face.height() - 1;
+    auto dot = [&](int x, int y) {
+        if ((x + y) % 2 == 0)
+            p.drawPoint(x, y);
+    };
+    for (int x = left; x <= right; ++x) {
+        dot(x, top);
+        if (bottom != top)
+            dot(x, bottom);
     }
+    for (int y = top + 1; y < bottom; ++y) {
+        dot(left, y);
+        if (right != left)
+            dot(right, y);
+    }
+    p.restore();
 }
 
 void CHoverButton::paintEvent(QPaintEvent*)
@@ -117,11 +142,13 @@ void CHoverButton::paintEvent(QPaintEvent*)
     p.save();
     const QString caption = text().left(259);
 
-    // Rounded outline over the whole button, inside filled with the window colour.
+    // Rounded outline over the whole button (5 x 5 corner ellipse); its inside
+    // takes the painting's default brush, white, which shows as the thin ring
+    // between the outline and the face.
     const QRect item = rect();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(m_penOutline);
-    p.setBrush(palette().color(QPalette::Window));
+    p.setBrush(QColor(255, 255, 255));
     p.drawRoundedRect(QRectF(item).adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
     p.setRenderHint(QPainter::Antialiasing, false);
 

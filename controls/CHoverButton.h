@@ -22,9 +22,12 @@ public:
     bool IsFocusedDrawn() const { return m_bFocused; }
 
 protected:
-    // Windows-style rectangle: right and bottom exclusive.
+    // face: the face rectangle; its right and bottom edges (x + width,
+    // y + height) are exclusive, as the face gradient and the frame lines count them.
     virtual void DrawFace(QPainter& p, const QRect& face);
     virtual void DrawFrame(QPainter& p, const QRect& face);
+    // The dotted focus rectangle along the edge of the face.
+    void DrawFocusRect(QPainter& p, const QRect& face);
 
     void paintEvent(QPaintEvent* e) override;
     void enterEvent(QEnterEvent* e) override;

@@ -34,10 +34,69 @@ build() {
   cmake --build "$BUILD" -j "$(nproc)"
 }
 
+# A value for the desktop entry's Exec key: one argument in double quotes, with
+# the characters the desktop-entry format reserves escaped.
+desktop_exec_arg() {
+  local v=$1
+  v=${v//\\/\\\\\\\\}   # a backslash: escaped for the quoting, then for the string
+  v=${v//\"/\\\\\"}
+  v=${v//\`/\\\\\`}
+  v=${v//\$/\\\\\$}
+  v=${v//%/%%}
+  printf '"%s"' "$v"
+}
+
+# A plain string value of the desktop entry (Path, Icon).
+desktop_string() {
+  local v=$1
+  printf '%s' "${v//\\/\\\\}"
+}
+
+# The desktop menu entry of the user who runs Brennix: "收款收据" under Office,
+# with the program's icon, starting the built program in its program folder.
+# Failing to write it does not stop the start.
+install_desktop_entry() {
+  local data=${XDG_DATA_HOME:-$HOME/.local/share}
+  local apps="$data/applications"
+  local icons="$data/icons/hicolor/64x64/apps"
+  local dir exe
+  dir=$(cd "$BUILD" && pwd) || return 1
+  exe="$dir/brennix"
+  [ -x "$exe" ] || return 1
+  case "$dir$data" in
+    *[[:cntrl:]]*) echo "Program or data folder name unusable in a menu entry; none made." >&2; return 1 ;;
+  esac
+  mkdir -p "$apps" "$icons" || return 1
+  install -m 0644 "$ROOT/res/brennix.png" "$icons/brennix.png" || return 1
+  local tmp
+  tmp=$(mktemp "$apps/.brennix.desktop.XXXXXX") || return 1
+  {
+    echo "[Desktop Entry]"
+    echo "Type=Application"
+    echo "Version=1.4"
+    echo "Name=收款收据"
+    echo "Name[zh_CN]=收款收据"
+    echo "GenericName=Rent receipts"
+    echo "GenericName[zh_CN]=房租收据"
+    echo "Comment=Issue, print and keep rent receipts"
+    echo "Comment[zh_CN]=开具、打印和保存房租收款收据"
+    echo "Icon=$(desktop_string "$icons/brennix.png")"
+    echo "Exec=$(desktop_exec_arg "$exe")"
+    echo "Path=$(desktop_string "$dir")"
+    echo "Terminal=false"
+    echo "Categories=Office;"
+  } >"$tmp" && chmod 0644 "$tmp" && mv -f "$tmp" "$apps/brennix.desktop" || { rm -f "$tmp"; return 1; }
+  if command -v update-desktop-database >/dev/null 2>&1; then
+    update-desktop-database -q "$apps" 2>/dev/null || true
+  fi
+  echo "Menu entry: $apps/brennix.desktop"
+}
+
 case "${1:-run}" in
   run)
     install_missing "${PACKAGES[@]}"
     build
+    install_desktop_entry || echo "No desktop menu entry was made." >&2
     cd "$BUILD"
     exec ./brennix
     ;;
