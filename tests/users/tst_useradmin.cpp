@@ -147,6 +147,7 @@ private slots:
     void deleteRefusals();
     void deleteOtherUserAfterItsPassword();
     void normalUserSeesButtonsDisabledAndChangesPassword();
+    void screenshots();
 };
 
 void TestUserAdmin::initTestCase()
@@ -500,4 +501,32 @@ void TestUserAdmin::normalUserSeesButtonsDisabledAndChangesPassword()
 }
 
 QTEST_MAIN(TestUserAdmin)
+void TestUserAdmin::screenshots()
+{
+    // BRENNIX_SCREENSHOTS=<folder> saves the three user dialogs as they look.
+    const QString dir = qEnvironmentVariable("BRENNIX_SCREENSHOTS");
+    if (dir.isEmpty())
+        QSKIP("BRENNIX_SCREENSHOTS not set");
+    ProgramFolder folder;
+    RecordingPrompt prompt;
+    g_userName = u"admin"_s;
+    g_userRight = u"1"_s;
+    CAddUserDlg add;
+    CModifyUserDlg modify;
+    modify.setUser(u"admin"_s);
+    CDeleteUserDlg remove;
+    remove.setUser(u"bob"_s);
+    const QList<std::pair<QDialog*, QString>> dialogs = {
+        {&add, u"settings-adduser.png"_s}, {&modify, u"settings-modifyuser.png"_s}, {&remove, u"settings-deleteuser.png"_s}};
+    for (const auto& [dlg, name] : dialogs) {
+        bool saved = false;
+        QTimer::singleShot(300, dlg, [&saved, dlg = dlg, path = dir + u"/"_s + name] {
+            saved = dlg->grab().save(path);
+            dlg->reject();
+        });
+        dlg->exec();
+        QVERIFY(saved);
+    }
+}
+
 #include "tst_useradmin.moc"
