@@ -179,6 +179,20 @@ void CRecordset::Close()
     m_eof = true;
 }
 
+QString LikeContainsPattern(const QString& text)
+{
+    QString p;
+    p.reserve(text.size() + 8);
+    p += QLatin1Char('%');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            p += QLatin1Char('\\');
+        p += c;
+    }
+    p += QLatin1Char('%');
+    return p;
+}
+
 QString SqlQuote(const QString& text)
 {
     QString t = text;

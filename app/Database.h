@@ -82,3 +82,7 @@ private:
 
 // Double every single quote, for the few statements composed as text.
 QString SqlQuote(const QString& text);
+
+// The bound value for "column like ? escape '\'" that matches every value
+// containing text literally: %, _ and the escape character \ are escaped.
+QString LikeContainsPattern(const QString& text);

@@ -28,20 +28,6 @@ QString SelectAllText()
     return QStringLiteral(" 选择全部");
 }
 
-QString ContainsPattern(const QString& text)
-{
-    QString p;
-    p.reserve(text.size() + 8);
-    p += QLatin1Char('%');
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
-            p += QLatin1Char('\\');
-        p += ch;
-    }
-    p += QLatin1Char('%');
-    return p;
-}
-
 SqlStatement Build(const ReceiptQueryCriteria& c)
 {
     SqlStatement s;
@@ -53,7 +39,7 @@ SqlStatement Build(const ReceiptQueryCriteria& c)
         if (t.isEmpty())
             return;
         conditions << QString::fromUtf16(column) + QStringLiteral(" like ? escape '\\'");
-        s.params << ContainsPattern(t);
+        s.params << LikeContainsPattern(t);
     };
 
     contains(u"[NO]", c.number);

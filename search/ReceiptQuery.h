@@ -32,9 +32,6 @@ QString SelectAllText();
 // and \ taken literally. Rows come in the order they were saved (id).
 SqlStatement Build(const ReceiptQueryCriteria& c);
 
-// The LIKE pattern (with ESCAPE '\') that matches every value containing text.
-QString ContainsPattern(const QString& text);
-
 // The entries of the five boxes, in database order, duplicates kept.
 QStringList Numbers(CDatabase& db);    // NO of every receipt
 QStringList Addresses(CDatabase& db);  // addr_items

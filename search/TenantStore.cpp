@@ -78,20 +78,6 @@ QDate ReadDate(const QString& stored)
     return QDate(int(ReadInteger(text.mid(0))), int(ReadInteger(text.mid(5))), int(ReadInteger(text.mid(8))));
 }
 
-QString ContainsPattern(const QString& part)
-{
-    QString escaped;
-    escaped.reserve(part.size() + 2);
-    escaped += QLatin1Char('%');
-    for (const QChar c : part) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    escaped += QLatin1Char('%');
-    return escaped;
-}
-
 QList<Tenant> Search(CDatabase& db, const TenantCriteria& c)
 {
     // A column that holds NULL counts as empty, so that an empty field matches it.
@@ -103,8 +89,8 @@ QList<Tenant> Search(CDatabase& db, const TenantCriteria& c)
                            " and ifnull(address, '') like ? escape '\\'"
                            " and ifnull(QQ, '') like ? escape '\\'"
                            " and ifnull(company, '') like ? escape '\\'"),
-            {ContainsPattern(c.name), ContainsPattern(c.card), ContainsPattern(c.tel),
-             ContainsPattern(c.address), ContainsPattern(c.qq), ContainsPattern(c.company)});
+            {LikeContainsPattern(c.name), LikeContainsPattern(c.card), LikeContainsPattern(c.tel),
+             LikeContainsPattern(c.address), LikeContainsPattern(c.qq), LikeContainsPattern(c.company)});
     QList<Tenant> tenants;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         Tenant t;

@@ -49,9 +49,6 @@ QString ShownDate(const QDate& date);
 // A stored date text read back: year, month and day taken as the integers that
 // start at characters 0, 5 and 8 (invalid when they make no date).
 QDate ReadDate(const QString& stored);
-// A LIKE pattern that matches every text containing part literally: %, _ and
-// the escape character \ are escaped (the statement says ESCAPE '\').
-QString ContainsPattern(const QString& part);
 
 // The tenants matching every field of the criteria, in the database's order.
 QList<Tenant> Search(CDatabase& db, const TenantCriteria& criteria);

@@ -3,6 +3,7 @@
 // the sheet's frame and the receipt's frame move by exactly the offsets typed.
 // Frames are found on the PDF rendered by pdftoppm: the first pixel column and
 // row dark along most of the frame's length are its left and top edges.
+#include "tests/print/CupsPdfOutput.h"
 #include "PrintTestData.h"
 #include "tests/support/TestSupport.h"
 #include "print/CalibrationSheet.h"
@@ -35,36 +36,8 @@ using namespace TemplatePageControls;
 
 namespace {
 
-const QString Queue = QStringLiteral("ReceiptPDF");
+const QString Queue = CupsPdfQueue();
 constexpr int Dpi = 600;   // rendering of the PDFs: 0.042 mm a pixel
-
-// Where cups-pdf puts the jobs of the current user ("Out" of cups-pdf.conf).
-QString CupsPdfOutDir()
-{
-    QString out = QStringLiteral("${HOME}/PDF");
-    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    if (conf.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!conf.atEnd()) {
-            const QString line = QString::fromUtf8(conf.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("Out ")))
-                out = line.mid(4).trimmed();
-        }
-    }
-    const passwd* pw = getpwuid(getuid());
-    const QString home = pw ? QString::fromLocal8Bit(pw->pw_dir) : QDir::homePath();
-    const QString user = pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
-    out.replace(QLatin1String("${HOME}"), home);
-    out.replace(QLatin1String("${USER}"), user);
-    return out;
-}
-
-QMap<QString, QDateTime> PdfFiles(const QString& dir)
-{
-    QMap<QString, QDateTime> files;
-    for (const QFileInfo& fi : QDir(dir).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-        files.insert(fi.absoluteFilePath(), fi.lastModified());
-    return files;
-}
 
 bool Run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
 {

@@ -1,6 +1,7 @@
 // Receipts through the real spooler: the CUPS queue "ReceiptPDF" (cups-pdf)
 // turns every job into a PDF file; its page count and page size are what a
 // printer would have been given. scripts/setup-test-printer.sh makes the queue.
+#include "tests/print/CupsPdfOutput.h"
 #include "PrintTestData.h"
 #include "tests/support/TestSupport.h"
 #include "print/PaperKind.h"
@@ -21,35 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Queue = QStringLiteral("ReceiptPDF");
-
-// Where cups-pdf puts the jobs of the current user ("Out" of cups-pdf.conf).
-QString CupsPdfOutDir()
-{
-    QString out = QStringLiteral("${HOME}/PDF");
-    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    if (conf.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!conf.atEnd()) {
-            const QString line = QString::fromUtf8(conf.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("Out ")))
-                out = line.mid(4).trimmed();
-        }
-    }
-    const passwd* pw = getpwuid(getuid());
-    const QString home = pw ? QString::fromLocal8Bit(pw->pw_dir) : QDir::homePath();
-    const QString user = pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
-    out.replace(QLatin1String("${HOME}"), home);
-    out.replace(QLatin1String("${USER}"), user);
-    return out;
-}
-
-QMap<QString, QDateTime> PdfFiles(const QString& dir)
-{
-    QMap<QString, QDateTime> files;
-    for (const QFileInfo& fi : QDir(dir).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-        files.insert(fi.absoluteFilePath(), fi.lastModified());
-    return files;
-}
+const QString Queue = CupsPdfQueue();
 
 struct PdfInfo {
     int pages = 0;
