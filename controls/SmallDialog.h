@@ -1,6 +1,6 @@
 #pragma once
-// The small fixed-size dialogs of the user administration: labelled fields
-// above a centred row of two hover buttons, the first of them the default.
+// The small fixed-size dialogs (user administration, paper size, line widths,
+// printer): labelled fields above a centred row of two hover buttons, the first the default.
 #include <QList>
 #include <QString>
 #include <utility>

@@ -4,24 +4,22 @@
 #include "app/Database.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
+#include "controls/CHoverButton.h"
+#include "controls/SmallDialog.h"
 #include "print/TemplateSettings.h"
 #include "print/ui/LineWidthDlgControls.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace LineWidthDlgControls;
 
 CLineWidthDlg::CLineWidthDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QString::number(IdDialog));
-    setWindowTitle(QStringLiteral("设置表格线的粗细"));
+    SmallDialog::SetUp(this, IdDialog, QStringLiteral("设置表格线的粗细"));
 
     m_outer = new QLineEdit(this);
     m_outer->setObjectName(QString::number(IdOuter));
@@ -39,21 +37,12 @@ CLineWidthDlg::CLineWidthDlg(QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("内框线参数："), this), 1, 0);
     grid->addWidget(m_inner, 1, 1);
 
-    auto* save = new QPushButton(QStringLiteral("保存(&S)"), this);
-    save->setObjectName(QString::number(IdSaveButton));
-    save->setDefault(true);
-    auto* quit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    quit->setObjectName(QString::number(IdExitButton));
-    quit->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(quit);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
 
-    auto* top = new QVBoxLayout(this);
-    top->addLayout(grid);
-    top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
+    auto* save = SmallDialog::Button(this, IdSaveButton, QStringLiteral("保存(&S)"), true);
+    auto* quit = SmallDialog::Button(this, IdExitButton, QStringLiteral("退出(&X)"), false);
+    SmallDialog::Finish(this, grid, save, quit, 16, 0);
 
     connect(save, &QPushButton::clicked, this, Handler(this, &CLineWidthDlg::OnSave));
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);

@@ -4,23 +4,21 @@
 #include "app/Database.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
+#include "controls/CHoverButton.h"
+#include "controls/SmallDialog.h"
 #include "print/TemplateSettings.h"
 #include "print/ui/PaperSizeDlgControls.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace PaperSizeDlgControls;
 
 CPaperSizeDlg::CPaperSizeDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QString::number(IdDialog));
-    setWindowTitle(QStringLiteral("自定义纸张大小"));
+    SmallDialog::SetUp(this, IdDialog, QStringLiteral("自定义纸张大小"));
 
     m_width = new QLineEdit(this);
     m_width->setObjectName(QString::number(IdWidth));
@@ -35,21 +33,12 @@ CPaperSizeDlg::CPaperSizeDlg(QWidget* parent)
     grid->addWidget(m_height, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("(0.1mm)"), this), 1, 2);
 
-    auto* save = new QPushButton(QStringLiteral("保存(&S)"), this);
-    save->setObjectName(QString::number(IdSaveButton));
-    save->setDefault(true);
-    auto* quit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    quit->setObjectName(QString::number(IdExitButton));
-    quit->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(quit);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
 
-    auto* top = new QVBoxLayout(this);
-    top->addLayout(grid);
-    top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
+    auto* save = SmallDialog::Button(this, IdSaveButton, QStringLiteral("保存(&S)"), true);
+    auto* quit = SmallDialog::Button(this, IdExitButton, QStringLiteral("退出(&X)"), false);
+    SmallDialog::Finish(this, grid, save, quit, 16, 0);
 
     connect(save, &QPushButton::clicked, this, Handler(this, &CPaperSizeDlg::OnSave));
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);

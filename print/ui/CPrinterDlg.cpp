@@ -4,21 +4,20 @@
 #include "app/Database.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
+#include "controls/CHoverButton.h"
+#include "controls/SmallDialog.h"
 #include "print/ui/PrinterDlgControls.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QPrinterInfo>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CPrinterDlg::CPrinterDlg(QWidget* parent)
     : QDialog(parent)
 {
     using namespace PrinterDlgControls;
-    setObjectName(QString::number(IdDialog));
-    setWindowTitle(QStringLiteral("选择打印机设备"));
+    SmallDialog::SetUp(this, IdDialog, QStringLiteral("选择打印机设备"));
 
     auto* group = new QGroupBox(QStringLiteral("选择要使用的打印机设备"), this);
     m_list = new QComboBox(group);
@@ -27,19 +26,11 @@ CPrinterDlg::CPrinterDlg(QWidget* parent)
     auto* gl = new QVBoxLayout(group);
     gl->addWidget(m_list);
 
-    auto* save = new QPushButton(QStringLiteral("保存(&S)"), this);
-    save->setObjectName(QString::number(IdSaveButton));
-    save->setDefault(true);
-    auto* quit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    quit->setObjectName(QString::number(IdExitButton));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(quit);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addLayout(buttons);
+    auto* save = SmallDialog::Button(this, IdSaveButton, QStringLiteral("保存(&S)"), true);
+    auto* quit = SmallDialog::Button(this, IdExitButton, QStringLiteral("退出(&X)"), false);
+    auto* body = new QVBoxLayout;
+    body->addWidget(group);
+    SmallDialog::Finish(this, body, save, quit, 14, 0);
 
     // The list is sorted, as the system's printers come in no particular order.
     QStringList names = QPrinterInfo::availablePrinterNames();

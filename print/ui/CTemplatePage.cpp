@@ -5,6 +5,7 @@
 #include "app/Services.h"
 #include "app/ui/CFontSetDlg.h"
 #include "app/ui/Handler.h"
+#include "controls/CHoverButton.h"
 #include "print/PaperKind.h"
 #include "print/ui/CLineWidthDlg.h"
 #include "print/ui/CPaperSizeDlg.h"
@@ -55,11 +56,12 @@ QLabel* BlueHint(const QString& text, Id id, QWidget* parent)
     return label;
 }
 
-QPushButton* Button(const QString& text, Id id, QWidget* parent)
+CHoverButton* Button(const QString& text, Id id, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
+    auto* b = new CHoverButton(text, parent);
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
+    b->setMinimumSize(96, 28);
     return b;
 }
 
@@ -119,7 +121,13 @@ CTemplatePage::CTemplatePage(QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("下方备注："), this), row, 0, Qt::AlignTop);
     grid->addWidget(m_bottomNote, row, 1, 1, 4);
     ++row;
-    grid->addWidget(BlueHint(QStringLiteral("[如地址、电话等显示于收据最下方]"), IdBottomNoteHint, this), row, 1, 1, 4);
+    // The font and line-width buttons sit under the notes they belong with.
+    auto* looks = new QHBoxLayout;
+    looks->addStretch();
+    looks->addWidget(font);
+    looks->addWidget(lines);
+    grid->addWidget(BlueHint(QStringLiteral("[如地址、电话等显示于收据最下方]"), IdBottomNoteHint, this), row, 1, 1, 2);
+    grid->addLayout(looks, row, 3, 1, 2);
     ++row;
     grid->addWidget(new QLabel(QStringLiteral("纸张大小："), this), row, 0);
     grid->addWidget(m_paperKind, row, 1, 1, 2);
@@ -146,8 +154,6 @@ CTemplatePage::CTemplatePage(QWidget* parent)
               BlueHint(QStringLiteral("[负数表格变大，正数缩小]"), IdMarginHint, this));
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(font);
-    buttons->addWidget(lines);
     buttons->addWidget(printer);
     buttons->addWidget(calibration);
     buttons->addStretch();
@@ -159,8 +165,8 @@ CTemplatePage::CTemplatePage(QWidget* parent)
     top->addLayout(buttons);
 
     // The focus chain follows the form from top to bottom.
-    QWidget* order[] = {m_title, m_rightNote, m_bottomNote, m_paperKind, m_customSize,
-                        m_lengths[0], m_lengths[1], m_lengths[2], m_lengths[3], font, lines, printer, calibration, save};
+    QWidget* order[] = {m_title, m_rightNote, m_bottomNote, font, lines, m_paperKind, m_customSize,
+                        m_lengths[0], m_lengths[1], m_lengths[2], m_lengths[3], printer, calibration, save};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 

@@ -6,6 +6,7 @@
 #include "print/PaperKind.h"
 #include "print/ui/CLineWidthDlg.h"
 #include "print/ui/CPaperSizeDlg.h"
+#include "print/ui/CPrinterDlg.h"
 #include "print/ui/CTemplatePage.h"
 #include "print/ui/LineWidthDlgControls.h"
 #include "print/ui/PaperSizeDlgControls.h"
@@ -517,7 +518,8 @@ void TestTemplatePage::calibrationChecksTheTypedLengths()
 }
 
 // BRENNIX_SCREENSHOTS=<folder> saves the page and its two small dialogs as
-// they look (docs/settings-template.png, settings-papersize.png, settings-linewidth.png).
+// they look (docs/settings-template.png, settings-papersize.png, settings-linewidth.png),
+// and the printer selection it opens (settings-printer.png).
 void TestTemplatePage::screenshots()
 {
     const QString dir = qEnvironmentVariable("BRENNIX_SCREENSHOTS");
@@ -547,6 +549,10 @@ void TestTemplatePage::screenshots()
     QVERIFY(settings.grab().save(dir + u"/settings-template.png"_s));
     QVERIFY(paper.grab().save(dir + u"/settings-papersize.png"_s));
     QVERIFY(lines.grab().save(dir + u"/settings-linewidth.png"_s));
+    CPrinterDlg printer;
+    printer.show();
+    QTest::qWait(100);
+    QVERIFY(printer.grab().save(dir + u"/settings-printer.png"_s));
 }
 
 QTEST_MAIN(TestTemplatePage)

@@ -127,6 +127,7 @@ private slots:
     void secondPressWhileChecking();
     void checkOutlivesTheWindow();
     void opensIdleAndHelpOpensThePage();
+    void screenshot();
 };
 
 void TestVersionCheck::upgrade_data()
@@ -293,6 +294,20 @@ void TestVersionCheck::opensIdleAndHelpOpensThePage()
     QTest::mouseClick(dlg.findChild<QPushButton*>(Name(IdOkButton)), Qt::LeftButton);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
+}
+
+// BRENNIX_SCREENSHOTS=<folder> saves the window as it looks (docs/about.png).
+void TestVersionCheck::screenshot()
+{
+    const QString dir = qEnvironmentVariable("BRENNIX_SCREENSHOTS");
+    if (dir.isEmpty())
+        QSKIP("BRENNIX_SCREENSHOTS not set");
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    CAboutDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(dlg.grab().save(dir + u"/about.png"_s));
 }
 
 QTEST_MAIN(TestVersionCheck)

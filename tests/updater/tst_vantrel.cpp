@@ -136,6 +136,7 @@ private slots:
     void failedRenameKeepsOldProgram();
     void barSlowsDownPastHalfWay();
     void signreleaseSignatureVerifies();
+    void screenshot();
 
 private:
     // Writes the version file naming the main file and further lines.
@@ -424,6 +425,25 @@ void TstVantrel::signreleaseSignatureVerifies()
     QVERIFY(!VerifyReleaseFile(file, SignatureFileFor(file), KeyPair().pk));
     WriteFile(file, "release bytes!");
     QVERIFY(!VerifyReleaseFile(file, SignatureFileFor(file), m_key.pk));
+}
+
+// BRENNIX_SCREENSHOTS=<folder> saves the window after a finished download (docs/vantrel.png).
+void TstVantrel::screenshot()
+{
+    const QString dir = qEnvironmentVariable("BRENNIX_SCREENSHOTS");
+    if (dir.isEmpty())
+        QSKIP("BRENNIX_SCREENSHOTS not set");
+    const QString path = m_site->filePath(QStringLiteral("QZ_update/Brennix.new"));
+    WriteFile(path, m_newProgram);
+    WriteFile(SignatureFileFor(path), m_key.sign(m_newProgram).toHex() + '\n');
+    WriteVersionFile({});
+
+    CUpdaterDlg dlg(LoadUpdaterConfig(m_prog->path()), m_prompt, m_launcher);
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(button(dlg, IdInstallButton)->isEnabled(), 15000);
+    QTRY_COMPARE(dlg.findChild<QProgressBar*>(QString::number(IdProgress))->value(), 200);
+    QVERIFY(dlg.grab().save(dir + QStringLiteral("/vantrel.png")));
+    dlg.close();
 }
 
 QTEST_MAIN(TstVantrel)

@@ -2,15 +2,41 @@
 // lists page adding, modifying and deleting items with its messages and the
 // selection left after each action.
 #include "app/AppState.h"
+#include "app/ui/CFontSetDlg.h"
+#include "app/ui/FontSetDlgControls.h"
+#include "controls/CFullTextComboBox.h"
+#include "controls/CHoverButton.h"
 #include "desk/ui/CReceiptDlg.h"
 #include "desk/ui/ReceiptDlgControls.h"
+#include "print/ui/CLineWidthDlg.h"
+#include "print/ui/CPaperSizeDlg.h"
+#include "print/ui/CPrinterDlg.h"
+#include "print/ui/LineWidthDlgControls.h"
+#include "print/ui/PaperSizeDlgControls.h"
+#include "print/ui/PrinterDlgControls.h"
+#include "print/ui/TemplatePageControls.h"
+#include "search/ui/CClientDlg.h"
+#include "search/ui/CQueryDlg.h"
+#include "search/ui/ClientDlgControls.h"
+#include "search/ui/QueryDlgControls.h"
 #include "tests/support/TestSupport.h"
+#include "update/ui/AboutDlgControls.h"
+#include "update/ui/CAboutDlg.h"
 #include "users/ItemLists.h"
+#include "users/ui/AddUserDlgControls.h"
+#include "users/ui/CAddUserDlg.h"
+#include "users/ui/CDeleteUserDlg.h"
 #include "users/ui/CItemsPage.h"
+#include "users/ui/CLoginDlg.h"
+#include "users/ui/CModifyUserDlg.h"
 #include "users/ui/CSettingsDlg.h"
 #include "users/ui/CSettingsTab.h"
+#include "users/ui/DeleteUserDlgControls.h"
 #include "users/ui/ItemsPageControls.h"
+#include "users/ui/LoginDlgControls.h"
+#include "users/ui/ModifyUserDlgControls.h"
 #include "users/ui/SettingsDlgControls.h"
+#include "users/ui/UserPageControls.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -22,6 +48,8 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QtTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace ItemsPageControls;
@@ -83,6 +111,9 @@ private slots:
     void listSortsLikeRecordList();
     void normalUserKeepsItemButtons();
     void mainWindowReloadsListsAfterSettings();
+    void customControlsAttached_data();
+    void customControlsAttached();
+    void screenshots();
 };
 
 void TestSettings::windowShowsThreePagesAndSwitches()
@@ -398,6 +429,150 @@ void TestSettings::mainWindowReloadsListsAfterSettings()
     QCOMPARE(combo(ReceiptDlgControls::IdRemark)->findText(u"押一付三"_s), 0);
     QCOMPARE(combo(ReceiptDlgControls::IdIssuer)->findText(u"李四"_s), 0);
     QCOMPARE(combo(ReceiptDlgControls::IdPayee)->findText(u"李四"_s), 0);
+}
+
+// Every window of the program draws its push buttons as hover buttons, and the
+// three long-text combo boxes show their whole text in a tip. A window built
+// with a plain button or combo still works, so only this table notices it.
+void TestSettings::customControlsAttached_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QList<int>>("hoverButtons");
+    QTest::addColumn<QList<int>>("fullTextCombos");
+
+    using namespace ReceiptDlgControls;
+    QTest::newRow("main window") << u"main"_s
+                                 << QList<int>{IdTenantButton, IdSettingsButton, IdNewButton, IdPreviewButton,
+                                               IdSaveButton, IdAboutButton, IdQueryButton, IdDataButton,
+                                               IdExportButton, IdServiceButton}
+                                 << QList<int>{IdItemRows};
+    QTest::newRow("settings window")
+        << u"settings"_s
+        << QList<int>{ItemsPageControls::IdAddButton, ItemsPageControls::IdModifyButton,
+                      ItemsPageControls::IdDeleteButton, TemplatePageControls::IdFontButton,
+                      TemplatePageControls::IdLineWidthButton, TemplatePageControls::IdCustomSizeButton,
+                      TemplatePageControls::IdPrinterButton, TemplatePageControls::IdSaveButton,
+                      UserPageControls::IdRightButton, UserPageControls::IdCancelDirectLogin}
+        << QList<int>{ItemsPageControls::IdCategory};
+    QTest::newRow("login") << u"login"_s << QList<int>{LoginDlgControls::IdLoginButton, LoginDlgControls::IdQuitButton}
+                           << QList<int>{};
+    QTest::newRow("about") << u"about"_s
+                           << QList<int>{AboutDlgControls::IdOkButton, AboutDlgControls::IdHelpButton,
+                                         AboutDlgControls::IdUpgradeButton}
+                           << QList<int>{};
+    QTest::newRow("query") << u"query"_s
+                           << QList<int>{QueryDlgControls::IdSearchButton, QueryDlgControls::IdCancelButton}
+                           << QList<int>{};
+    QTest::newRow("tenant register") << u"tenants"_s
+                                     << QList<int>{ClientDlgControls::IdAddButton, ClientDlgControls::IdModifyButton,
+                                                   ClientDlgControls::IdDeleteButton, ClientDlgControls::IdSearchButton}
+                                     << QList<int>{ClientDlgControls::IdAddress};
+    QTest::newRow("font dialog") << u"fonts"_s
+                                 << QList<int>{FontSetDlgControls::IdSaveButton, FontSetDlgControls::IdQuitButton,
+                                               FontSetDlgControls::IdTitleFontButton,
+                                               FontSetDlgControls::IdRestoreDefaultsButton}
+                                 << QList<int>{};
+    QTest::newRow("printer dialog") << u"printer"_s
+                                    << QList<int>{PrinterDlgControls::IdSaveButton, PrinterDlgControls::IdExitButton}
+                                    << QList<int>{};
+    QTest::newRow("paper size") << u"paper"_s
+                                << QList<int>{PaperSizeDlgControls::IdSaveButton, PaperSizeDlgControls::IdExitButton}
+                                << QList<int>{};
+    QTest::newRow("line widths") << u"lines"_s
+                                 << QList<int>{LineWidthDlgControls::IdSaveButton, LineWidthDlgControls::IdExitButton}
+                                 << QList<int>{};
+    QTest::newRow("add user") << u"adduser"_s
+                              << QList<int>{AddUserDlgControls::IdAddButton, AddUserDlgControls::IdCancelButton}
+                              << QList<int>{};
+    QTest::newRow("modify user") << u"modifyuser"_s
+                                 << QList<int>{ModifyUserDlgControls::IdModifyButton, ModifyUserDlgControls::IdCancelButton}
+                                 << QList<int>{};
+    QTest::newRow("delete user") << u"deleteuser"_s
+                                 << QList<int>{DeleteUserDlgControls::IdOkButton, DeleteUserDlgControls::IdCancelButton}
+                                 << QList<int>{};
+}
+
+void TestSettings::customControlsAttached()
+{
+    QFETCH(QString, window);
+    QFETCH(QList<int>, hoverButtons);
+    QFETCH(QList<int>, fullTextCombos);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    g_userName = u"admin"_s;
+
+    std::unique_ptr<QWidget> w;
+    if (window == u"main"_s)
+        w = std::make_unique<CReceiptDlg>();
+    else if (window == u"settings"_s)
+        w = std::make_unique<CSettingsDlg>();
+    else if (window == u"login"_s)
+        w = std::make_unique<CLoginDlg>();
+    else if (window == u"about"_s)
+        w = std::make_unique<CAboutDlg>();
+    else if (window == u"query"_s)
+        w = std::make_unique<CQueryDlg>([](const QString&, const QVariantList&) {});
+    else if (window == u"tenants"_s)
+        w = std::make_unique<CClientDlg>();
+    else if (window == u"fonts"_s)
+        w = std::make_unique<CFontSetDlg>();
+    else if (window == u"printer"_s)
+        w = std::make_unique<CPrinterDlg>();
+    else if (window == u"paper"_s)
+        w = std::make_unique<CPaperSizeDlg>();
+    else if (window == u"lines"_s)
+        w = std::make_unique<CLineWidthDlg>();
+    else if (window == u"adduser"_s)
+        w = std::make_unique<CAddUserDlg>();
+    else if (window == u"modifyuser"_s)
+        w = std::make_unique<CModifyUserDlg>();
+    else if (window == u"deleteuser"_s)
+        w = std::make_unique<CDeleteUserDlg>();
+    QVERIFY(w);
+
+    for (int id : hoverButtons) {
+        auto* b = Find<QPushButton>(w.get(), id);
+        QVERIFY2(b, qPrintable(QString::number(id)));
+        QVERIFY2(qobject_cast<CHoverButton*>(b), qPrintable(QString::number(id)));
+    }
+    // No plain push button is left anywhere in the window.
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        QVERIFY2(qobject_cast<CHoverButton*>(b), qPrintable(b->objectName() + u' ' + b->text()));
+    for (int id : fullTextCombos)
+        QVERIFY2(qobject_cast<CFullTextComboBox*>(Find<QComboBox>(w.get(), id)), qPrintable(QString::number(id)));
+}
+
+// BRENNIX_SCREENSHOTS=<folder> saves the items and users pages as they look
+// (docs/settings-items.png, settings-users.png).
+void TestSettings::screenshots()
+{
+    const QString dir = qEnvironmentVariable("BRENNIX_SCREENSHOTS");
+    if (dir.isEmpty())
+        QSKIP("BRENNIX_SCREENSHOTS not set");
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    g_addrLabel = u"房间地址"_s;
+    g_userName = u"admin"_s;
+    g_userRight = u"1"_s;
+    Fill(folder, u"addr_items"_s,
+         {u"幸福路3号101室"_s, u"幸福路3号102室"_s, u"东街5号201室"_s, u"南苑小区8栋302"_s});
+    const std::pair<QString, QString> users[] = {{u"admin"_s, u"1"_s}, {u"王会计"_s, u"0"_s}, {u"李出纳"_s, u"0"_s}};
+    for (const auto& [name, power] : users)
+        folder.exec(u"insert into [USER] ([userName],[power],[code]) values(?, ?, '')"_s, {name, power});
+
+    CSettingsDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* list = dlg.tab()->Page(CSettingsDlg::ItemsPageIndex)->findChild<QTableView*>();
+    QVERIFY(list);
+    ClickRow(list, 2);
+    QTest::qWait(100);
+    QVERIFY(dlg.grab().save(dir + u"/settings-items.png"_s));
+    dlg.tab()->tabBar()->setCurrentIndex(CSettingsDlg::UserPageIndex);
+    QTest::qWait(100);
+    QVERIFY(dlg.grab().save(dir + u"/settings-users.png"_s));
 }
 
 QTEST_MAIN(TestSettings)

@@ -16,7 +16,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -89,8 +91,17 @@ CItemsPage::CItemsPage(QWidget* parent)
     buttons->addWidget(m_btnModify);
     buttons->addWidget(m_btnDelete);
 
+    // The program icon beside the category choice, as on the users page.
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QIcon(QStringLiteral(":/brennix.png")).pixmap(40, 40));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* choice = new QHBoxLayout;
+    choice->addWidget(group, 1);
+    choice->addSpacing(6);
+    choice->addWidget(icon);
+
     auto* right = new QVBoxLayout;
-    right->addWidget(group);
+    right->addLayout(choice);
     right->addWidget(m_edit, 1);
     right->addLayout(buttons);
 
