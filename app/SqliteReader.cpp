@@ -75,6 +75,17 @@ SqliteReader::SqliteReader(CDatabase& db, const QString& sql, const QVariantList
     }
 }
 
+SqliteReader::SqliteReader(SqliteConnection& connection, const QString& sql, const QVariantList& params)
+    : m_db(connection.handle())
+    , m_st(Prepare(m_db, sql))
+{
+    if (!Bind(m_st, params)) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_finalize(m_st);
+        throw DbError(text);
+    }
+}
+
 SqliteReader::~SqliteReader()
 {
     sqlite3_finalize(m_st);
@@ -101,6 +112,53 @@ QString SqliteReader::String(int column) const
 {
     const QByteArrayView t = Utf8(column);
     return t.data() ? QString::fromUtf8(t) : QString();
+}
+
+SqliteConnection::SqliteConnection(CDatabase& db, int busyTimeoutMs)
+{
+    const char* file = sqlite3_db_filename(HandleOf(db), "main");
+    if (!file || !*file)
+        throw DbError(CannotOpenDatabaseText());
+    if (sqlite3_open_v2(file, &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError(CannotOpenDatabaseText());
+    }
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    EndRead();
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteConnection::BeginRead()
+{
+    if (m_reading)
+        return;
+    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        ThrowLast(m_db);
+    m_reading = true;
+    // Any read takes the shared lock, which the open transaction then keeps.
+    if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString text = DbErrorMessage(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        EndRead();
+        throw DbError(text);
+    }
+}
+
+void SqliteConnection::EndRead()
+{
+    if (!m_reading)
+        return;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_reading = false;
+}
+
+void SqliteConnection::Interrupt()
+{
+    sqlite3_interrupt(m_db);
 }
 
 SqliteBatch::SqliteBatch(CDatabase& db, const QString& sql)

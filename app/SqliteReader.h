@@ -3,7 +3,9 @@
 // the connection behind a CDatabase:
 //   SqliteReader  one SELECT read forward-only, each field in its stored type,
 //                 texts as the database's own UTF-8 bytes without a copy;
-//   SqliteBatch   one INSERT or UPDATE run for many rows in one transaction.
+//   SqliteBatch   one INSERT or UPDATE run for many rows in one transaction;
+//   SqliteConnection  a read-only connection of its own to the same file, for
+//                 long reads on a worker thread.
 // Parameters bind to '?' in order: whole numbers and booleans as integers,
 // doubles as reals, a null QVariant as NULL, anything else as its text. A
 // failing statement throws DbError with the database's own text, like CDatabase.
@@ -16,6 +18,8 @@
 #include <QString>
 #include <QVariantList>
 #include <sqlite3.h>
+
+class SqliteConnection;
 
 class SqliteReader {
 public:
@@ -31,6 +35,7 @@ public:
     // Prepares sql on db's connection and binds params. Throws DbError (a
     // closed connection gives CannotOpenDatabaseText()).
     SqliteReader(CDatabase& db, const QString& sql, const QVariantList& params = {});
+    SqliteReader(SqliteConnection& connection, const QString& sql, const QVariantList& params = {});
     ~SqliteReader();
     SqliteReader(const SqliteReader&) = delete;
     SqliteReader& operator=(const SqliteReader&) = delete;
@@ -74,6 +79,35 @@ private:
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_st = nullptr;
+};
+
+// A read-only connection to the file behind a CDatabase, opened beside it.
+// It belongs to one thread at a time: opened and prepared on one, it may be
+// handed to a worker thread that then alone uses it (Interrupt() excepted).
+class SqliteConnection {
+public:
+    // Opens the file of db read-only; a writer holding the file makes it
+    // wait up to busyTimeoutMs. Throws DbError (CannotOpenDatabaseText()).
+    explicit SqliteConnection(CDatabase& db, int busyTimeoutMs = 5000);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Starts a read transaction and takes the file's shared lock at once:
+    // every statement on this connection then sees the database as it is
+    // now, and no other connection can commit a change, until EndRead().
+    // Throws DbError.
+    void BeginRead();
+    void EndRead();
+    // Makes the statement running on this connection, on whatever thread,
+    // stop soon with an error. Safe to call from any thread.
+    void Interrupt();
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_reading = false;
 };
 
 class SqliteBatch {

@@ -1,7 +1,11 @@
 // brennix_bench_window DATABASE
-// Times the main window from construction to a filled record list on a copy of
-// DATABASE (for example one made by "brennix_bench 100000 big.ksj"), as a
-// successful login runs it. Prints "window_open_s: S" and "listed_rows: N".
+// Times the main window on a copy of DATABASE (for example one made by
+// "brennix_bench 100000 big.ksj"), as a successful login runs it:
+//   first_screen_s   construction to the window shown with the top of the list
+//   first_rows       the rows listed by then
+//   window_filled_s  construction to the whole list filled in the background
+//   ui_stall_max_ms  the longest gap between the ticks of a 10 ms timer meanwhile
+//   listed_rows      the rows listed in the end
 #include "app/AppState.h"
 #include "app/DataSource.h"
 #include "app/ui/WidgetServices.h"
@@ -11,8 +15,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -41,8 +47,33 @@ int main(int argc, char** argv)
     CReceiptDlg dlg;
     dlg.show();
     QCoreApplication::processEvents();
-    const double s = t.nsecsElapsed() / 1e9;
-    std::printf("window_open_s: %.3f\n", s);
-    std::printf("listed_rows: %d\n", dlg.recordModel() ? dlg.recordModel()->rowCount() : -1);
+    const double firstScreen = t.nsecsElapsed() / 1e9;
+    RecordListModel* model = dlg.recordModel();
+    const int firstRows = model ? model->rowCount() : -1;
+
+    QEventLoop loop;
+    QElapsedTimer tick;
+    qint64 stallNs = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        stallNs = std::max(stallNs, tick.nsecsElapsed());
+        tick.start();
+    });
+    if (model) {
+        QObject::connect(model, &RecordListModel::fillFinished, &loop, &QEventLoop::quit);
+        tick.start();
+        timer.start(10);
+        if (model->IsFilling())
+            loop.exec();
+        stallNs = std::max(stallNs, tick.nsecsElapsed());
+        timer.stop();
+    }
+    const double filled = t.nsecsElapsed() / 1e9;
+    std::printf("first_screen_s: %.3f\n", firstScreen);
+    std::printf("first_rows: %d\n", firstRows);
+    std::printf("window_filled_s: %.3f\n", filled);
+    std::printf("ui_stall_max_ms: %.1f\n", stallNs / 1e6);
+    std::printf("listed_rows: %d\n", model ? model->rowCount() : -1);
     return 0;
 }

@@ -12,11 +12,20 @@
 //   search_s        RecordListModel::Load of a search by part of an address over the whole date range
 //   search_floor_s  plain forward-only read of the same statement
 //   peak_mb         peak resident memory of the process
+// and, for the list filled in the background (RecordListModel::StartFill) as the
+// main window lists "所有记录":
+//   first_screen_s  start of the listing to the first screenful (64 rows) in the model
+//   fill_bg_s       start of the listing to every row listed, batches taken by the event loop
+//   ui_stall_max_ms the longest gap between the ticks of a 10 ms timer while it fills
+//   save_s          a new receipt saved, appended and summed with the list full (mean of 10)
+//   fill_peak_mb    peak resident memory from the start of that listing on
+//   fill_bg/floor: R
 //   fill/floor: R
 #include "app/Database.h"
 #include "app/DatabaseFiles.h"
 #include "app/SqliteReader.h"
 #include "desk/CsvExport.h"
+#include "desk/DeskStore.h"
 #include "desk/DisplayRange.h"
 #include "desk/Fees.h"
 #include "desk/RecordListModel.h"
@@ -25,6 +34,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -227,6 +238,62 @@ void Measure(CDatabase& db)
     std::fprintf(stderr, "%s (checksum %llu)\n", qPrintable(summary), static_cast<unsigned long long>(checksum));
 }
 
+
+// The list as the main window fills it: the first screen at once, the rest
+// in the background, the event loop ticking every 10 ms meanwhile.
+void MeasureBackgroundFill(CDatabase& db)
+{
+    const QString sql = StatementForRange(AllRecords, RangeBounds()).sql;
+    quint64 checksum = 0;
+    const double floorS = Floor(db, sql, checksum);
+    {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));   // peak memory from here on
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+    }
+    RecordListModel model;
+    QEventLoop loop;
+    QObject::connect(&model, &RecordListModel::fillFinished, &loop, &QEventLoop::quit);
+    QElapsedTimer clock, tick;
+    clock.start();
+    model.StartFill(db, sql, {}, true, QDate::currentDate(), 64);
+    const double firstScreenS = clock.nsecsElapsed() / 1e9;
+    qint64 stallNs = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    tick.start();
+    QObject::connect(&timer, &QTimer::timeout, [&] { stallNs = std::max(stallNs, tick.nsecsElapsed()); tick.start(); });
+    timer.start(10);
+    if (model.IsFilling())
+        loop.exec();
+    const double fillS = clock.nsecsElapsed() / 1e9;
+    stallNs = std::max(stallNs, tick.nsecsElapsed());
+    timer.stop();
+
+    const int saves = 10;
+    clock.start();
+    for (int i = 0; i < saves; ++i) {
+        ReceiptForm f;
+        f.number = DeskStore::NextReceiptNumber(db);
+        f.issueDate = QDateTime::currentDateTime();
+        f.address = QStringLiteral("1栋101室");
+        f.rent = QStringLiteral("800");
+        RecomputeTotal(f);
+        DeskStore::InsertReceipt(db, f);
+        model.AppendRow(f);
+        (void)model.SummaryText(QStringLiteral("热水费(吨)"));
+    }
+    const double saveS = clock.nsecsElapsed() / 1e9 / saves;
+
+    QTextStream out(stdout);
+    out << "first_screen_s: " << QString::number(firstScreenS, 'f', 3) << '\n';
+    out << "fill_bg_s: " << QString::number(fillS, 'f', 3) << '\n';
+    out << "ui_stall_max_ms: " << QString::number(stallNs / 1e6, 'f', 1) << '\n';
+    out << "save_s: " << QString::number(saveS, 'f', 4) << '\n';
+    out << "fill_peak_mb: " << QString::number(PeakMb(), 'f', 1) << '\n';
+    out << "fill_bg/floor: " << QString::number(fillS / floorS, 'f', 2) << '\n';
+    out.flush();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -255,6 +322,7 @@ int main(int argc, char** argv)
     try {
         Generate(db, n);
         Measure(db);
+        MeasureBackgroundFill(db);
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 2;

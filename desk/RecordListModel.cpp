@@ -1,16 +1,24 @@
 #include "desk/RecordListModel.h"
 
-#include "app/SqliteReader.h"
+#include "app/Numbers.h"
 #include "desk/Fees.h"
+#include "desk/RecordListFill.h"
+#include "app/SqliteReader.h"
 
+#include <QElapsedTimer>
 #include <QStringEncoder>
-#include <QVarLengthArray>
+#include <QTimer>
 #include <algorithm>
 #include <bit>
-#include <cmath>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+using RecordRows::Batch;
+using RecordRows::Cell;
+using RecordRows::Totals;
 
 namespace {
 
@@ -18,230 +26,8 @@ constexpr Qt::Alignment L = Qt::AlignLeft;
 constexpr Qt::Alignment C = Qt::AlignHCenter;
 constexpr Qt::Alignment R = Qt::AlignRight;
 
-// Column -> field of "select * from RECEIPT" for the columns copied as they are.
-constexpr int kFieldOf[RecordListModel::ColumnCount] = {
-    -1,  // 序号
-    1,   // NO
-    3,   // district
-    -1,  // Rdate, date part
-    -1,  // period
-    4, 5, 6, 7, 8, 9,   // water and electricity
-    22, 23, 24,         // third item
-    12, 13, 11, 14, 15, // TVfee, netfee, cleanfee, managefee, otherfee
-    10, 16,             // housefee, total_money
-    18, 19, 17,         // accountant, payee, Remark
-    26,                 // standby5
-};
-
-// The texts of one row while it is read; keeps its room from row to row.
-class Buffer {
-public:
-    qsizetype size() const { return m_size; }
-    const char16_t* constData() const { return m_data.get(); }
-    void clear() { m_size = 0; }
-    void cut(qsizetype size) { m_size = std::min(m_size, size); }
-    // Room for n more units at the end; added() then counts those written.
-    char16_t* room(qsizetype n)
-    {
-        if (m_capacity - m_size < n)
-            grow(m_size + n);
-        return m_data.get() + m_size;
-    }
-    void added(qsizetype n) { m_size += n; }
-    void append(char16_t c) { *room(1) = c; ++m_size; }
-
-private:
-    void grow(qsizetype need)
-    {
-        const qsizetype capacity = std::max<qsizetype>(need, std::max<qsizetype>(1024, m_capacity * 2));
-        auto data = std::make_unique_for_overwrite<char16_t[]>(size_t(capacity));
-        std::copy(m_data.get(), m_data.get() + m_size, data.get());
-        m_data = std::move(data);
-        m_capacity = capacity;
-    }
-    std::unique_ptr<char16_t[]> m_data;
-    qsizetype m_size = 0;
-    qsizetype m_capacity = 0;
-};
-
-// UTF-8 straight into the row buffer.
-void AppendUtf8(Buffer& b, QByteArrayView t)
-{
-    // UTF-16 never needs more units than UTF-8 has bytes.
-    b.added(Utf8ToUtf16(t.data(), t.size(), b.room(t.size())));
-}
-
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
-
-// The number of decimal digits of u.
-int DigitCount(unsigned long long u)
-{
-    static constexpr unsigned long long kPowers[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
-        1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
-        1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
-        10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
-    const int t = (std::bit_width(u | 1) * 1233) >> 12;   // floor(log10) or one more
-    return t + 1 - (u < kPowers[t] ? 1 : 0);
-}
-
-// The decimal digits of v, at least width of them (width at most 20).
-void AppendDigits(Buffer& b, long long v, int width)
-{
-    const bool negative = v < 0;
-    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    const int n = std::max(DigitCount(u), width);
-    char16_t* out = b.room(n + 1);
-    if (negative)
-        *out++ = u'-';
-    char16_t* p = out + n;
-    while (u >= 100) {
-        const unsigned pair = 2 * unsigned(u % 100);
-        u /= 100;
-        *--p = char16_t(kDigitPairs[pair + 1]);
-        *--p = char16_t(kDigitPairs[pair]);
-    }
-    if (u >= 10) {
-        *--p = char16_t(kDigitPairs[2 * u + 1]);
-        *--p = char16_t(kDigitPairs[2 * u]);
-    } else {
-        *--p = char16_t(u'0' + u);
-    }
-    while (p > out)
-        *--p = u'0';
-    b.added(n + (negative ? 1 : 0));
-}
-
-// The database's own text of a REAL value: SQLite writes "%!.15g". For the
-// values of this list (amounts with at most two decimals) that is the decimal
-// itself with ".0" for whole numbers; those are written here directly, every
-// other value is left to SQLite.
-bool AppendCents(Buffer& b, double v, bool money)
-{
-    if (!(std::fabs(v) < 1e12))
-        return false;
-    const double scaled = std::nearbyint(v * 100.0);
-    if (scaled / 100.0 != v || (v == 0 && std::signbit(v)))
-        return false;
-    const long long k = static_cast<long long>(scaled);
-    const unsigned long long u = static_cast<unsigned long long>(k < 0 ? -k : k);
-    const int frac = int(u % 100);
-    if (k < 0)
-        b.append(u'-');
-    AppendDigits(b, static_cast<long long>(u / 100), 1);
-    char16_t* out = b.room(3);
-    out[0] = u'.';
-    out[1] = char16_t(u'0' + frac / 10);
-    const bool second = money || frac % 10 != 0;
-    out[2] = char16_t(u'0' + frac % 10);
-    b.added(second ? 3 : 2);
-    return true;
-}
-
-// Appends a field as the database's text. When that text is the exact
-// writing of the stored number (so that reading it back gives the same
-// double), the number is put into *number and true is returned.
-bool AppendField(Buffer& b, const SqliteReader& r, int field, bool textOnly, bool money, double* number)
-{
-    if (!textOnly) {
-        switch (r.ColumnType(field)) {
-        case SqliteReader::Null:
-            return false;
-        case SqliteReader::Float: {
-            const double v = r.Double(field);
-            if (AppendCents(b, v, money)) {
-                *number = v;
-                return true;
-            }
-            break;
-        }
-        case SqliteReader::Integer: {
-            const qint64 v = r.Int64(field);
-            AppendDigits(b, v, 1);
-            if (money) {
-                b.append(u'.');
-                b.append(u'0');
-                b.append(u'0');
-            }
-            *number = double(v);
-            return v > -(1LL << 53) && v < (1LL << 53);
-        }
-        default:
-            break;
-        }
-    }
-    AppendUtf8(b, r.Utf8(field));
-    return false;
-}
-
-// "%.4d-%.2d-%.2d"
-void AppendDate(Buffer& b, const QDate& d)
-{
-    int year = 0, month = 0, day = 0;
-    d.getDate(&year, &month, &day);
-    AppendDigits(b, year, 4);
-    b.append(u'-');
-    AppendDigits(b, month, 2);
-    b.append(u'-');
-    AppendDigits(b, day, 2);
-}
-
-int DigitsAt(const char* s, int n, int from, int count)
-{
-    int v = 0;
-    for (int i = from; i < from + count && i < n; ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            break;
-        v = v * 10 + (s[i] - '0');
-    }
-    return v;
-}
-
-// "start至end" of the charge period stored as its end (Tdate) and its length.
-void AppendPeriod(Buffer& b, const SqliteReader& r, const QDate& today)
-{
-    const QByteArrayView endText = r.Utf8(27);
-    const char* t = endText.data();
-    const int n = int(endText.size());
-    QDate end;
-    int endLength = 0;
-    if (t && n >= 4 && DigitsAt(t, n, 0, 4) > 1998) {
-        end = QDate(DigitsAt(t, n, 0, 4), DigitsAt(t, n, 5, 2), DigitsAt(t, n, 8, 2));
-        endLength = n;
-        for (int i = 0; i < n; ++i)
-            if (t[i] == ' ') {
-                endLength = i;
-                break;
-            }
-    }
-    const bool haveEnd = end.isValid();
-    if (!haveEnd)
-        end = today;
-    const QByteArrayView daysText = r.Utf8(28);
-    const char* days = daysText.data();
-    qint64 d = 0;
-    if (days) {
-        // A whole number of days, as "%d" wrote it.
-        const qsizetype dn = daysText.size();
-        qsizetype i = 0;
-        while (i < dn && days[i] == ' ')
-            ++i;
-        const bool negative = i < dn && days[i] == '-';
-        if (i < dn && (days[i] == '-' || days[i] == '+'))
-            ++i;
-        for (; i < dn && days[i] >= '0' && days[i] <= '9' && d < 100000000; ++i)
-            d = d * 10 + (days[i] - '0');
-        if (negative)
-            d = -d;
-    }
-    AppendDate(b, end.addDays(-d));
-    b.append(u'至');
-    if (haveEnd)
-        AppendUtf8(b, endText.first(endLength));
-    else
-        AppendDate(b, today);
-}
+// The longest the event loop gives to listing arrived rows in one go.
+constexpr qint64 kSliceMs = 5;
 
 } // namespace
 
@@ -336,128 +122,262 @@ QString RecordListModel::HeaderText(int column) const
     return column >= 0 && column < ColumnCount ? m_headers[column] : QString();
 }
 
+RecordListModel::~RecordListModel()
+{
+    StopFill();
+}
+
+void RecordListModel::StopFill()
+{
+    m_fill.reset();   // stops the worker and waits for it
+    m_pending.clear();
+    m_held.clear();
+    m_heldTotals = Totals();
+    m_fillSorts.clear();
+    m_aggregate.reset();
+}
+
+void RecordListModel::ResetRows()
+{
+    StopFill();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_walk = Walk();
+    m_blocks.clear();
+    m_totals = Totals();
+    m_fillListed = Totals();
+    m_listed = 0;
+}
+
 void RecordListModel::Load(CDatabase& db, const QString& sql, const QVariantList& params, bool periodOn,
                            const QDate& today)
 {
     beginResetModel();
-    m_rows.clear();
-    // The chunks are written anew from the first; those left over are freed at the end.
-    m_chunk = 0;
-    m_chunkUsed = 0;
-    m_sums = Sums();
+    ResetRows();
     struct EndReset {
         RecordListModel* m;
         ~EndReset()
         {
-            const size_t keep = m->m_rows.empty() ? 0 : m->m_chunk + 1;
-            if (m->m_chunks.size() > keep)
-                m->m_chunks.resize(keep);
-            if (keep == 0)
-                m->m_chunkUsed = 0;
+            m->UpdateSums();
             m->endResetModel();
+            emit m->summaryChanged();
         }
     } endReset{this};
 
     SqliteReader r(db, sql, params);
-    if (r.ColumnCount() < 29)
-        throw DbError(QStringLiteral("记录列表需要 RECEIPT 的全部列"));
+    RecordRows::BatchReader reader(r, periodOn, today);
+    bool end = false;
+    while (!end)
+        AddBatch(reader.Read(RecordListFill::kBatchRows * 4, &end), false);
+}
 
-    // Columns declared as text hold only texts, so their type is not asked.
-    std::array<bool, ColumnCount> textOnly{};
-    for (int c = 0; c < ColumnCount; ++c)
-        textOnly[c] = kFieldOf[c] >= 0 && r.HasTextAffinity(kFieldOf[c]);
+void RecordListModel::StartFill(CDatabase& db, const QString& sql, const QVariantList& params, bool periodOn,
+                                const QDate& today, int firstRows)
+{
+    beginResetModel();
+    ResetRows();
+    std::unique_ptr<Batch> first;
+    try {
+        m_fill = std::make_unique<RecordListFill>(db, sql, params, periodOn, today, firstRows, &first);
+    } catch (...) {
+        m_fill.reset();
+        UpdateSums();
+        endResetModel();
+        emit summaryChanged();
+        throw;
+    }
+    const bool last = first->last;
+    AddBatch(std::move(first), false);
+    if (last)
+        m_fill.reset();
+    UpdateSums();
+    endResetModel();
+    emit summaryChanged();
+    if (!m_fill) {
+        emit fillFinished();
+        return;
+    }
+    m_wakePosted = false;
+    m_fill->Start([this] {
+        // On the worker: one call on its way at a time is enough.
+        if (!m_wakePosted.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { TakeBatches(false); }, Qt::QueuedConnection);
+    });
+}
 
-    Buffer b;
-    int k = 0;
-    while (r.Next()) {
-        b.clear();
-        Row row;
-        // The numbers read for the summed columns, where their texts were written from them.
-        std::array<double, ColumnCount> number;
-        std::array<bool, ColumnCount> haveNumber{};
-        for (int c = 0; c < ColumnCount; ++c) {
-            row.start[c] = quint16(b.size());
-            switch (c) {
-            case ColSeq:
-                AppendDigits(b, k + 1, 1);
-                break;
-            case ColDate: {
-                const QByteArrayView t = r.Utf8(2);
-                const qsizetype blank = t.indexOf(' ');
-                AppendUtf8(b, blank >= 0 ? t.first(blank) : t);
-                break;
-            }
-            case ColPeriod:
-                if (periodOn)
-                    AppendPeriod(b, r, today);
-                break;
-            default:
-                haveNumber[c] = AppendField(b, r, kFieldOf[c], textOnly[c], IsMoneyColumn(c), &number[c]);
-            }
-            if (b.size() > 0xFFFF) {   // a runaway text: cut the row's texts here
-                b.cut(row.start[c]);
-                haveNumber[c] = false;
-            }
+void RecordListModel::WaitForFill()
+{
+    if (!m_fill || m_taking)
+        return;
+    m_fill->Wait();
+    TakeBatches(true);
+}
+
+void RecordListModel::TakeBatches(bool all)
+{
+    if (!m_fill || m_taking)
+        return;
+    m_taking = true;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto& b : m_fill->Take())
+        m_pending.push_back(std::move(b));
+    if (auto sums = m_fill->TakeAggregate()) {
+        m_aggregate = sums;
+        UpdateSums();
+        emit summaryChanged();
+    }
+    bool summed = false;
+    while (!m_pending.empty()) {
+        std::unique_ptr<Batch> b = std::move(m_pending.front());
+        m_pending.pop_front();
+        const bool last = b->last;
+        const QString error = b->error;
+        AddBatch(std::move(b), true);
+        summed = true;
+        if (last) {
+            m_taking = false;
+            m_wakePosted = false;
+            FinishFill(error);
+            return;
         }
-        row.start[ColumnCount] = quint16(b.size());
-        StoreText(row, b.constData(), b.size());
-        auto value = [&](int c) { return haveNumber[c] ? number[c] : ReadNumber(ViewOf(row, c)); };
-        m_sums.water += value(ColWaterFee);
-        m_sums.elec += value(ColElecFee);
-        m_sums.third += value(ColThirdFee);
-        m_sums.rent += value(ColRent);
-        m_sums.total += value(ColTotal);
-        m_rows.push_back(std::move(row));
-        ++k;
+        if (!all && clock.elapsed() >= kSliceMs)
+            break;
+    }
+    m_taking = false;
+    if (summed) {
+        // Once the database's sums are there, rows coming do not change the
+        // figures: the line is left alone then.
+        const Sums before = m_sums;
+        UpdateSums();
+        if (std::memcmp(&before, &m_sums, sizeof(Sums)) != 0)
+            emit summaryChanged();
+    }
+    if (!m_pending.empty()) {
+        // The rest after a pause, in which the event loop sees to its
+        // timers and input as well as to what was posted.
+        QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { TakeBatches(false); });
+        return;
+    }
+    m_wakePosted = false;
+    // A batch pushed while the flag was still set posted no call of its own.
+    if (m_fill && m_fill->HasNews() && !m_wakePosted.exchange(true))
+        QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { TakeBatches(false); });
+}
+
+void RecordListModel::AddBatch(std::unique_ptr<Batch> b, bool signal)
+{
+    const size_t count = b->offsets.size();
+    if (count == 0)
+        return;
+    const unsigned char* block = b->block.get();
+    m_blocks.push_back(std::move(b->block));
+    m_fillListed += b->totals;
+    // Rows that come after a sort asked for while filling wait for the last.
+    const bool hold = !m_fillSorts.empty();
+    std::vector<Row>& into = hold ? m_held : m_rows;
+    const int first = int(m_rows.size());
+    if (signal && !hold)
+        beginInsertRows(QModelIndex(), first, first + int(count) - 1);
+    if (into.capacity() < into.size() + count)
+        into.reserve(std::max(into.size() + count, 2 * into.capacity()));   // grows by doubling
+    for (quint32 offset : b->offsets)
+        into.push_back(Row{block + offset, ++m_listed});
+    if (hold) {
+        m_heldTotals += b->totals;
+    } else {
+        m_totals += b->totals;
+        if (signal)
+            endInsertRows();
     }
 }
 
-namespace {
-constexpr qsizetype kChunkSize = 1 << 20;   // UTF-16 units per chunk (2 MB)
-} // namespace
-
-void RecordListModel::StoreText(Row& row, const char16_t* text, qsizetype length)
+void RecordListModel::FinishFill(const QString& error)
 {
-    if (m_chunks.empty() || m_chunkUsed + length > kChunkSize) {
-        if (!m_chunks.empty() && m_chunkUsed > 0)
-            ++m_chunk;
-        if (m_chunk >= m_chunks.size())
-            m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(kChunkSize));
-        m_chunkUsed = 0;
+    m_fill.reset();
+    if (!m_fillSorts.empty()) {
+        // The rows that waited join the list, and the whole list is put in
+        // the order the sorts give on a full list: each sort in turn again.
+        // As each keeps the order of rows that compare equal, and the rows
+        // there were sorted before all come before those that waited, this
+        // is the order of the same sorts on the full listing.
+        if (!m_held.empty()) {
+            const int first = int(m_rows.size());
+            beginInsertRows(QModelIndex(), first, first + int(m_held.size()) - 1);
+            m_rows.insert(m_rows.end(), m_held.begin(), m_held.end());
+            m_totals += m_heldTotals;
+            endInsertRows();
+        }
+        std::vector<Row> rows = m_rows;
+        for (const auto& [column, order] : m_fillSorts) {
+            const std::vector<quint32> perm = SortedOrder(rows, column, order);
+            std::vector<Row> next(rows.size());
+            for (size_t i = 0; i < perm.size(); ++i)
+                next[i] = rows[perm[i]];
+            rows.swap(next);
+        }
+        // Fill rows carry distinct 序号 (nothing is appended while filling).
+        std::vector<int> posOfSeq(m_listed + 1, -1);
+        for (size_t i = 0; i < rows.size(); ++i)
+            posOfSeq[rows[i].seq] = int(i);
+        std::vector<int> newPos(m_rows.size());
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            newPos[i] = posOfSeq[m_rows[i].seq];
+        Reorder(std::move(rows), newPos);
     }
-    row.chunk = quint32(m_chunk);
-    row.offset = quint32(m_chunkUsed);
-    std::copy(text, text + length, m_chunks[m_chunk].get() + m_chunkUsed);
-    m_chunkUsed += length;
+    m_held.clear();
+    m_held.shrink_to_fit();
+    m_heldTotals = Totals();
+    m_fillSorts.clear();
+    m_aggregate.reset();
+    UpdateSums();
+    emit summaryChanged();
+    if (!error.isEmpty())
+        emit fillFailed(error);
+    emit fillFinished();
 }
 
-QStringView RecordListModel::ViewOf(const Row& r, int column) const
+Totals RecordListModel::ShownTotals() const
 {
-    return QStringView(m_chunks[r.chunk].get() + r.offset + r.start[column],
-                       r.start[column + 1] - r.start[column]);
+    // While filling: the database's sums of the listing, corrected by what
+    // changed in the list since (rows deleted, rewritten).
+    if (m_fill && m_aggregate)
+        return *m_aggregate + (m_totals + m_heldTotals - m_fillListed);
+    return m_totals;
 }
 
-void RecordListModel::AddToSums(const Row& r)
+Totals RecordListModel::RecountedTotals() const
 {
-    m_sums.water += ReadNumber(ViewOf(r, ColWaterFee));
-    m_sums.elec += ReadNumber(ViewOf(r, ColElecFee));
-    m_sums.third += ReadNumber(ViewOf(r, ColThirdFee));
-    m_sums.rent += ReadNumber(ViewOf(r, ColRent));
-    m_sums.total += ReadNumber(ViewOf(r, ColTotal));
+    Totals t;
+    for (const Row& r : m_rows)
+        t += RecordRows::RowTotals(r.cells);
+    return t;
+}
+
+void RecordListModel::UpdateSums()
+{
+    const Totals t = ShownTotals();
+    m_sums.water = t.Value(RecordRows::SumWater);
+    m_sums.elec = t.Value(RecordRows::SumElec);
+    m_sums.third = t.Value(RecordRows::SumThird);
+    m_sums.rent = t.Value(RecordRows::SumRent);
+    m_sums.total = t.Value(RecordRows::SumTotal);
+}
+
+void RecordListModel::RecomputeSummary()
+{
+    m_totals = RecountedTotals();
+    UpdateSums();
+    emit summaryChanged();
 }
 
 RecordListModel::Row RecordListModel::MakeRow(const std::array<QString, ColumnCount>& texts)
 {
-    QVarLengthArray<char16_t, 1024> b;
-    Row r;
-    for (int c = 0; c < ColumnCount; ++c) {
-        r.start[c] = quint16(b.size());
-        const QStringView t = QStringView(texts[c]).left(0xFFFF / ColumnCount);
-        b.append(reinterpret_cast<const char16_t*>(t.data()), t.size());
-    }
-    r.start[ColumnCount] = quint16(b.size());
-    StoreText(r, b.constData(), b.size());
-    return r;
+    RecordRows::RowWriter w;
+    for (int c = 1; c < ColumnCount; ++c)
+        w.Text(texts[size_t(c)]);
+    m_blocks.push_back(w.TakeBlock());
+    return Row{m_blocks.back().get(), 0};
 }
 
 void RecordListModel::FillFromForm(std::array<QString, ColumnCount>& t, const ReceiptForm& f) const
@@ -497,38 +417,61 @@ void RecordListModel::FillFromForm(std::array<QString, ColumnCount>& t, const Re
 
 int RecordListModel::AppendRow(const ReceiptForm& form)
 {
+    WaitForFill();
     const int n = int(m_rows.size());
     std::array<QString, ColumnCount> t;
-    t[ColSeq] = QString::number(n + 1);
     FillFromForm(t, form);
+    Row row = MakeRow(t);
+    row.seq = quint32(n + 1);
     beginInsertRows(QModelIndex(), n, n);
-    m_rows.push_back(MakeRow(t));
+    m_rows.push_back(row);
+    m_totals += RecordRows::RowTotals(row.cells);
     endInsertRows();
+    UpdateSums();
+    emit summaryChanged();
     return n;
 }
 
 int RecordListModel::FindReceipt(const QString& receiptNo) const
 {
-    for (size_t r = 0; r < m_rows.size(); ++r)
-        if (ViewOf(m_rows[r], ColNo) == receiptNo)
+    const QByteArray wanted = receiptNo.toUtf8();
+    const std::string_view want(wanted.constData(), size_t(wanted.size()));
+    std::string rendered;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const Cell c = CellOf(m_rows[r], ColNo);
+        if (c.tag == RecordRows::TagText) {
+            if (std::string_view(c.text, size_t(c.size)) == want)
+                return int(r);
+            continue;
+        }
+        rendered.clear();
+        RecordRows::AppendCellUtf8(rendered, c);
+        if (rendered == want)
             return int(r);
+    }
     return -1;
 }
 
 int RecordListModel::RefreshRow(const QString& receiptNo, const ReceiptForm& form, int hintRow)
 {
+    WaitForFill();
     int row = -1;
-    if (hintRow >= 0 && hintRow < rowCount() && textView(hintRow, ColNo) == receiptNo)
+    if (hintRow >= 0 && hintRow < rowCount() && text(hintRow, ColNo) == receiptNo)
         row = hintRow;
     else
         row = FindReceipt(receiptNo);
     if (row < 0)
         return -1;
     std::array<QString, ColumnCount> t;
-    t[ColSeq] = text(row, ColSeq);
     FillFromForm(t, form);
-    m_rows[row] = MakeRow(t);
+    Row fresh = MakeRow(t);
+    fresh.seq = m_rows[size_t(row)].seq;
+    m_totals -= RecordRows::RowTotals(m_rows[size_t(row)].cells);
+    m_totals += RecordRows::RowTotals(fresh.cells);
+    m_rows[size_t(row)] = fresh;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    UpdateSums();
+    emit summaryChanged();
     return row;
 }
 
@@ -547,27 +490,22 @@ void RecordListModel::RemoveRowsAt(QList<int> rows)
         if (first < 0 || last >= rowCount())
             continue;
         beginRemoveRows(QModelIndex(), first, last);
+        for (int r = first; r <= last; ++r)
+            m_totals -= RecordRows::RowTotals(m_rows[size_t(r)].cells);
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
         endRemoveRows();
     }
+    UpdateSums();
+    emit summaryChanged();
 }
 
 void RecordListModel::Clear()
 {
     beginResetModel();
-    m_rows.clear();
-    m_chunks.clear();
-    m_chunk = 0;
-    m_chunkUsed = 0;
-    m_sums = Sums();
+    ResetRows();
+    UpdateSums();
     endResetModel();
-}
-
-void RecordListModel::RecomputeSummary()
-{
-    m_sums = Sums();
-    for (const Row& r : m_rows)
-        AddToSums(r);
+    emit summaryChanged();
 }
 
 QString RecordListModel::SummaryText(const QString& thirdCaption) const
@@ -577,11 +515,47 @@ QString RecordListModel::SummaryText(const QString& thirdCaption) const
              FormatMoney(m_sums.third), FormatMoney(m_sums.total));
 }
 
+RecordRows::Cell RecordListModel::CellOf(const Row& row, int column) const
+{
+    return RecordRows::CellAt(row.cells, column);
+}
+
 QStringView RecordListModel::textView(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
         return {};
-    return ViewOf(m_rows[row], column);
+    const Row& r = m_rows[size_t(row)];
+    const char* utf8 = nullptr;
+    qsizetype size = 0;
+    m_written.clear();
+    if (column == ColSeq) {
+        m_written = std::to_string(r.seq);
+    } else {
+        const unsigned char* p = r.cells;
+        int k = 1;
+        if (m_walk.row == r.cells && column > m_walk.column) {
+            p = m_walk.next;
+            k = m_walk.column + 1;
+        }
+        Cell c;
+        for (; k <= column; ++k)
+            c = RecordRows::NextCell(p);
+        m_walk = Walk{r.cells, column, p};
+        if (c.tag == RecordRows::TagText) {
+            utf8 = c.text;
+            size = c.size;
+        } else {
+            RecordRows::AppendCellUtf8(m_written, c);
+        }
+    }
+    if (!utf8) {
+        utf8 = m_written.data();
+        size = qsizetype(m_written.size());
+    }
+    if (m_textBuffer.size() < size_t(size) + 1)
+        m_textBuffer.resize(size_t(size) + 64);
+    const qsizetype units = Utf8ToUtf16(utf8, size, m_textBuffer.data());
+    return QStringView(m_textBuffer.data(), units);
 }
 
 QString RecordListModel::text(int row, int column) const
@@ -620,7 +594,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return text(index.row(), index.column());
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Columns()[index.column()].align | Qt::AlignVCenter);
+        return QVariant::fromValue(Columns()[size_t(index.column())].align | Qt::AlignVCenter);
     default:
         return QVariant();
     }
@@ -644,79 +618,182 @@ void RecordListModel::HeaderClicked(int column)
     sort(column, m_sort.Click(column));
 }
 
+namespace {
+
+// A double as an unsigned number of the same order (zeros of either sign alike).
+quint64 OrderedBits(double d)
+{
+    if (d == 0)
+        d = 0;
+    const quint64 bits = std::bit_cast<quint64>(d);
+    return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+}
+
+quint64 OrderedBits(qint64 v)
+{
+    return quint64(v) ^ (quint64(1) << 63);
+}
+
+} // namespace
+
+namespace {
+
+// Positions 0..n-1 ordered by their keys; equal keys keep their order (a
+// least-significant-digit radix sort, a byte at a time, skipping the bytes
+// all keys share).
+std::vector<quint32> StableOrder(const std::vector<quint64>& keys)
+{
+    struct Item {
+        quint64 key;
+        quint32 pos;
+    };
+    const size_t n = keys.size();
+    std::vector<Item> items(n), next(n);
+    quint64 differ = 0;
+    for (size_t i = 0; i < n; ++i) {
+        items[i] = {keys[i], quint32(i)};
+        differ |= keys[i] ^ keys[0];
+    }
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((differ >> shift) & 0xFF) == 0)
+            continue;
+        std::array<size_t, 257> count{};
+        for (const Item& it : items)
+            ++count[((it.key >> shift) & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b)
+            count[size_t(b) + 1] += count[size_t(b)];
+        for (const Item& it : items)
+            next[count[(it.key >> shift) & 0xFF]++] = it;
+        items.swap(next);
+    }
+    std::vector<quint32> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = items[i].pos;
+    return order;
+}
+
+struct CellKeyHash {
+    size_t operator()(const std::pair<qint64, qint64>& k) const
+    {
+        return std::hash<qint64>()(k.first * 1000003 ^ k.second);
+    }
+};
+
+} // namespace
+
+std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, int column, Qt::SortOrder order)
+{
+    // Each row's key is built once, as one number that orders like the
+    // column's comparison; rows with equal keys keep their order.
+    const size_t n = rows.size();
+    std::vector<quint64> keys(n);
+    switch (ColumnSortKind(column)) {
+    case SortInteger:
+        for (size_t r = 0; r < n; ++r)
+            keys[r] = OrderedBits(column == ColSeq ? qint64(rows[r].seq)
+                                                   : RecordRows::CellInteger(RecordRows::CellAt(rows[r].cells, column)));
+        break;
+    case SortDecimal:
+        for (size_t r = 0; r < n; ++r)
+            keys[r] = OrderedBits(RecordRows::CellNumber(RecordRows::CellAt(rows[r].cells, column)));
+        break;
+    case SortChineseDate:
+        for (size_t r = 0; r < n; ++r)
+            keys[r] = OrderedBits(ChineseDateKey(RecordRows::CellText(RecordRows::CellAt(rows[r].cells, column))));
+        break;
+    case SortText: {
+        // Each distinct text is written out and keyed once (by its bytes in
+        // the Chinese code page); the rows then sort by the rank of their text.
+        std::unordered_map<std::string_view, quint32> textIds;
+        std::unordered_map<std::pair<qint64, qint64>, quint32, CellKeyHash> valueIds[8];
+        std::vector<std::string> written;   // texts of the cells stored as numbers or dates
+        std::vector<std::string_view> distinct;
+        std::vector<quint32> idOf(n);
+        for (size_t r = 0; r < n; ++r) {
+            const Cell c = RecordRows::CellAt(rows[r].cells, column);
+            if (c.tag == RecordRows::TagText || c.tag == RecordRows::TagEmpty) {
+                const std::string_view t(c.text ? c.text : "", size_t(c.size));
+                auto [it, added] = textIds.try_emplace(t, quint32(distinct.size()));
+                if (added)
+                    distinct.push_back(t);
+                idOf[r] = it->second;
+            } else {
+                auto [it, added] = valueIds[c.tag].try_emplace({c.a, c.b}, quint32(distinct.size()));
+                if (added) {
+                    written.emplace_back();
+                    RecordRows::AppendCellUtf8(written.back(), c);
+                    distinct.push_back({});   // set below, once written stops moving
+                }
+                idOf[r] = it->second;
+            }
+        }
+        // The written texts, in the order they were met among the distinct ones.
+        for (size_t d = 0, w = 0; d < distinct.size(); ++d)
+            if (distinct[d].data() == nullptr)
+                distinct[d] = written[w++];
+        QStringEncoder encoder("GB18030");
+        std::string keyBytes;
+        std::vector<std::pair<size_t, size_t>> keySpan(distinct.size());
+        for (size_t d = 0; d < distinct.size(); ++d) {
+            const size_t at = keyBytes.size();
+            const std::string_view t = distinct[d];
+            if (std::all_of(t.begin(), t.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+                keyBytes.append(t);
+            else
+                AppendTextSortKey(encoder, QString::fromUtf8(t.data(), qsizetype(t.size())), keyBytes);
+            keySpan[d] = {at, keyBytes.size() - at};
+        }
+        auto key = [&](quint32 d) { return std::string_view(keyBytes.data() + keySpan[d].first, keySpan[d].second); };
+        std::vector<quint32> byKey(distinct.size());
+        std::iota(byKey.begin(), byKey.end(), 0u);
+        std::sort(byKey.begin(), byKey.end(), [&](quint32 a, quint32 b) { return key(a) < key(b); });
+        std::vector<quint32> rank(distinct.size());
+        quint32 current = 0;
+        for (size_t i = 0; i < byKey.size(); ++i) {
+            if (i > 0 && key(byKey[i - 1]) != key(byKey[i]))
+                ++current;
+            rank[byKey[i]] = current;
+        }
+        for (size_t r = 0; r < n; ++r)
+            keys[r] = rank[idOf[r]];
+        break;
+    }
+    }
+    if (order == Qt::DescendingOrder)
+        for (quint64& k : keys)
+            k = ~k;
+    return StableOrder(keys);
+}
+
+void RecordListModel::Reorder(std::vector<Row> rows, const std::vector<int>& newPosOfOld)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after << index(newPosOfOld[size_t(i.row())], i.column());
+    m_rows.swap(rows);
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void RecordListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount)
         return;
     m_sort.Set(column, order);
-    const int n = rowCount();
+    if (m_fill)
+        m_fillSorts.push_back({column, order});
+    const size_t n = m_rows.size();
     if (n < 2)
         return;
-
-    // Each row's value is taken once; the comparisons then work on the values.
-    const SortKind kind = ColumnSortKind(column);
-    std::vector<int> perm(n);
-    std::iota(perm.begin(), perm.end(), 0);
-    auto sortBy = [&](const auto& keys) {
-        if (m_sort.ascending())
-            std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return keys[a] < keys[b]; });
-        else
-            std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return keys[b] < keys[a]; });
-    };
-    switch (kind) {
-    case SortInteger: {
-        std::vector<qint64> keys(n);
-        for (int r = 0; r < n; ++r)
-            keys[r] = ReadInteger(textView(r, column));
-        sortBy(keys);
-        break;
-    }
-    case SortDecimal: {
-        std::vector<double> keys(n);
-        for (int r = 0; r < n; ++r)
-            keys[r] = ReadNumber(textView(r, column));
-        sortBy(keys);
-        break;
-    }
-    case SortChineseDate: {
-        std::vector<qint64> keys(n);
-        for (int r = 0; r < n; ++r)
-            keys[r] = ChineseDateKey(textView(r, column));
-        sortBy(keys);
-        break;
-    }
-    case SortText: {
-        // The texts' keys in the Chinese code page's bytes, all in one buffer.
-        QStringEncoder encoder("GB18030");
-        std::string bytes;
-        std::vector<std::pair<quint32, quint32>> spans(n);
-        for (int r = 0; r < n; ++r) {
-            const size_t at = bytes.size();
-            AppendTextSortKey(encoder, textView(r, column), bytes);
-            spans[r] = {quint32(at), quint32(bytes.size() - at)};
-        }
-        std::vector<std::string_view> keys(n);   // compares as unsigned bytes
-        for (int r = 0; r < n; ++r)
-            keys[r] = std::string_view(bytes.data() + spans[r].first, spans[r].second);
-        sortBy(keys);
-        break;
-    }
-    }
-
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const std::vector<quint32> perm = SortedOrder(m_rows, column, order);
+    std::vector<Row> sorted(n);
     std::vector<int> newPos(n);
-    for (int i = 0; i < n; ++i)
-        newPos[perm[i]] = i;
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& i : before)
-        after << index(newPos[i.row()], i.column());
-    std::vector<Row> sorted;
-    sorted.reserve(n);
-    for (int i = 0; i < n; ++i)
-        sorted.push_back(std::move(m_rows[perm[i]]));
-    m_rows.swap(sorted);
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    for (size_t i = 0; i < n; ++i) {
+        sorted[i] = m_rows[perm[i]];
+        newPos[perm[i]] = int(i);
+    }
+    Reorder(std::move(sorted), newPos);
 }

@@ -1,11 +1,21 @@
 #pragma once
-// The record list: the 25 columns of every listed receipt, the running totals
-// behind the summary line, and sorting by a column as the column's kind
-// (money, number, text). The main window shows it in its sortable
-// list (CSortListCtrl), which paints the row bands and turns header clicks
-// into sort().
+// The record list: the 25 columns of every listed receipt, the totals behind
+// the summary line, and sorting by a column as the column's kind (money,
+// number, text). The main window shows it in its sortable list
+// (CSortListCtrl), which paints the row bands and turns header clicks into
+// sort().
+//
+// Rows are kept compactly (RecordRows): numbers as numbers, texts as UTF-8.
+// A listing either reads every row at once (Load) or fills in the background
+// (StartFill): the top of the list is there when StartFill returns, the rest
+// arrives in batches from a worker thread with its own connection, taken in
+// short slices of the event loop. While it fills, the summary shows the
+// database's own sums of the listing; the totals are then kept exactly
+// (millionths) as rows come, go and change, so they always equal a fresh
+// pass over the list. WaitForFill() finishes a running fill at once.
 #include "app/Database.h"
 #include "desk/ReceiptForm.h"
+#include "desk/RecordRows.h"
 #include "search/SortCompare.h"
 #include "search/SortToggle.h"
 
@@ -15,8 +25,13 @@
 #include <QStringList>
 #include <QVariantList>
 #include <array>
+#include <atomic>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
+
+class RecordListFill;
 
 class RecordListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -67,6 +82,7 @@ public:
     };
 
     explicit RecordListModel(QObject* parent = nullptr);
+    ~RecordListModel() override;
 
     // Takes the headers of columns 2 and 11-17 from the form's captions.
     void SetCaptions(const ReceiptForm& form);
@@ -79,24 +95,45 @@ public:
     // as today. Throws DbError.
     void Load(CDatabase& db, const QString& sql, const QVariantList& params = {},
               bool periodOn = false, const QDate& today = QDate::currentDate());
-    // Appends a row for a receipt just saved; returns its row.
+    // The same listing, filled in the background: reads the first firstRows
+    // rows (the screenful at the top) before it returns, the rest on a
+    // worker thread with a read-only connection of its own to db's file.
+    // Statement errors throw DbError here; an error later on stops the fill
+    // where it is and is reported by fillFailed().
+    void StartFill(CDatabase& db, const QString& sql, const QVariantList& params = {}, bool periodOn = false,
+                   const QDate& today = QDate::currentDate(), int firstRows = 64);
+    // True while a fill still has rows to come.
+    bool IsFilling() const { return m_fill != nullptr; }
+    // Blocks until the fill has listed every row (at once when none runs).
+    // Printing, exporting and saving use it so they never see half a list.
+    void WaitForFill();
+
+    // Appends a row for a receipt just saved (after the fill); returns its row.
     int AppendRow(const ReceiptForm& form);
     // Rewrites columns 1-24 of the row listing receiptNo (hintRow first when
     // it lists that number); returns the row, or -1 when it is not listed.
     int RefreshRow(const QString& receiptNo, const ReceiptForm& form, int hintRow = -1);
     // Removes the given rows (any order); the others keep their 序号.
     void RemoveRowsAt(QList<int> rows);
+    // Empties the list (stopping a fill).
     void Clear();
 
-    // Recomputes the five sums from the texts in the list.
+    // The five sums shown: kept up to date by every change, so there is
+    // nothing to recompute; RecomputeSummary() makes the full pass over the
+    // list anyway (its result is the same).
     void RecomputeSummary();
     const Sums& sums() const { return m_sums; }
+    // The exact totals behind sums(), and those of a fresh pass over the rows.
+    RecordRows::Totals ShownTotals() const;
+    RecordRows::Totals RecountedTotals() const;
     // "汇总:房租: %.2f元  水费: %.2f元  电费: %.2f元  %s: %.2f元  总额: %.2f元"
     QString SummaryText(const QString& thirdCaption) const;
 
     // The texts of one row, columns 0-24 (printing and export read them).
     QStringList rowTexts(int row) const;
     QString text(int row, int column) const;
+    // The same text, written into a buffer of the model: valid until the
+    // next textView() or text() call (for reading many cells without a copy each).
     QStringView textView(int row, int column) const;
     // The first row listing a receipt number, or -1.
     int FindReceipt(const QString& receiptNo) const;
@@ -112,33 +149,70 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // Sorts by the column, compared as its ColumnSortKind.
+    // Sorts by the column, compared as its ColumnSortKind, keeping the order
+    // of rows that compare equal. While the list fills, the rows there are
+    // sorted at once and those still to come wait; once the last has come,
+    // the whole list is put in the order the same clicks give on a full list.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+signals:
+    // The summary figures changed (rows came, went or changed).
+    void summaryChanged();
+    // A fill has listed its last row (or stopped on an error).
+    void fillFinished();
+    // A fill stopped on a database error; the rows read before it stay.
+    void fillFailed(const QString& error);
+
 private:
-    // One row: its 25 texts lie one after another in a chunk of the text
-    // store; start[c] is where column c begins, relative to the row's offset.
+    // One row: its cells (RecordRows) in a block that never moves, and its 序号.
     struct Row {
-        quint32 chunk = 0;
-        quint32 offset = 0;
-        std::array<quint16, ColumnCount + 1> start{};
+        const unsigned char* cells = nullptr;
+        quint32 seq = 0;
     };
-    // Copies a row's texts into the store and sets row.chunk and row.offset.
-    void StoreText(Row& row, const char16_t* text, qsizetype length);
+    void ResetRows();
+    void StopFill();
+    // Takes the fill's batches, for about a frame's time unless all.
+    void TakeBatches(bool all);
+    void AddBatch(std::unique_ptr<RecordRows::Batch> batch, bool signal);
+    void FinishFill(const QString& error);
     Row MakeRow(const std::array<QString, ColumnCount>& texts);
-    QStringView ViewOf(const Row& row, int column) const;
     void FillFromForm(std::array<QString, ColumnCount>& texts, const ReceiptForm& form) const;
-    void AddToSums(const Row& row);
-    void SetRow(int row, const std::array<QString, ColumnCount>& texts);
+    RecordRows::Cell CellOf(const Row& row, int column) const;
+    // The rows' order by a column: positions in rows, best first.
+    static std::vector<quint32> SortedOrder(const std::vector<Row>& rows, int column, Qt::SortOrder order);
+    // Puts the rows in a new order, taking the persistent indexes along.
+    void Reorder(std::vector<Row> rows, const std::vector<int>& newPosOfOld);
+    void UpdateSums();
 
     std::vector<Row> m_rows;
-    // The rows' texts, in chunks that never move once written. Texts of rows
-    // removed or rewritten stay until the next listing, which writes the
-    // chunks anew from the first.
-    std::vector<std::unique_ptr<char16_t[]>> m_chunks;
-    size_t m_chunk = 0;          // the chunk being written
-    qsizetype m_chunkUsed = 0;   // units written in it
+    // The rows' cells: one block per batch of a listing, one per row added
+    // after it. Cells of rows removed or rewritten stay until the next listing.
+    std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
     std::array<QString, ColumnCount> m_headers;
-    Sums m_sums;
-    SortToggle m_sort;   // the last sort
+    RecordRows::Totals m_totals;   // the rows in the list
+    Sums m_sums;                   // the figures shown
+    SortToggle m_sort;             // the last sort
+
+    // The running fill.
+    std::unique_ptr<RecordListFill> m_fill;
+    std::deque<std::unique_ptr<RecordRows::Batch>> m_pending;   // taken, not yet listed
+    std::atomic<bool> m_wakePosted{false};          // a call to TakeBatches is on its way
+    quint32 m_listed = 0;                            // rows the listing gave so far
+    RecordRows::Totals m_fillListed;                 // their totals, as they came
+    std::optional<RecordRows::Totals> m_aggregate;   // the database's sums of the listing
+    // Sorts asked for while filling; rows that came after the first wait in m_held.
+    std::vector<std::pair<int, Qt::SortOrder>> m_fillSorts;
+    std::vector<Row> m_held;
+    RecordRows::Totals m_heldTotals;
+    bool m_taking = false;
+    // Where the last text() stopped in its row, so a row read column after
+    // column (painting, printing, export) is walked once.
+    struct Walk {
+        const unsigned char* row = nullptr;
+        int column = 0;
+        const unsigned char* next = nullptr;
+    };
+    mutable Walk m_walk;
+    mutable std::vector<char16_t> m_textBuffer;   // textView()'s text
+    mutable std::string m_written;                // a number or date written out
 };

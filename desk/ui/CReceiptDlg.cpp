@@ -986,18 +986,35 @@ void CReceiptDlg::LoadRecordList()
     const RangeStatement st = StatementForRange(m_nDisplayRange, ComputeRangeBounds(m_clock()));
     if (st.sql.isEmpty()) {
         m_model->Clear();
+        RecomputeSummary();
     } else {
-        m_model->Load(m_dbMain, st.sql, st.params, g_periodOn);
+        FillRecordList(st.sql, st.params);
     }
-    m_summary->setText(m_model->SummaryText(m_form.thirdCaption));
     ShowDisplayRange();
 }
 
 void CReceiptDlg::LoadRecordListFromQuery(const QString& sql, const QVariantList& params)
 {
-    m_model->Load(m_dbMain, sql, params, g_periodOn);
-    m_summary->setText(m_model->SummaryText(m_form.thirdCaption));
+    FillRecordList(sql, params);
     ShowDisplayRange();
+}
+
+// The top of the list is listed before this returns, the rest fills in the
+// background while the window stays usable; the summary line follows the model.
+void CReceiptDlg::FillRecordList(const QString& sql, const QVariantList& params)
+{
+    connect(m_model, &RecordListModel::summaryChanged, this, &CReceiptDlg::RecomputeSummary, Qt::UniqueConnection);
+    disconnect(m_model, &RecordListModel::fillFailed, this, nullptr);
+    connect(m_model, &RecordListModel::fillFailed, this,
+            [this](const QString& error) { MessageBox(error, QString(), Prompt::Stop, Prompt::Ok); });
+    const int screenRows = m_list->viewport()->height() / std::max(1, m_list->verticalHeader()->defaultSectionSize()) + 1;
+    try {
+        m_model->StartFill(m_dbMain, sql, params, g_periodOn, QDate::currentDate(), std::max(64, screenRows));
+    } catch (...) {
+        RecomputeSummary();
+        throw;
+    }
+    RecomputeSummary();
 }
 
 // Only the range combo is refreshed after a listing: the rest of the form may
@@ -1031,9 +1048,9 @@ void CReceiptDlg::SelectSavedRow(int row, bool only)
         m_list->SelectRow(row, true);
 }
 
+// The model keeps its sums as rows come, go and change; only the line is written here.
 void CReceiptDlg::RecomputeSummary()
 {
-    m_model->RecomputeSummary();
     m_summary->setText(m_model->SummaryText(m_form.thirdCaption));
 }
 
@@ -1041,9 +1058,10 @@ void CReceiptDlg::OnDisplayRangeChanged(int index)
 {
     takeControls();
     m_nDisplayRange = index;
-    LoadRecordList();
+    // Stored before the listing: a write waits while a fill reads.
     if (CanStoreSettings())
         DeskStore::StoreDisplayRange(m_dbMain, m_nDisplayRange);
+    LoadRecordList();
 }
 
 QList<QStringList> CReceiptDlg::SelectedRowTexts() const
@@ -1126,11 +1144,13 @@ void CReceiptDlg::OnDataMenu()
 }
 void CReceiptDlg::OnExport()
 {
+    m_model->WaitForFill();   // the whole list, never one still filling
     DataMaintenanceActions::ExportCsv(this, *m_model);
 }
 
 void CReceiptDlg::OnRestoreDatabase()
 {
+    m_model->WaitForFill();   // no reader of the list left on the file it replaces
     DataMaintenanceActions::RestoreDatabase(this, m_dbMain);
 }
 
@@ -1141,6 +1161,7 @@ void CReceiptDlg::OnBackupDatabase()
 
 void CReceiptDlg::OnRestartBookkeeping()
 {
+    m_model->WaitForFill();
     DataMaintenanceActions::RestartBookkeeping(this, m_dbMain);
 }
 

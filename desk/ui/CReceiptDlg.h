@@ -77,6 +77,7 @@ public:
     void FillStaffCombos();
     void LoadRecordList();
     void LoadRecordListFromQuery(const QString& sql, const QVariantList& params);
+    void FillRecordList(const QString& sql, const QVariantList& params);
     void AppendRecordRow();
     void RefreshRecordRow(int row);
     void RecomputeSummary();

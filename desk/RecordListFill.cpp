@@ -1,0 +1,167 @@
+#include "desk/RecordListFill.h"
+
+#include "app/Database.h"
+#include "app/SqliteReader.h"
+
+using RecordRows::Batch;
+
+RecordListFill::RecordListFill(CDatabase& db, const QString& sql, const QVariantList& params, bool periodOn,
+                               const QDate& today, int firstRows, std::unique_ptr<Batch>* first)
+    : m_connection(std::make_unique<SqliteConnection>(db))
+{
+    m_connection->BeginRead();
+    m_reader = std::make_unique<SqliteReader>(*m_connection, sql, params);
+    m_batches = std::make_unique<RecordRows::BatchReader>(*m_reader, periodOn, today);
+    bool end = false;
+    *first = m_batches->Read(std::max(1, firstRows), &end);
+    (*first)->last = end;
+    if (end) {
+        m_done = true;
+        m_batches.reset();
+        m_reader.reset();
+        m_connection->EndRead();
+        return;
+    }
+    // The sums of the same rows, asked of the database on a connection that
+    // must not wait: while a writer waits for this listing to end, no new
+    // reader may start, and the sums are then simply left to the listing.
+    try {
+        m_sumConnection = std::make_unique<SqliteConnection>(db, 0);
+        m_sumReader = std::make_unique<SqliteReader>(
+            *m_sumConnection,
+            QStringLiteral("select total(waterfee), total(elecfee), total(standby3), total(housefee), "
+                           "total(total_money) from (")
+                + sql + QStringLiteral(")"),
+            params);
+    } catch (const DbError&) {
+        m_sumReader.reset();
+        m_sumConnection.reset();
+    }
+}
+
+RecordListFill::~RecordListFill()
+{
+    Stop();
+    m_sumReader.reset();
+    m_sumConnection.reset();
+    m_batches.reset();
+    m_reader.reset();
+    m_connection.reset();
+}
+
+void RecordListFill::Start(std::function<void()> wake)
+{
+    if (m_done || m_worker.joinable())
+        return;
+    m_wake = std::move(wake);
+    m_worker = std::thread([this] { Run(); });
+}
+
+void RecordListFill::Stop()
+{
+    m_cancel = true;
+    if (m_sumConnection)
+        m_sumConnection->Interrupt();
+    if (m_connection)
+        m_connection->Interrupt();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void RecordListFill::Push(std::unique_ptr<Batch> batch)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(batch));
+    }
+    if (m_wake)
+        m_wake();
+}
+
+void RecordListFill::Run()
+{
+    // The sums run beside the rows, in the snapshot this connection holds.
+    if (m_sumReader)
+        m_summer = std::thread([this] { RunAggregate(); });
+    try {
+        bool end = false;
+        int rows = kFirstBatchRows;
+        while (!end && !m_cancel.load(std::memory_order_relaxed)) {
+            std::unique_ptr<Batch> b = m_batches->Read(rows, &end, &m_cancel);
+            rows = std::min(2 * rows, kBatchRows);
+            if (m_cancel.load(std::memory_order_relaxed))
+                break;
+            b->last = end;
+            Push(std::move(b));
+        }
+    } catch (const DbError& e) {
+        if (!m_cancel.load()) {
+            auto b = std::make_unique<Batch>();
+            b->last = true;
+            b->error = e.text();
+            Push(std::move(b));
+        }
+    }
+    if (m_summer.joinable())
+        m_summer.join();
+    // Ends the snapshot: writers may go on.
+    m_batches.reset();
+    m_reader.reset();
+    m_connection->EndRead();
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_doneChanged.notify_all();
+}
+
+void RecordListFill::RunAggregate()
+{
+    try {
+        const bool found = m_sumReader->Next();
+        RecordRows::Totals t;
+        for (int i = 0; found && i < RecordRows::SummedCount; ++i)
+            t.v[size_t(i)] = RecordRows::MillionthsOf(m_sumReader->Double(i));
+        // Done with the statement: its lock goes now, not with the fill.
+        m_sumReader.reset();
+        if (!found)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_aggregate = t;
+        }
+        if (m_wake)
+            m_wake();
+    } catch (const DbError&) {
+        // Busy or interrupted: the listing's own sums follow with its last row.
+        m_sumReader.reset();
+    }
+}
+
+std::deque<std::unique_ptr<Batch>> RecordListFill::Take()
+{
+    std::lock_guard lock(m_mutex);
+    std::deque<std::unique_ptr<Batch>> out;
+    out.swap(m_queue);
+    return out;
+}
+
+bool RecordListFill::HasNews()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_queue.empty() || m_aggregate.has_value();
+}
+
+std::optional<RecordRows::Totals> RecordListFill::TakeAggregate()
+{
+    std::lock_guard lock(m_mutex);
+    std::optional<RecordRows::Totals> t;
+    t.swap(m_aggregate);
+    return t;
+}
+
+void RecordListFill::Wait()
+{
+    std::unique_lock lock(m_mutex);
+    m_doneChanged.wait(lock, [this] { return m_done || !m_worker.joinable(); });
+}
