@@ -75,21 +75,6 @@ QStringList FilesStarting(const QString& dir, const QString& prefix)
     return QDir(dir).entryList({prefix + u'*'}, QDir::Files | QDir::Hidden);
 }
 
-// While a window runs modally: calls f with the modal window once it is up.
-// The watch ends with owner, so a window that never comes leaves nothing behind.
-void WhenModal(QObject* owner, std::function<void(QWidget*)> f)
-{
-    auto* timer = new QTimer(owner);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            f(w);
-        }
-    });
-    timer->start(20);
-}
-
 void ConfirmPassword(QWidget* dlg, const QString& password)
 {
     dlg->findChild<QLineEdit*>(QString::number(DeleteUserDlgControls::IdPassword))->setText(password);
@@ -527,13 +512,13 @@ void TestDataMaintenance::restartRefused()
 
     QObject watch;
     bool dialogShown = false;
-    WhenModal(&watch, [&](QWidget* w) {
+    WhenModal([&](QWidget* w) {
         dialogShown = true;
         if (!password.isEmpty())
             ConfirmPassword(w, password);
         if (w->isVisible())
             CancelDialog(w);
-    });
+    }, &watch);
     CDatabase mainDb;
     QVERIFY(mainDb.OpenFile(folder.databasePath()));
     const QByteArray before = Digest(folder.databasePath());
@@ -574,7 +559,7 @@ void TestDataMaintenance::restartStartsEmptyAndKeepsOldDatabase()
     prompt.clear();
 
     QObject watch;
-    WhenModal(&watch, [](QWidget* w) { ConfirmPassword(w, u"pw"_s); });
+    WhenModal([](QWidget* w) { ConfirmPassword(w, u"pw"_s); }, &watch);
     DataMaintenanceActions::RestartBookkeeping(nullptr, mainDb);
 
     QCOMPARE(prompt.records.size(), 2);

@@ -98,3 +98,16 @@ QString ProgramFolder::value(const QString& sql, const QVariantList& params)
     const QList<QStringList> r = rows(sql, params);
     return r.isEmpty() || r.first().isEmpty() ? QString() : r.first().first();
 }
+
+void WhenModal(std::function<void(QWidget*)> f, QObject* owner)
+{
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            f(w);
+        }
+    });
+    timer->start(20);
+}

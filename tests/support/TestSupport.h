@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <functional>
+
+class QWidget;
 
 struct PromptRecord {
     QString text;
@@ -111,3 +114,7 @@ private:
 // Where the build put the program, the empty database and the schema.
 QString BuildDir();
 QString ProgramPath();   // the brennix executable
+
+// While a window runs modally: calls f with the modal window once it is up
+// (looked for every 20 ms). With an owner, the wait ends with the owner.
+void WhenModal(std::function<void(QWidget*)> f, QObject* owner = nullptr);

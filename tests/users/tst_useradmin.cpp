@@ -41,20 +41,6 @@ W* Child(QWidget* parent, int id)
     return w;
 }
 
-// While a window runs modally: calls f with the modal window once it is up.
-void WhenModal(std::function<void(QWidget*)> f)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            f(w);
-        }
-    });
-    timer->start(20);
-}
-
 void AddUser(ProgramFolder& folder, const QString& name, const QString& power, const QString& code)
 {
     folder.exec(u"insert into [USER] ([userName],[power],[code]) values(?, ?, ?)"_s, {name, power, code});
