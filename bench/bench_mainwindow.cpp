@@ -6,6 +6,8 @@
 //   window_filled_s  construction to the whole list filled in the background
 //   ui_stall_max_ms  the longest gap between the ticks of a 10 ms timer meanwhile
 //   listed_rows      the rows listed in the end
+//   longest_event_ms the longest single event meanwhile, with its type and receiver
+// With BRENNIX_BENCH_EVENTS set, every event over 15 ms is named on stderr.
 #include "app/AppState.h"
 #include "app/DataSource.h"
 #include "app/ui/WidgetServices.h"
@@ -20,10 +22,46 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+// Times every event the window's thread handles, to name the longest.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ > 0) {
+            const bool r = QApplication::notify(receiver, event);
+            --m_depth;
+            return r;
+        }
+        QElapsedTimer t;
+        t.start();
+        const int type = int(event->type());
+        const bool r = QApplication::notify(receiver, event);
+        --m_depth;
+        const qint64 ns = t.nsecsElapsed();
+        if (m_on && ns > 15000000 && std::getenv("BRENNIX_BENCH_EVENTS"))
+            std::fprintf(stderr, "event %d to %s: %.1f ms\n", type, receiver->metaObject()->className(), ns / 1e6);
+        if (m_on && ns > longestNs) {
+            longestNs = ns;
+            longestType = type;
+            longestClass = receiver->metaObject()->className();
+        }
+        return r;
+    }
+    bool m_on = false;
+    int m_depth = 0;
+    qint64 longestNs = 0;
+    int longestType = 0;
+    QByteArray longestClass;
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: brennix_bench_window DATABASE\n");
         return 1;
@@ -63,6 +101,7 @@ int main(int argc, char** argv)
     if (model) {
         QObject::connect(model, &RecordListModel::fillFinished, &loop, &QEventLoop::quit);
         tick.start();
+        app.m_on = true;
         timer.start(10);
         if (model->IsFilling())
             loop.exec();
@@ -75,5 +114,7 @@ int main(int argc, char** argv)
     std::printf("window_filled_s: %.3f\n", filled);
     std::printf("ui_stall_max_ms: %.1f\n", stallNs / 1e6);
     std::printf("listed_rows: %d\n", model ? model->rowCount() : -1);
+    std::printf("longest_event_ms: %.1f (type %d to %s)\n", app.longestNs / 1e6, app.longestType,
+                app.longestClass.constData());
     return 0;
 }

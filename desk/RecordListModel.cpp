@@ -28,6 +28,10 @@ constexpr Qt::Alignment R = Qt::AlignRight;
 
 // The longest the event loop gives to listing arrived rows in one go.
 constexpr qint64 kSliceMs = 5;
+// How often rows that came are handed to the view while the list fills:
+// every insertion makes the view lay itself out again, which costs more
+// than taking a batch.
+constexpr int kShowMs = 150;
 
 } // namespace
 
@@ -92,6 +96,8 @@ SortKind RecordListModel::ColumnSortKind(int column)
 RecordListModel::RecordListModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, &RecordListModel::ShowArrived);
     for (int c = 0; c < ColumnCount; ++c)
         m_headers[c] = QString::fromUtf16(Columns()[c].header);
 }
@@ -131,6 +137,9 @@ void RecordListModel::StopFill()
 {
     m_fill.reset();   // stops the worker and waits for it
     m_pending.clear();
+    m_showTimer.stop();
+    m_arrived.clear();
+    m_arrivedTotals = Totals();
     m_held.clear();
     m_heldTotals = Totals();
     m_fillSorts.clear();
@@ -198,6 +207,7 @@ void RecordListModel::StartFill(CDatabase& db, const QString& sql, const QVarian
         return;
     }
     m_wakePosted = false;
+    m_shownClock.start();
     m_fill->Start([this] {
         // On the worker: one call on its way at a time is enough.
         if (!m_wakePosted.exchange(true))
@@ -236,6 +246,7 @@ void RecordListModel::TakeBatches(bool all)
         AddBatch(std::move(b), true);
         summed = true;
         if (last) {
+            ShowArrived();
             m_taking = false;
             m_wakePosted = false;
             FinishFill(error);
@@ -245,6 +256,12 @@ void RecordListModel::TakeBatches(bool all)
             break;
     }
     m_taking = false;
+    if (!m_arrived.empty()) {
+        if (m_shownClock.isValid() && m_shownClock.elapsed() >= kShowMs)
+            ShowArrived();
+        else if (!m_showTimer.isActive())
+            m_showTimer.start(std::max(1, kShowMs - int(m_shownClock.isValid() ? m_shownClock.elapsed() : 0)));
+    }
     if (summed) {
         // Once the database's sums are there, rows coming do not change the
         // figures: the line is left alone then.
@@ -273,23 +290,37 @@ void RecordListModel::AddBatch(std::unique_ptr<Batch> b, bool signal)
     const unsigned char* block = b->block.get();
     m_blocks.push_back(std::move(b->block));
     m_fillListed += b->totals;
-    // Rows that come after a sort asked for while filling wait for the last.
+    // Rows that come after a sort asked for while filling wait for the last;
+    // the others wait for the next time rows are shown (ShowArrived).
     const bool hold = !m_fillSorts.empty();
-    std::vector<Row>& into = hold ? m_held : m_rows;
-    const int first = int(m_rows.size());
-    if (signal && !hold)
-        beginInsertRows(QModelIndex(), first, first + int(count) - 1);
+    std::vector<Row>& into = hold ? m_held : signal ? m_arrived : m_rows;
     if (into.capacity() < into.size() + count)
         into.reserve(std::max(into.size() + count, 2 * into.capacity()));   // grows by doubling
     for (quint32 offset : b->offsets)
         into.push_back(Row{block + offset, ++m_listed});
-    if (hold) {
+    if (hold)
         m_heldTotals += b->totals;
-    } else {
+    else if (signal)
+        m_arrivedTotals += b->totals;
+    else
         m_totals += b->totals;
-        if (signal)
-            endInsertRows();
-    }
+}
+
+void RecordListModel::ShowArrived()
+{
+    m_showTimer.stop();
+    m_shownClock.start();
+    if (m_arrived.empty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(m_arrived.size()) - 1);
+    if (m_rows.capacity() < m_rows.size() + m_arrived.size())
+        m_rows.reserve(std::max(m_rows.size() + m_arrived.size(), 2 * m_rows.capacity()));
+    m_rows.insert(m_rows.end(), m_arrived.begin(), m_arrived.end());
+    m_totals += m_arrivedTotals;
+    m_arrived.clear();
+    m_arrivedTotals = Totals();
+    endInsertRows();
 }
 
 void RecordListModel::FinishFill(const QString& error)
@@ -342,7 +373,7 @@ Totals RecordListModel::ShownTotals() const
     // While filling: the database's sums of the listing, corrected by what
     // changed in the list since (rows deleted, rewritten).
     if (m_fill && m_aggregate)
-        return *m_aggregate + (m_totals + m_heldTotals - m_fillListed);
+        return *m_aggregate + (m_totals + m_arrivedTotals + m_heldTotals - m_fillListed);
     return m_totals;
 }
 
@@ -709,9 +740,31 @@ std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, 
         std::vector<std::string> written;   // texts of the cells stored as numbers or dates
         std::vector<std::string_view> distinct;
         std::vector<quint32> idOf(n);
+        // A text repeated in a batch is read at its first writing, so most
+        // cells share the address of their bytes with many others: a table
+        // by that address (or by the value, for numbers and dates) finds
+        // their text's id without hashing the bytes again.
+        struct Seen {
+            quint64 a = 0, b = 0;   // the bytes' address and size, or the value
+            quint32 id = 0;
+            int tag = -1;
+        };
+        constexpr size_t kSeenBits = 16;
+        std::vector<Seen> seen(size_t(1) << kSeenBits);
+        auto slotOf = [](quint64 a, quint64 b) {
+            return size_t(((a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull) >> (64 - kSeenBits));
+        };
         for (size_t r = 0; r < n; ++r) {
             const Cell c = RecordRows::CellAt(rows[r].cells, column);
-            if (c.tag == RecordRows::TagText || c.tag == RecordRows::TagEmpty) {
+            const bool isText = c.tag == RecordRows::TagText || c.tag == RecordRows::TagEmpty;
+            const quint64 a = isText ? quint64(reinterpret_cast<quintptr>(c.text)) : quint64(c.a);
+            const quint64 b = isText ? quint64(c.size) : quint64(c.b);
+            Seen& slot = seen[slotOf(a, b)];
+            if (slot.tag == int(c.tag) && slot.a == a && slot.b == b) {
+                idOf[r] = slot.id;
+                continue;
+            }
+            if (isText) {
                 const std::string_view t(c.text ? c.text : "", size_t(c.size));
                 auto [it, added] = textIds.try_emplace(t, quint32(distinct.size()));
                 if (added)
@@ -726,6 +779,7 @@ std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, 
                 }
                 idOf[r] = it->second;
             }
+            slot = Seen{a, b, idOf[r], int(c.tag)};
         }
         // The written texts, in the order they were met among the distinct ones.
         for (size_t d = 0, w = 0; d < distinct.size(); ++d)
@@ -783,8 +837,10 @@ void RecordListModel::sort(int column, Qt::SortOrder order)
     if (column < 0 || column >= ColumnCount)
         return;
     m_sort.Set(column, order);
-    if (m_fill)
+    if (m_fill) {
+        ShowArrived();   // the rows that came so far are sorted now
         m_fillSorts.push_back({column, order});
+    }
     const size_t n = m_rows.size();
     if (n < 2)
         return;

@@ -21,8 +21,10 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 #include <array>
 #include <atomic>
@@ -174,6 +176,8 @@ private:
     // Takes the fill's batches, for about a frame's time unless all.
     void TakeBatches(bool all);
     void AddBatch(std::unique_ptr<RecordRows::Batch> batch, bool signal);
+    // Hands the rows that came since the last time to the view.
+    void ShowArrived();
     void FinishFill(const QString& error);
     Row MakeRow(const std::array<QString, ColumnCount>& texts);
     void FillFromForm(std::array<QString, ColumnCount>& texts, const ReceiptForm& form) const;
@@ -205,6 +209,11 @@ private:
     std::vector<Row> m_held;
     RecordRows::Totals m_heldTotals;
     bool m_taking = false;
+    // Rows taken while filling but not yet shown, and when rows were last shown.
+    std::vector<Row> m_arrived;
+    RecordRows::Totals m_arrivedTotals;
+    QElapsedTimer m_shownClock;
+    QTimer m_showTimer;
     // Where the last text() stopped in its row, so a row read column after
     // column (painting, printing, export) is walked once.
     struct Walk {

@@ -55,6 +55,54 @@ CSortListCtrl::CSortListCtrl(QWidget* parent)
     v->setSectionResizeMode(QHeaderView::Fixed);
 }
 
+void CSortListCtrl::setModel(QAbstractItemModel* newModel)
+{
+    for (const QMetaObject::Connection& c : m_modelWatch)
+        disconnect(c);
+    m_modelWatch.clear();
+    QTableView::setModel(newModel);
+    m_appendedOutOfSight = false;
+    m_needFullLayout = true;
+    if (!newModel)
+        return;
+    // Anything else that changes the rows needs the full layout and repaint.
+    auto full = [this] { m_needFullLayout = true; };
+    m_modelWatch = {
+        connect(newModel, &QAbstractItemModel::modelReset, this, full),
+        connect(newModel, &QAbstractItemModel::layoutChanged, this, full),
+        connect(newModel, &QAbstractItemModel::rowsRemoved, this, full),
+        connect(newModel, &QAbstractItemModel::rowsMoved, this, full),
+        connect(newModel, &QAbstractItemModel::columnsInserted, this, full),
+        connect(newModel, &QAbstractItemModel::columnsRemoved, this, full),
+    };
+}
+
+void CSortListCtrl::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QTableView::rowsInserted(parent, start, end);
+    // Out of sight: the rows on screen already fill the viewport and the
+    // new rows start after the last of them.
+    const int lastShown = rowAt(viewport()->height() - 1);
+    const bool outOfSight = !parent.isValid() && isVisible() && lastShown >= 0 && start > lastShown &&
+                            start == model()->rowCount() - (end - start + 1);
+    if (outOfSight)
+        m_appendedOutOfSight = true;
+    else
+        m_needFullLayout = true;
+}
+
+void CSortListCtrl::doItemsLayout()
+{
+    const bool onlyAppended = m_appendedOutOfSight && !m_needFullLayout;
+    m_appendedOutOfSight = false;
+    m_needFullLayout = false;
+    if (onlyAppended) {
+        updateGeometries();
+        return;
+    }
+    QTableView::doItemsLayout();
+}
+
 QColor CSortListCtrl::RowColor(int row)
 {
     return row % 2 == 0 ? QColor(210, 231, 180) : QColor(Qt::white);

@@ -17,6 +17,8 @@ class CSortListCtrl : public QTableView {
     Q_OBJECT
 public:
     explicit CSortListCtrl(QWidget* parent = nullptr);
+    void setModel(QAbstractItemModel* model) override;
+    void doItemsLayout() override;
 
     // The background of the row at a position on screen: light green on even
     // rows, white on odd ones.
@@ -44,8 +46,17 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Rows appended below the rows on screen (a list filling in the
+    // background) leave the picture as it is: only the scroll bar follows,
+    // the view is not repainted for them.
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
+    // Rows were appended out of sight since the last layout; something else
+    // changed that needs the full layout and repaint.
+    bool m_appendedOutOfSight = false;
+    bool m_needFullLayout = false;
+    QList<QMetaObject::Connection> m_modelWatch;   // the model's changes watched for that
     // Trailing columns of width 0 lie beyond the header's end, where the
     // header's own resizing does not reach; they are widened here.
     int TrailingZeroSectionAt(int x) const;
