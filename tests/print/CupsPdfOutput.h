@@ -2,6 +2,9 @@
 // The output folder of the cups-pdf test queue, shared by the tests that print
 // through the real spooler and read back the PDF it writes.
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,4 +45,29 @@ inline QMap<QString, QDateTime> PdfFiles(const QString& dir)
     for (const QFileInfo& fi : QDir(dir).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
         files.insert(fi.absoluteFilePath(), fi.lastModified());
     return files;
+}
+
+// Waits (bounded) for the job's PDF: a file that is new or rewritten since
+// before, that no longer grows and that pdfinfo reads whole.
+inline QString WaitForJob(const QString& dir, const QMap<QString, QDateTime>& before, int timeoutMs = 90000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        const auto now = PdfFiles(dir);
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            if (before.value(it.key()) == it.value())
+                continue;
+            const qint64 size = QFileInfo(it.key()).size();
+            QTest::qWait(300);
+            if (QFileInfo(it.key()).size() != size)
+                continue;
+            QProcess info;
+            info.start(QStringLiteral("pdfinfo"), {it.key()});
+            if (info.waitForFinished(60000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0)
+                return it.key();
+        }
+        QTest::qWait(200);
+    }
+    return QString();
 }

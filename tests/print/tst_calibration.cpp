@@ -50,27 +50,6 @@ bool Run(const QString& program, const QStringList& args, QByteArray* out = null
     return true;
 }
 
-// Waits (bounded) for a PDF that is new or rewritten since before and that
-// pdfinfo reads whole.
-QString WaitForJob(const QString& dir, const QMap<QString, QDateTime>& before, int timeoutMs = 90000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        const auto now = PdfFiles(dir);
-        for (auto it = now.cbegin(); it != now.cend(); ++it) {
-            if (before.value(it.key()) == it.value())
-                continue;
-            const qint64 size = QFileInfo(it.key()).size();
-            QTest::qWait(300);
-            if (QFileInfo(it.key()).size() == size && Run(u"pdfinfo"_s, {it.key()}))
-                return it.key();
-        }
-        QTest::qWait(200);
-    }
-    return QString();
-}
-
 // The frame's left and top edges on the first page of pdf, in pixels at dpi;
 // (-1, -1) when the page cannot be rendered.
 QPoint FrameCorner(const QString& pdf, const QString& workDir, int dpi = Dpi)

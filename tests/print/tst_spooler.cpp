@@ -50,28 +50,6 @@ PdfInfo ReadPdfInfo(const QString& pdf)
     return info;
 }
 
-// Waits (bounded) for the job's PDF: a file that is new or rewritten since
-// before, and that pdfinfo reads whole.
-QString WaitForJob(const QString& dir, const QMap<QString, QDateTime>& before, int timeoutMs = 90000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        const auto now = PdfFiles(dir);
-        for (auto it = now.cbegin(); it != now.cend(); ++it) {
-            if (before.value(it.key()) == it.value())
-                continue;
-            // Settled: pdfinfo reads it and it does not grow any more.
-            const qint64 size = QFileInfo(it.key()).size();
-            QTest::qWait(300);
-            if (QFileInfo(it.key()).size() == size && ReadPdfInfo(it.key()).pages > 0)
-                return it.key();
-        }
-        QTest::qWait(200);
-    }
-    return QString();
-}
-
 QSizeF Points(int tenthMmW, int tenthMmH)
 {
     return QSizeF(tenthMmW / 254.0 * 72.0, tenthMmH / 254.0 * 72.0);
