@@ -1,6 +1,8 @@
-// brennix_bench [N] [database]
+// brennix_bench [N] [database] [--reuse]
 // Makes a database of N receipts (default 100000) from the empty NewBrennix.nksj
-// beside the program, then prints one "name: value" line per figure:
+// beside the program, then prints one "name: value" line per figure. With
+// --reuse an existing database file is measured as it is (a million receipts
+// take minutes to make; each run adds the 10 receipts of save_s).
 //   floor_s         plain forward-only read of "所有记录", each column read in its stored type
 //   fill_s          RecordListModel::Load of "所有记录", rows and sums
 //   sort_decimal_s  sort by 总金额 (decimal)
@@ -299,7 +301,8 @@ void MeasureBackgroundFill(CDatabase& db)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool reuse = args.removeAll(QStringLiteral("--reuse")) > 0;
     const int n = args.size() > 1 ? args[1].toInt() : 100000;
     if (n <= 0) {
         std::fprintf(stderr, "usage: brennix_bench [N] [database]\n");
@@ -307,8 +310,10 @@ int main(int argc, char** argv)
     }
     QTemporaryDir tmp;
     const QString path = args.size() > 2 ? args[2] : tmp.filePath(QStringLiteral("bench.ksj"));
-    QFile::remove(path);
-    if (!QFile::copy(QDir(app.applicationDirPath()).filePath(QStringLiteral("NewBrennix.nksj")), path)) {
+    const bool generate = !(reuse && QFile::exists(path));
+    if (generate)
+        QFile::remove(path);
+    if (generate && !QFile::copy(QDir(app.applicationDirPath()).filePath(QStringLiteral("NewBrennix.nksj")), path)) {
         std::fprintf(stderr, "NewBrennix.nksj is missing beside the program\n");
         return 1;
     }
@@ -320,7 +325,8 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        Generate(db, n);
+        if (generate)
+            Generate(db, n);
         Measure(db);
         MeasureBackgroundFill(db);
     } catch (const DbError& e) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 using RecordRows::Batch;
 using RecordRows::Cell;
@@ -156,6 +157,7 @@ void RecordListModel::ResetRows()
     m_totals = Totals();
     m_fillListed = Totals();
     m_listed = 0;
+    m_slots = 0;
 }
 
 void RecordListModel::Load(CDatabase& db, const QString& sql, const QVariantList& params, bool periodOn,
@@ -297,7 +299,7 @@ void RecordListModel::AddBatch(std::unique_ptr<Batch> b, bool signal)
     if (into.capacity() < into.size() + count)
         into.reserve(std::max(into.size() + count, 2 * into.capacity()));   // grows by doubling
     for (quint32 offset : b->offsets)
-        into.push_back(Row{block + offset, ++m_listed});
+        into.push_back(Row{block + offset, ++m_listed, m_slots++});
     if (hold)
         m_heldTotals += b->totals;
     else if (signal)
@@ -408,7 +410,7 @@ RecordListModel::Row RecordListModel::MakeRow(const std::array<QString, ColumnCo
     for (int c = 1; c < ColumnCount; ++c)
         w.Text(texts[size_t(c)]);
     m_blocks.push_back(w.TakeBlock());
-    return Row{m_blocks.back().get(), 0};
+    return Row{m_blocks.back().get(), 0, m_slots++};
 }
 
 void RecordListModel::FillFromForm(std::array<QString, ColumnCount>& t, const ReceiptForm& f) const
@@ -680,21 +682,26 @@ std::vector<quint32> StableOrder(const std::vector<quint64>& keys)
     };
     const size_t n = keys.size();
     std::vector<Item> items(n), next(n);
+    // Every byte's counts in one pass over the keys.
+    std::vector<std::array<size_t, 256>> count(8);
     quint64 differ = 0;
     for (size_t i = 0; i < n; ++i) {
-        items[i] = {keys[i], quint32(i)};
-        differ |= keys[i] ^ keys[0];
+        const quint64 k = keys[i];
+        items[i] = {k, quint32(i)};
+        differ |= k ^ keys[0];
+        for (int d = 0; d < 8; ++d)
+            ++count[size_t(d)][(k >> (8 * d)) & 0xFF];
     }
-    for (int shift = 0; shift < 64; shift += 8) {
-        if (((differ >> shift) & 0xFF) == 0)
+    for (int d = 0; d < 8; ++d) {
+        if (((differ >> (8 * d)) & 0xFF) == 0)
             continue;
-        std::array<size_t, 257> count{};
+        std::array<size_t, 256>& start = count[size_t(d)];
+        size_t at = 0;
+        for (size_t& c : start)
+            at += std::exchange(c, at);
+        const int shift = 8 * d;
         for (const Item& it : items)
-            ++count[((it.key >> shift) & 0xFF) + 1];
-        for (int b = 0; b < 256; ++b)
-            count[size_t(b) + 1] += count[size_t(b)];
-        for (const Item& it : items)
-            next[count[(it.key >> shift) & 0xFF]++] = it;
+            next[start[(it.key >> shift) & 0xFF]++] = it;
         items.swap(next);
     }
     std::vector<quint32> order(n);
@@ -718,19 +725,52 @@ std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, 
     // column's comparison; rows with equal keys keep their order.
     const size_t n = rows.size();
     std::vector<quint64> keys(n);
+    if (column == ColSeq) {
+        for (size_t r = 0; r < n; ++r)
+            keys[r] = OrderedBits(qint64(rows[r].seq));
+    } else {
+        // The keys are built by slot, the order the cells were made in, which
+        // is their order in memory: after another sort the rows lie
+        // scattered, and reading their cells in list order would wait on
+        // memory for nearly every row.
+        quint32 slotCount = 0;
+        for (const Row& r : rows)
+            slotCount = std::max(slotCount, r.slot + 1);
+        std::vector<quint64> keyOfSlot(slotCount);
+        {
+            std::vector<const unsigned char*> cellsOf(slotCount, nullptr);
+            for (const Row& r : rows)
+                cellsOf[r.slot] = r.cells;
+            KeysBySlot(cellsOf, column, keyOfSlot);
+        }
+        for (size_t r = 0; r < n; ++r)
+            keys[r] = keyOfSlot[rows[r].slot];
+    }
+    if (order == Qt::DescendingOrder)
+        for (quint64& k : keys)
+            k = ~k;
+    return StableOrder(keys);
+}
+
+void RecordListModel::KeysBySlot(const std::vector<const unsigned char*>& cellsOf, int column,
+                                 std::vector<quint64>& keys)
+{
+    const size_t slotCount = cellsOf.size();
     switch (ColumnSortKind(column)) {
     case SortInteger:
-        for (size_t r = 0; r < n; ++r)
-            keys[r] = OrderedBits(column == ColSeq ? qint64(rows[r].seq)
-                                                   : RecordRows::CellInteger(RecordRows::CellAt(rows[r].cells, column)));
+        for (size_t s = 0; s < slotCount; ++s)
+            if (cellsOf[s])
+                keys[s] = OrderedBits(RecordRows::CellInteger(RecordRows::CellAt(cellsOf[s], column)));
         break;
     case SortDecimal:
-        for (size_t r = 0; r < n; ++r)
-            keys[r] = OrderedBits(RecordRows::CellNumber(RecordRows::CellAt(rows[r].cells, column)));
+        for (size_t s = 0; s < slotCount; ++s)
+            if (cellsOf[s])
+                keys[s] = OrderedBits(RecordRows::CellNumber(RecordRows::CellAt(cellsOf[s], column)));
         break;
     case SortChineseDate:
-        for (size_t r = 0; r < n; ++r)
-            keys[r] = OrderedBits(ChineseDateKey(RecordRows::CellText(RecordRows::CellAt(rows[r].cells, column))));
+        for (size_t s = 0; s < slotCount; ++s)
+            if (cellsOf[s])
+                keys[s] = OrderedBits(ChineseDateKey(RecordRows::CellText(RecordRows::CellAt(cellsOf[s], column))));
         break;
     case SortText: {
         // Each distinct text is written out and keyed once (by its bytes in
@@ -739,7 +779,6 @@ std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, 
         std::unordered_map<std::pair<qint64, qint64>, quint32, CellKeyHash> valueIds[8];
         std::vector<std::string> written;   // texts of the cells stored as numbers or dates
         std::vector<std::string_view> distinct;
-        std::vector<quint32> idOf(n);
         // A text repeated in a batch is read at its first writing, so most
         // cells share the address of their bytes with many others: a table
         // by that address (or by the value, for numbers and dates) finds
@@ -754,22 +793,25 @@ std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, 
         auto slotOf = [](quint64 a, quint64 b) {
             return size_t(((a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull) >> (64 - kSeenBits));
         };
-        for (size_t r = 0; r < n; ++r) {
-            const Cell c = RecordRows::CellAt(rows[r].cells, column);
+        for (size_t s = 0; s < slotCount; ++s) {
+            if (!cellsOf[s])
+                continue;
+            const Cell c = RecordRows::CellAt(cellsOf[s], column);
             const bool isText = c.tag == RecordRows::TagText || c.tag == RecordRows::TagEmpty;
             const quint64 a = isText ? quint64(reinterpret_cast<quintptr>(c.text)) : quint64(c.a);
             const quint64 b = isText ? quint64(c.size) : quint64(c.b);
             Seen& slot = seen[slotOf(a, b)];
             if (slot.tag == int(c.tag) && slot.a == a && slot.b == b) {
-                idOf[r] = slot.id;
+                keys[s] = slot.id;
                 continue;
             }
+            quint32 id = 0;
             if (isText) {
                 const std::string_view t(c.text ? c.text : "", size_t(c.size));
                 auto [it, added] = textIds.try_emplace(t, quint32(distinct.size()));
                 if (added)
                     distinct.push_back(t);
-                idOf[r] = it->second;
+                id = it->second;
             } else {
                 auto [it, added] = valueIds[c.tag].try_emplace({c.a, c.b}, quint32(distinct.size()));
                 if (added) {
@@ -777,9 +819,10 @@ std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, 
                     RecordRows::AppendCellUtf8(written.back(), c);
                     distinct.push_back({});   // set below, once written stops moving
                 }
-                idOf[r] = it->second;
+                id = it->second;
             }
-            slot = Seen{a, b, idOf[r], int(c.tag)};
+            keys[s] = id;
+            slot = Seen{a, b, id, int(c.tag)};
         }
         // The written texts, in the order they were met among the distinct ones.
         for (size_t d = 0, w = 0; d < distinct.size(); ++d)
@@ -808,15 +851,12 @@ std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, 
                 ++current;
             rank[byKey[i]] = current;
         }
-        for (size_t r = 0; r < n; ++r)
-            keys[r] = rank[idOf[r]];
+        for (size_t s = 0; s < slotCount; ++s)
+            if (cellsOf[s])
+                keys[s] = rank[size_t(keys[s])];
         break;
     }
     }
-    if (order == Qt::DescendingOrder)
-        for (quint64& k : keys)
-            k = ~k;
-    return StableOrder(keys);
 }
 
 void RecordListModel::Reorder(std::vector<Row> rows, const std::vector<int>& newPosOfOld)

@@ -166,10 +166,13 @@ signals:
     void fillFailed(const QString& error);
 
 private:
-    // One row: its cells (RecordRows) in a block that never moves, and its 序号.
+    // One row: its cells (RecordRows) in a block that never moves, its 序号,
+    // and the order in which its cells were made (ascending slots lie mostly
+    // at ascending addresses, so a pass by slot reads memory in order).
     struct Row {
         const unsigned char* cells = nullptr;
         quint32 seq = 0;
+        quint32 slot = 0;
     };
     void ResetRows();
     void StopFill();
@@ -184,6 +187,8 @@ private:
     RecordRows::Cell CellOf(const Row& row, int column) const;
     // The rows' order by a column: positions in rows, best first.
     static std::vector<quint32> SortedOrder(const std::vector<Row>& rows, int column, Qt::SortOrder order);
+    // The sort keys of a column for the cells of each slot (null: no row).
+    static void KeysBySlot(const std::vector<const unsigned char*>& cellsOf, int column, std::vector<quint64>& keys);
     // Puts the rows in a new order, taking the persistent indexes along.
     void Reorder(std::vector<Row> rows, const std::vector<int>& newPosOfOld);
     void UpdateSums();
@@ -202,6 +207,7 @@ private:
     std::deque<std::unique_ptr<RecordRows::Batch>> m_pending;   // taken, not yet listed
     std::atomic<bool> m_wakePosted{false};          // a call to TakeBatches is on its way
     quint32 m_listed = 0;                            // rows the listing gave so far
+    quint32 m_slots = 0;                             // rows made since the listing began
     RecordRows::Totals m_fillListed;                 // their totals, as they came
     std::optional<RecordRows::Totals> m_aggregate;   // the database's sums of the listing
     // Sorts asked for while filling; rows that came after the first wait in m_held.

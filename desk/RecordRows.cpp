@@ -4,6 +4,9 @@
 #include "app/Numbers.h"
 #include "app/SqliteReader.h"
 
+#include <QtEndian>
+
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -269,22 +272,35 @@ Cell NextCell(const unsigned char*& p)
 }
 
 // Moves p past one cell without reading it.
-void SkipCell(const unsigned char*& p)
+// Blocks end in this many zero bytes, so a varint's length can be found with
+// one 8-byte load wherever it lies.
+constexpr size_t kBlockPadding = 8;
+
+inline size_t VarintLength(const unsigned char* p)
 {
-    const Tag tag = static_cast<Tag>(*p++);
-    switch (tag) {
-    case TagEmpty:
-        break;
-    case TagText:
+    quint64 w;
+    std::memcpy(&w, p, sizeof w);
+    w = qFromLittleEndian(w);
+    const quint64 ends = ~w & 0x8080808080808080ull;   // bytes without the "more" bit
+    if (ends == 0) {
+        const unsigned char* q = p;
+        ReadVarint(q);
+        return size_t(q - p);
+    }
+    return size_t(std::countr_zero(ends)) / 8 + 1;
+}
+
+// Skipping is the inner loop of every cell lookup (a sort reads one column
+// of every row): the number cells are stepped over without being decoded.
+inline void SkipCell(const unsigned char*& p)
+{
+    const unsigned char tag = *p++;
+    if (tag == TagText) {
         p += ReadVarint(p);
-        break;
-    case TagPeriod:
-        ReadVarint(p);
-        ReadVarint(p);
-        break;
-    default:
-        ReadVarint(p);
-        break;
+    } else if (tag != TagEmpty) {
+        p += VarintLength(p);
+        if (tag == TagPeriod)
+            p += VarintLength(p);
     }
 }
 
@@ -505,8 +521,9 @@ void RowWriter::Period(qint64 startJulian, qint64 endJulian)
 
 std::unique_ptr<unsigned char[]> RowWriter::TakeBlock()
 {
-    auto block = std::make_unique_for_overwrite<unsigned char[]>(std::max<size_t>(1, m_buf.size()));
+    auto block = std::make_unique_for_overwrite<unsigned char[]>(m_buf.size() + kBlockPadding);
     std::memcpy(block.get(), m_buf.data(), m_buf.size());
+    std::memset(block.get() + m_buf.size(), 0, kBlockPadding);
     m_buf.clear();
     return block;
 }

@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <algorithm>
 #include <QtTest>
 
 class TestRecordListFill : public QObject {
@@ -232,6 +233,26 @@ void TestRecordListFill::summaryEqualsRecountAfterChanges()
     fresh.Load(db, sql);
     QCOMPARE(fresh.rowCount(), m.rowCount());
     QCOMPARE(fresh.SummaryText(u"热水"_s), kept);
+
+    // Rows saved, rewritten and deleted since the listing still sort by their
+    // own cells: each sort equals a plain stable sort of the rows' texts.
+    for (int column : {int(RecordListModel::ColAddress), int(RecordListModel::ColTotal), int(RecordListModel::ColRemark),
+                       int(RecordListModel::ColNo), int(RecordListModel::ColDate)}) {
+        QList<QStringList> expected;
+        for (int r = 0; r < m.rowCount(); ++r)
+            expected << m.rowTexts(r);
+        const SortKind kind = RecordListModel::ColumnSortKind(column);
+        std::stable_sort(expected.begin(), expected.end(), [&](const QStringList& a, const QStringList& b) {
+            return CompareByKind(kind, a[column], b[column]) < 0;
+        });
+        m.sort(column, Qt::AscendingOrder);
+        QStringList got, want;
+        for (int r = 0; r < m.rowCount(); ++r) {
+            got << m.rowTexts(r).join(u'|');
+            want << expected[r].join(u'|');
+        }
+        QCOMPARE(got, want);
+    }
 }
 
 void TestRecordListFill::modelTesterWhileFilling()
