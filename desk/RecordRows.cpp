@@ -427,9 +427,10 @@ Totals RowTotals(const unsigned char* row)
     const unsigned char* p = row;
     int next = 0;
     for (int column = 1; column < kColumns && next < SummedCount; ++column) {
-        const Cell c = ReadCell(p);
         if (column == kSummedColumns[next])
-            t.v[size_t(next++)] = CellMillionths(c);
+            t.v[size_t(next++)] = CellMillionths(ReadCell(p));
+        else
+            SkipCell(p);
     }
     return t;
 }
@@ -522,7 +523,8 @@ void RowWriter::Period(qint64 startJulian, qint64 endJulian)
 std::unique_ptr<unsigned char[]> RowWriter::TakeBlock()
 {
     auto block = std::make_unique_for_overwrite<unsigned char[]>(m_buf.size() + kBlockPadding);
-    std::memcpy(block.get(), m_buf.data(), m_buf.size());
+    if (!m_buf.empty())   // an empty batch has no bytes to copy (and data() may be null)
+        std::memcpy(block.get(), m_buf.data(), m_buf.size());
     std::memset(block.get() + m_buf.size(), 0, kBlockPadding);
     m_buf.clear();
     return block;

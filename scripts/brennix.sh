@@ -36,6 +36,17 @@ build() {
 
 # A value for the desktop entry's Exec key: one argument in double quotes, with
 # the characters the desktop-entry format reserves escaped.
+# The record list's worker threads and its compact rows under AddressSanitizer
+# (leaks included) and UndefinedBehaviorSanitizer: a second build of those tests.
+sanitized_tests() {
+  local tree="$BUILD-sanitize"
+  cmake -S "$ROOT" -B "$tree" -DCMAKE_BUILD_TYPE=Debug -DBRENNIX_SANITIZE=ON \
+    -DBRENNIX_WERROR="${BRENNIX_WERROR:-OFF}" >/dev/null
+  cmake --build "$tree" -j "$(nproc)" --target databases desk_tst_recordlistfill desk_tst_recordlist
+  (cd "$tree" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -R '^desk_tst_recordlist(fill)?$')
+}
+
 desktop_exec_arg() {
   local v=$1
   v=${v//\\/\\\\\\\\}   # a backslash: escaped for the quoting, then for the string
@@ -106,8 +117,8 @@ case "${1:-run}" in
       bash "$ROOT/scripts/setup-test-printer.sh"
     fi
     build
-    cd "$BUILD"
-    ctest --output-on-failure -j "$(nproc)"
+    (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)")
+    sanitized_tests
     ;;
   *)
     echo "usage: $0 run|test" >&2
