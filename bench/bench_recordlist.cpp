@@ -16,9 +16,9 @@
 //   peak_mb         peak resident memory of the process
 // and, for the list filled in the background (RecordListModel::StartFill) as the
 // main window lists "所有记录":
-//   first_screen_s  start of the listing to the first screenful (64 rows) in the model
-//   fill_bg_s       start of the listing to every row listed, batches taken by the event loop
-//   ui_stall_max_ms the longest gap between the ticks of a 10 ms timer while it fills
+//   first_screen_s  start of the listing to the first screenful (64 rows) in the model (worst of 3)
+//   fill_bg_s       start of the listing to every row listed, batches taken by the event loop (best of 3)
+//   ui_stall_max_ms the longest gap between the ticks of a 10 ms timer while it fills (worst of 3)
 //   save_s          a new receipt saved, appended and summed with the list full (mean of 10)
 //   fill_peak_mb    peak resident memory from the start of that listing on
 //   fill_bg/floor: R
@@ -247,31 +247,37 @@ void MeasureBackgroundFill(CDatabase& db)
 {
     const QString sql = StatementForRange(AllRecords, RangeBounds()).sql;
     quint64 checksum = 0;
-    const double floorS = Floor(db, sql, checksum);
     {
         QFile reset(QStringLiteral("/proc/self/clear_refs"));   // peak memory from here on
         if (reset.open(QIODevice::WriteOnly))
             reset.write("5");
     }
-    RecordListModel model;
-    QEventLoop loop;
-    QObject::connect(&model, &RecordListModel::fillFinished, &loop, &QEventLoop::quit);
-    QElapsedTimer clock, tick;
-    clock.start();
-    model.StartFill(db, sql, {}, true, QDate::currentDate(), 64);
-    const double firstScreenS = clock.nsecsElapsed() / 1e9;
+    // Three listings, each beside a plain read just before it: the fill and
+    // the floor as the best of three (as fill_s and floor_s), the first
+    // screen and the stall as the worst.
+    double floorS = 1e9, fillS = 1e9, firstScreenS = 0;
     qint64 stallNs = 0;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    tick.start();
-    QObject::connect(&timer, &QTimer::timeout, [&] { stallNs = std::max(stallNs, tick.nsecsElapsed()); tick.start(); });
-    timer.start(10);
-    if (model.IsFilling())
-        loop.exec();
-    const double fillS = clock.nsecsElapsed() / 1e9;
-    stallNs = std::max(stallNs, tick.nsecsElapsed());
-    timer.stop();
+    RecordListModel model;
+    for (int round = 0; round < 3; ++round) {
+        floorS = std::min(floorS, Floor(db, sql, checksum));
+        QEventLoop loop;
+        QObject::connect(&model, &RecordListModel::fillFinished, &loop, &QEventLoop::quit);
+        QElapsedTimer clock, tick;
+        clock.start();
+        model.StartFill(db, sql, {}, true, QDate::currentDate(), 64);
+        firstScreenS = std::max(firstScreenS, clock.nsecsElapsed() / 1e9);
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        tick.start();
+        QObject::connect(&timer, &QTimer::timeout, [&] { stallNs = std::max(stallNs, tick.nsecsElapsed()); tick.start(); });
+        timer.start(10);
+        if (model.IsFilling())
+            loop.exec();
+        fillS = std::min(fillS, clock.nsecsElapsed() / 1e9);
+        stallNs = std::max(stallNs, tick.nsecsElapsed());
+    }
 
+    QElapsedTimer clock;
     const int saves = 10;
     clock.start();
     for (int i = 0; i < saves; ++i) {
@@ -305,7 +311,7 @@ int main(int argc, char** argv)
     const bool reuse = args.removeAll(QStringLiteral("--reuse")) > 0;
     const int n = args.size() > 1 ? args[1].toInt() : 100000;
     if (n <= 0) {
-        std::fprintf(stderr, "usage: brennix_bench [N] [database]\n");
+        std::fprintf(stderr, "usage: brennix_bench [N] [database] [--reuse]\n");
         return 1;
     }
     QTemporaryDir tmp;

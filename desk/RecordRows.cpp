@@ -31,6 +31,7 @@ constexpr int kFieldOf[kColumns] = {
 };
 
 constexpr int kSummedColumns[SummedCount] = {7, 10, 13, 19, 20};   // water, elec, third, rent, total
+static_assert(kSummedColumns[0] >= 5, "the reader finds the summed cells among the columns from 5 on");
 
 bool IsMoney(int column)
 {
@@ -271,7 +272,6 @@ Cell NextCell(const unsigned char*& p)
     return ReadCell(p);
 }
 
-// Moves p past one cell without reading it.
 // Blocks end in this many zero bytes, so a varint's length can be found with
 // one 8-byte load wherever it lies.
 constexpr size_t kBlockPadding = 8;
@@ -290,8 +290,9 @@ inline size_t VarintLength(const unsigned char* p)
     return size_t(std::countr_zero(ends)) / 8 + 1;
 }
 
-// Skipping is the inner loop of every cell lookup (a sort reads one column
-// of every row): the number cells are stepped over without being decoded.
+// Moves p past one cell without reading it. Skipping is the inner loop of
+// every cell lookup (a sort reads one column of every row): the number cells
+// are stepped over without being decoded.
 inline void SkipCell(const unsigned char*& p)
 {
     const unsigned char tag = *p++;
@@ -439,11 +440,29 @@ Totals RowTotals(const unsigned char* row)
 
 void RowWriter::Varint(quint64 v)
 {
+    unsigned char bytes[10];
+    int n = 0;
     while (v >= 0x80) {
-        m_buf.push_back(static_cast<unsigned char>(v | 0x80));
+        bytes[n++] = static_cast<unsigned char>(v | 0x80);
         v >>= 7;
     }
-    m_buf.push_back(static_cast<unsigned char>(v));
+    bytes[n++] = static_cast<unsigned char>(v);
+    m_buf.insert(m_buf.end(), bytes, bytes + n);
+}
+
+void RowWriter::TagSigned(Tag tag, qint64 v)
+{
+    // The tag and its number in one insert: this is most of a row's cells.
+    quint64 z = (quint64(v) << 1) ^ quint64(v >> 63);
+    unsigned char bytes[11];
+    int n = 0;
+    bytes[n++] = tag;
+    while (z >= 0x80) {
+        bytes[n++] = static_cast<unsigned char>(z | 0x80);
+        z >>= 7;
+    }
+    bytes[n++] = static_cast<unsigned char>(z);
+    m_buf.insert(m_buf.end(), bytes, bytes + n);
 }
 
 void RowWriter::clear()
@@ -462,13 +481,11 @@ void RowWriter::Text(const char* s, qsizetype n)
     qint64 value;
     if (n <= 20 && (IsDigit(s[0]) || s[0] == '-')) {
         if (CanonicalNumber(s, n, tag, value)) {
-            m_buf.push_back(tag);
-            Signed(value);
+            TagSigned(tag, value);
             return;
         }
         if (CanonicalDate(s, n, value)) {
-            m_buf.push_back(TagDate);
-            Signed(value);
+            TagSigned(TagDate, value);
             return;
         }
     }
@@ -480,9 +497,9 @@ void RowWriter::Text(const char* s, qsizetype n)
             h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
         quint32& slot = m_seen[(h ^ (h >> 12)) & (m_seen.size() - 1)];
         if (slot) {
-            const unsigned char* p = m_buf.data() + slot - 1;
-            const Cell seen = ReadCell(p);
-            if (seen.size == n && std::memcmp(seen.text, s, size_t(n)) == 0) {
+            const unsigned char* p = m_buf.data() + slot;   // past the tag: slots hold texts only
+            const quint64 size = ReadVarint(p);
+            if (size == quint64(n) && std::memcmp(p, s, size_t(n)) == 0) {
                 m_buf.push_back(TagRepeat);
                 Varint(at - (slot - 1));
                 return;
@@ -503,20 +520,17 @@ void RowWriter::Text(QStringView text)
 
 void RowWriter::Int(qint64 v)
 {
-    m_buf.push_back(TagInt);
-    Signed(v);
+    TagSigned(TagInt, v);
 }
 
 void RowWriter::Cents(qint64 cents, bool twoDecimals)
 {
-    m_buf.push_back(twoDecimals ? TagCents2 : TagCents1);
-    Signed(cents);
+    TagSigned(twoDecimals ? TagCents2 : TagCents1, cents);
 }
 
 void RowWriter::Period(qint64 startJulian, qint64 endJulian)
 {
-    m_buf.push_back(TagPeriod);
-    Signed(startJulian);
+    TagSigned(TagPeriod, startJulian);
     Signed(endJulian);
 }
 
@@ -627,8 +641,12 @@ void BatchReader::PeriodCell()
     const QDate start = end.addDays(-d);
     qint64 endJulian = 0;
     const bool plainEnd = !haveEnd || (CanonicalDate(t, endLength, endJulian) && endJulian == end.toJulianDay());
-    if (plainEnd && start.year() >= 1 && start.year() <= 9999 && end.year() >= 1 && end.year() <= 9999) {
-        m_w.Period(start.toJulianDay(), end.toJulianDay());
+    // Years 1 to 9999, by their Julian days (asking a date its year costs a calendar computation).
+    static const qint64 firstDay = QDate(1, 1, 1).toJulianDay(), lastDay = QDate(9999, 12, 31).toJulianDay();
+    const qint64 startJulian = start.toJulianDay();
+    if (plainEnd && start.isValid() && startJulian >= firstDay && startJulian <= lastDay
+        && end.toJulianDay() >= firstDay && end.toJulianDay() <= lastDay) {
+        m_w.Period(startJulian, end.toJulianDay());
         return;
     }
     std::string s;
@@ -666,10 +684,20 @@ std::unique_ptr<Batch> BatchReader::Read(int maxRows, bool* end, const std::atom
             PeriodCell();
         else
             m_w.Empty();
-        for (int c = 5; c < kColumns; ++c)
+        // Where the summed cells start, so the row's sums are read from them
+        // without walking the row again.
+        std::array<size_t, SummedCount> summedAt{};
+        int next = 0;
+        for (int c = 5; c < kColumns; ++c) {
+            if (next < SummedCount && c == kSummedColumns[next])
+                summedAt[size_t(next++)] = m_w.size();
             Field(kFieldOf[c], m_textOnly[size_t(c)], IsMoney(c));
+        }
         batch->offsets.push_back(at);
-        batch->totals += RowTotals(m_w.data() + at);
+        for (int s = 0; s < SummedCount; ++s) {
+            const unsigned char* p = m_w.data() + summedAt[size_t(s)];
+            batch->totals.v[size_t(s)] += CellMillionths(ReadCell(p));
+        }
     }
     batch->block = m_w.TakeBlock();
     return batch;

@@ -114,6 +114,7 @@ public:
 private:
     void Varint(quint64 v);
     void Signed(qint64 v) { Varint((quint64(v) << 1) ^ quint64(v >> 63)); }
+    void TagSigned(Tag tag, qint64 v);
     std::vector<unsigned char> m_buf;
     // Texts written lately, by a hash of their bytes: where their cell starts, plus one.
     std::array<quint32, 4096> m_seen{};

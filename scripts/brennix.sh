@@ -34,8 +34,6 @@ build() {
   cmake --build "$BUILD" -j "$(nproc)"
 }
 
-# A value for the desktop entry's Exec key: one argument in double quotes, with
-# the characters the desktop-entry format reserves escaped.
 # The record list's worker threads and its compact rows under AddressSanitizer
 # (leaks included) and UndefinedBehaviorSanitizer: a second build of those tests.
 sanitized_tests() {
@@ -47,6 +45,8 @@ sanitized_tests() {
     ctest --output-on-failure -R '^desk_tst_recordlist(fill)?$')
 }
 
+# A value for the desktop entry's Exec key: one argument in double quotes, with
+# the characters the desktop-entry format reserves escaped.
 desktop_exec_arg() {
   local v=$1
   v=${v//\\/\\\\\\\\}   # a backslash: escaped for the quoting, then for the string
