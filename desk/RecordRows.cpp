@@ -438,30 +438,32 @@ Totals RowTotals(const unsigned char* row)
 
 // ---------------------------------------------------------------- RowWriter
 
+namespace {
+// Writes v as a varint (7 bits a byte, low first) at out; returns its length.
+int EncodeVarint(quint64 v, unsigned char* out)
+{
+    int n = 0;
+    while (v >= 0x80) {
+        out[n++] = static_cast<unsigned char>(v | 0x80);
+        v >>= 7;
+    }
+    out[n++] = static_cast<unsigned char>(v);
+    return n;
+}
+} // namespace
+
 void RowWriter::Varint(quint64 v)
 {
     unsigned char bytes[10];
-    int n = 0;
-    while (v >= 0x80) {
-        bytes[n++] = static_cast<unsigned char>(v | 0x80);
-        v >>= 7;
-    }
-    bytes[n++] = static_cast<unsigned char>(v);
-    m_buf.insert(m_buf.end(), bytes, bytes + n);
+    m_buf.insert(m_buf.end(), bytes, bytes + EncodeVarint(v, bytes));
 }
 
 void RowWriter::TagSigned(Tag tag, qint64 v)
 {
     // The tag and its number in one insert: this is most of a row's cells.
-    quint64 z = (quint64(v) << 1) ^ quint64(v >> 63);
     unsigned char bytes[11];
-    int n = 0;
-    bytes[n++] = tag;
-    while (z >= 0x80) {
-        bytes[n++] = static_cast<unsigned char>(z | 0x80);
-        z >>= 7;
-    }
-    bytes[n++] = static_cast<unsigned char>(z);
+    bytes[0] = tag;
+    const int n = 1 + EncodeVarint(ZigZag(v), bytes + 1);
     m_buf.insert(m_buf.end(), bytes, bytes + n);
 }
 

@@ -113,7 +113,8 @@ public:
 
 private:
     void Varint(quint64 v);
-    void Signed(qint64 v) { Varint((quint64(v) << 1) ^ quint64(v >> 63)); }
+    static quint64 ZigZag(qint64 v) { return (quint64(v) << 1) ^ quint64(v >> 63); }   // small magnitudes, few bytes
+    void Signed(qint64 v) { Varint(ZigZag(v)); }
     void TagSigned(Tag tag, qint64 v);
     std::vector<unsigned char> m_buf;
     // Texts written lately, by a hash of their bytes: where their cell starts, plus one.

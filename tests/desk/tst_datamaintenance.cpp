@@ -411,10 +411,10 @@ void TestDataMaintenance::restoreRefused()
     DataMaintenanceActions::RestoreDatabase(nullptr, mainDb);
 
     QCOMPARE(prompt.records.size(), messages);
-    if (messages)
+    if (messages) {
         QVERIFY2(prompt.records[0].text.startsWith(message), qPrintable(prompt.records[0].text));
-    if (messages)
         QCOMPARE(prompt.records[0].caption, u"注意"_s);
+    }
     QCOMPARE(Digest(folder.databasePath()), before);
     QVERIFY(mainDb.IsOpen());
     QCOMPARE(exit.codes, QList<int>());

@@ -13,6 +13,18 @@
 #include <pwd.h>
 #include <unistd.h>
 
+// Skips a spooler test when something it needs is missing (missing says
+// what), but fails it on the build server, where the test command sets the
+// queue up. Expands to statements in the test function (QSKIP returns).
+#define SKIP_OR_FAIL_IF_MISSING(missing)                                                         \
+    do {                                                                                         \
+        if (const QString what_ = (missing); !what_.isEmpty()) {                                 \
+            if (!qEnvironmentVariableIsEmpty("CI"))                                              \
+                QFAIL(qPrintable(what_ + QStringLiteral(" although CI is set")));               \
+            QSKIP(qPrintable(what_));                                                            \
+        }                                                                                        \
+    } while (false)
+
 inline QString CupsPdfQueue()
 {
     return QStringLiteral("ReceiptPDF");

@@ -211,12 +211,7 @@ void TestCalibration::sheetFrameMovesByTheTypedOffset()
 {
     QFETCH(QString, typed);
     QFETCH(double, mm);
-    if (const QString missing = missingForSpooler(); !missing.isEmpty()) {
-        // On the build server the test command sets the queue up: missing is a fault there.
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            QFAIL(qPrintable(missing + u" although CI is set"_s));
-        QSKIP(qPrintable(missing));
-    }
+    SKIP_OR_FAIL_IF_MISSING(missingForSpooler());
     ProgramFolder folder;
     QVERIFY(folder.isValid());
     SetPrintTestState();
@@ -261,12 +256,7 @@ void TestCalibration::receiptFrameMovesByTheOffset()
 {
     QFETCH(int, quarterMm);
     QFETCH(double, mm);
-    if (const QString missing = missingForSpooler(); !missing.isEmpty()) {
-        // On the build server the test command sets the queue up: missing is a fault there.
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            QFAIL(qPrintable(missing + u" although CI is set"_s));
-        QSKIP(qPrintable(missing));
-    }
+    SKIP_OR_FAIL_IF_MISSING(missingForSpooler());
     g_paperSize = Paper241Third;
     RecordingPrompt prompt;
 

@@ -92,8 +92,26 @@ private slots:
     void textsStayInTheirCells();
 
 private:
+    // Prints the receipt into name, in BRENNIX_PRINT_SAMPLES when set (to be
+    // looked at), else in the test's own folder; returns the PDF's path, or an
+    // empty string when drawing failed.
+    QString PrintSample(QPrinter& printer, const QString& name, const ReceiptForm& form, const ReceiptStyle& style) const;
+
     QTemporaryDir m_dir;
 };
+
+QString TestPdfLayout::PrintSample(QPrinter& printer, const QString& name, const ReceiptForm& form,
+                                   const ReceiptStyle& style) const
+{
+    QString dir = qEnvironmentVariable("BRENNIX_PRINT_SAMPLES");
+    if (dir.isEmpty())
+        dir = m_dir.path();
+    const QString pdf = dir + u'/' + name;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    PrintJobs::ConfigureSheet(printer, style);
+    return PrintJobs::DrawCurrentReceipt(printer, form, style) ? pdf : QString();
+}
 
 void TestPdfLayout::initTestCase()
 {
@@ -125,16 +143,9 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
     style.periodOn = true;
     const ReceiptForm form = PrintTestForm(rowMode);
 
-    QString dir = qEnvironmentVariable("BRENNIX_PRINT_SAMPLES");
-    if (dir.isEmpty())
-        dir = m_dir.path();
-    const QString pdf = dir + QStringLiteral("/receipt-%1-%2.pdf").arg(kind).arg(rowMode);
-
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    PrintJobs::ConfigureSheet(printer, style);
-    QVERIFY(PrintJobs::DrawCurrentReceipt(printer, form, style));
+    const QString pdf = PrintSample(printer, QStringLiteral("receipt-%1-%2.pdf").arg(kind).arg(rowMode), form, style);
+    QVERIFY(!pdf.isEmpty());
 
     // The layout the renderer used, in device dots, and dots -> points.
     ReceiptRenderer r(style);
@@ -263,15 +274,10 @@ void TestPdfLayout::textsStayInTheirCells()
     form.remark = u"十一月房租及水电费已于月底前结清押金另付收据请妥善保管"_s;
     QCOMPARE(form.remark.size(), 27);
 
-    QString dir = qEnvironmentVariable("BRENNIX_PRINT_SAMPLES");
-    if (dir.isEmpty())
-        dir = m_dir.path();
-    const QString pdf = dir + QStringLiteral("/fit-%1-%2-%3.pdf").arg(kind).arg(rowMode).arg(int(periodOn));
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    PrintJobs::ConfigureSheet(printer, style);
-    QVERIFY(PrintJobs::DrawCurrentReceipt(printer, form, style));
+    const QString pdf =
+        PrintSample(printer, QStringLiteral("fit-%1-%2-%3.pdf").arg(kind).arg(rowMode).arg(int(periodOn)), form, style);
+    QVERIFY(!pdf.isEmpty());
 
     ReceiptRenderer r(style);
     r.SetScaleForDevice(&printer);
