@@ -1,6 +1,7 @@
 #include "app/Database.h"
 
 #include "app/AppState.h"
+#include "app/BookSchema.h"
 #include "app/DataSource.h"
 #include "app/DbErrorText.h"
 #include "app/IniSettings.h"
@@ -74,6 +75,12 @@ bool CDatabase::OpenFile(const QString& path)
     // Deleted and overwritten content (an old password code, a deleted receipt)
     // is zeroed in the file instead of lingering in free pages.
     probe.exec(QStringLiteral("PRAGMA secure_delete = ON"));
+    // A book of an older version gets the tables added since. A read-only file
+    // stays as it is: readers of the added tables take a missing one as empty.
+    if (!IsReadOnly()) {
+        for (const QString& sql : BookSchema::UpgradeStatements())
+            probe.exec(sql);
+    }
     return true;
 }
 

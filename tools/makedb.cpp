@@ -1,6 +1,8 @@
 // Builds a database file from the schema script.
 //   makedb schema.sql OUT --replace        make OUT anew
 //   makedb schema.sql OUT --keep-existing  leave an existing OUT untouched
+#include "app/BookSchema.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
@@ -42,7 +44,9 @@ int main(int argc, char** argv)
         }
         // Statements are separated by lines holding only ";;" so that trigger bodies
         // may contain semicolons.
-        const QStringList statements = text.split(QStringLiteral("\n;;"), Qt::SkipEmptyParts);
+        // The tables added by later versions follow the original layout.
+        const QStringList statements =
+            text.split(QStringLiteral("\n;;"), Qt::SkipEmptyParts) + BookSchema::UpgradeStatements();
         for (const QString& raw : statements) {
             QStringList lines;
             for (const QString& line : raw.split(u'\n'))
