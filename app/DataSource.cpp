@@ -1,7 +1,5 @@
 #include "app/DataSource.h"
 
-#include "app/AppState.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +8,14 @@
 
 namespace {
 const char* kDriver = "SQLite3 (Qt Sql)";
-// Set when this run's registration went to the fallback file: that file is then
-// the current entry, whatever an older per-user entry still says.
-bool s_fallbackInUse = false;
+// The data source this process registered and its database file. Set by the
+// registration at start-up and read by every connection; never taken from the
+// entry files, which another program folder's start may have rewritten since.
+struct OwnDataSource {
+    QString dsn;
+    QString path;
+};
+OwnDataSource s_own;
 
 QString FallbackFile(const QString& workDir)
 {
@@ -34,13 +37,6 @@ bool WriteEntry(const QString& file, const QString& dsn, const QString& dbPath, 
     return s.status() == QSettings::NoError && QFileInfo(file).isWritable();
 }
 
-QString ReadEntry(const QString& file, const QString& dsn)
-{
-    if (!QFileInfo::exists(file))
-        return QString();
-    QSettings s(file, QSettings::IniFormat);
-    return s.value(dsn + QStringLiteral("/DBQ")).toString();
-}
 } // namespace
 
 namespace DataSource {
@@ -53,30 +49,19 @@ QString UserEntryFile()
 
 bool Register(const QString& dsn, const QString& exeDir, const QString& workDir)
 {
-    const QString dbPath = QDir(exeDir).filePath(dsn + QStringLiteral(".ksj"));
-    if (WriteEntry(UserEntryFile(), dsn, dbPath, exeDir)) {
-        s_fallbackInUse = false;
+    const QString dbPath = QDir::cleanPath(QDir(exeDir).absoluteFilePath(dsn + QStringLiteral(".ksj")));
+    s_own = {dsn, dbPath};
+    if (WriteEntry(UserEntryFile(), dsn, dbPath, exeDir))
         return true;
-    }
     // Fallback: the same entry in the working directory; nothing is reported.
     QFile::remove(FallbackFile(workDir));
-    s_fallbackInUse = WriteEntry(FallbackFile(workDir), dsn, dbPath, exeDir);
+    WriteEntry(FallbackFile(workDir), dsn, dbPath, exeDir);
     return false;
 }
 
 QString DatabasePath(const QString& dsn)
 {
-    const bool haveWorkDir = g_workDir != QLatin1String("null");
-    if (s_fallbackInUse && haveWorkDir) {
-        const QString path = ReadEntry(FallbackFile(g_workDir), dsn);
-        if (!path.isEmpty())
-            return path;
-    }
-    QString path = ReadEntry(UserEntryFile(), dsn);
-    if (path.isEmpty() && haveWorkDir)
-        path = ReadEntry(FallbackFile(g_workDir), dsn);
-    return path;
+    return dsn == s_own.dsn ? s_own.path : QString();
 }
-
 
 } // namespace DataSource

@@ -32,9 +32,11 @@ public:
     CDatabase(const CDatabase&) = delete;
     CDatabase& operator=(const CDatabase&) = delete;
 
-    // Opens the data source (default g_dsnName). False when the source is not
-    // registered or its database file is missing or unreadable; the caller then
-    // shows CannotOpenDatabaseText(). A missing file is never created.
+    // Opens the data source (default g_dsnName): the database file that this
+    // process registered at its start, whatever the shared entry says now.
+    // False when this process registered no such source or its file is missing
+    // or unreadable; the caller then shows CannotOpenDatabaseText(). A missing
+    // file is never created.
     bool Open(const QString& dsn = QString());
     // Opens a database file directly (tools, tests, maintenance).
     bool OpenFile(const QString& path);

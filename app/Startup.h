@@ -42,7 +42,9 @@ bool HasAutomationSwitch(const QStringList& args);
 void TakeProgramFolder(const QString& exeDir);
 
 // Registers the data source g_dsnName for exeDir/Brennix.ksj (at every start),
-// with the fallback file Brennix.reg in g_workDir. Reports nothing.
+// with the fallback file Brennix.reg in g_workDir. Reports nothing. From here
+// on every connection of this process opens exactly exeDir/Brennix.ksj, even
+// after a program started from another folder has registered its own file.
 void RegisterDataSource(const QString& exeDir);
 
 // A text read as a decimal integer: its leading digits (with an optional sign);

@@ -1,9 +1,13 @@
 // Start-up: the single-instance lock, the command-line switches, the remembered
 // user and the choice of the first window.
 #include "app/AppState.h"
+#include "app/DataSource.h"
 #include "app/Startup.h"
 #include "app/ui/CReceiptApp.h"
+#include "desk/DeskStore.h"
 #include "desk/ui/ReceiptDlgControls.h"
+#include "search/TenantStore.h"
+#include "search/ui/CClientDlg.h"
 #include "tests/support/TestSupport.h"
 #include "users/Passwords.h"
 #include "users/ui/LoginDlgControls.h"
@@ -12,6 +16,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 
@@ -42,6 +47,77 @@ QString FirstWindow(CReceiptApp& app, QString* selection = nullptr)
     app.RunFirstWindow();
     return id;
 }
+
+// The environment variable that makes this test program the second program
+// folder's start (run as a process of its own by twoProgramFoldersKeepTheirOwnBooks).
+constexpr char kSecondFolderVar[] = "BRENNIX_TEST_SECOND_PROGRAM_FOLDER";
+
+// A book of its own: a remembered user, a receipt title, a water price, one
+// tenant and the receipt saved last.
+struct Book {
+    QString user, title, waterPrice, tenant, lastNo;
+};
+Book BookA()
+{
+    return {u"甲楼"_s, u"甲楼收据"_s, u"3.5"_s, u"张甲"_s, u"0000010"_s};
+}
+Book BookB()
+{
+    return {u"乙楼"_s, u"乙楼收据"_s, u"6"_s, u"李乙"_s, u"0500010"_s};
+}
+
+bool WriteBook(const QString& path, const Book& b)
+{
+    CDatabase db;
+    if (!db.OpenFile(path))
+        return false;
+    db.ExecuteSQL(u"update USER_SET set set2 = ?, set4 = ? where id = 1"_s, {b.user, b.title});
+    db.ExecuteSQL(u"insert into [USER] ([userName],[power],[code]) values (?, '1', '')"_s, {b.user});
+    db.ExecuteSQL(u"update price set price = ? where items = '水费'"_s, {b.waterPrice});
+    db.ExecuteSQL(u"insert into client (name, address) values (?, '1室')"_s, {b.tenant});
+    db.ExecuteSQL(u"insert into RECEIPT ([NO], [district], [housefee]) values (?, '1室', 800)"_s, {b.lastNo});
+    return true;
+}
+
+// What a running program does after start-up, each step on connections of
+// its own, as its windows open them: reads the settings, lists the tenants,
+// numbers and saves a receipt. Every step must find the program's own book.
+void UseOwnBook(const QString& folder, const Book& b, const QString& next)
+{
+    const QString own = QFileInfo(QDir(folder).filePath(u"Brennix.ksj"_s)).canonicalFilePath();
+    CDatabase db;
+    QVERIFY(db.Open());
+    QCOMPARE(QFileInfo(db.FilePath()).canonicalFilePath(), own);
+
+    const Startup::Settings s = Startup::LoadStartupSettings();
+    QVERIFY(s.opened);
+    QCOMPARE(s.lastUser, b.user);
+    QVERIFY(s.userFound);
+
+    ReceiptForm form;
+    int range = 0;
+    DeskStore::LoadSettings(db, form, range);
+    QCOMPARE(g_receiptTitle, b.title);
+    DeskStore::LoadUnitPrices(db, form);
+    QCOMPARE(form.waterPrice, b.waterPrice);
+
+    CClientDlg register_;
+    register_.show();
+    QCOMPARE(register_.model()->rowCount(), 1);
+    QCOMPARE(register_.model()->At(0).name, b.tenant);
+    register_.close();
+
+    CDatabase aux;
+    QVERIFY(aux.Open());
+    form.number = DeskStore::NextReceiptNumber(aux);
+    aux.Close();
+    QCOMPARE(form.number, next);
+    form.address = u"1室"_s;
+    form.rent = u"900"_s;
+    RecomputeTotal(form);
+    QVERIFY2(!DeskStore::SaveNewReceipt(db, form), "told that another place took the number");
+    QCOMPARE(form.number, next);
+}
 } // namespace
 
 class TestStartup : public QObject {
@@ -56,6 +132,8 @@ private slots:
     void firstWindow();
     void databaseMissingStillOpensLogin();
     void dataSourceFallbackFile();
+    void twoProgramFoldersKeepTheirOwnBooks();
+    void secondProgramFolder();
 };
 
 void TestStartup::instanceLock()
@@ -200,6 +278,68 @@ void TestStartup::dataSourceFallbackFile()
     qputenv("XDG_CONFIG_HOME", oldXdg);
     QVERIFY(opened);
     QCOMPARE(QFileInfo(db.FilePath()).canonicalFilePath(), QFileInfo(folder.databasePath()).canonicalFilePath());
+}
+
+void TestStartup::twoProgramFoldersKeepTheirOwnBooks()
+{
+    // Building A's program is started first and keeps running.
+    ProgramFolder a;
+    RecordingPrompt prompt;
+    QVERIFY(WriteBook(a.databasePath(), BookA()));
+    Startup::TakeProgramFolder(a.path());
+    Startup::RegisterDataSource(a.path());
+
+    // Then building B's program starts from its own folder, for the same user:
+    // it registers the data source for its book and works in it.
+    QTemporaryDir b;
+    const QString bBook = b.filePath(u"Brennix.ksj"_s);
+    QVERIFY(QFile::copy(BuildDir() + u"/NewBrennix.nksj"_s, bBook));
+    QFile::setPermissions(bBook, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(WriteBook(bBook, BookB()));
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kSecondFolderVar), b.path());
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QCoreApplication::applicationFilePath(), {u"secondProgramFolder"_s});
+    QVERIFY(second.waitForFinished(60000));
+    const QByteArray output = second.readAll();
+    QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, output.constData());
+    QVERIFY2(!output.contains("SKIP"), output.constData());
+
+    // The shared entry now names B's book, as registered at B's start ...
+    QSettings entry(DataSource::UserEntryFile(), QSettings::IniFormat);
+    QCOMPARE(QFileInfo(entry.value(g_dsnName + u"/DBQ"_s).toString()).canonicalFilePath(),
+             QFileInfo(bBook).canonicalFilePath());
+
+    // ... and A's program, still running, keeps to A's book all the same.
+    UseOwnBook(a.path(), BookA(), u"0000011"_s);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
+
+    QCOMPARE(a.rows(u"select NO, housefee from RECEIPT order by id"_s),
+             (QList<QStringList> {{u"0000010"_s, u"800"_s}, {u"0000011"_s, u"900"_s}}));
+    CDatabase bDb;
+    QVERIFY(bDb.OpenFile(bBook));
+    CRecordset rs(bDb);
+    QStringList bNumbers;
+    for (rs.Open(u"select NO from RECEIPT order by id"_s); !rs.IsEOF(); rs.MoveNext())
+        bNumbers << rs.GetFieldValue(0);
+    QCOMPARE(bNumbers, (QStringList {u"0500010"_s, u"0500011"_s}));
+}
+
+void TestStartup::secondProgramFolder()
+{
+    const QString folder = qEnvironmentVariable(kSecondFolderVar);
+    if (folder.isEmpty())
+        QSKIP("the second program of twoProgramFoldersKeepTheirOwnBooks");
+    RecordingPrompt prompt;
+    ResetAppState();
+    Startup::TakeProgramFolder(folder);
+    Startup::RegisterDataSource(folder);
+    UseOwnBook(folder, BookB(), u"0500011"_s);
+    QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
 }
 
 QTEST_MAIN(TestStartup)
