@@ -3,6 +3,8 @@
 #include "app/AppState.h"
 #include "app/Transaction.h"
 
+#include <algorithm>
+
 namespace DeskStore {
 
 namespace {
@@ -31,9 +33,9 @@ QString ItemName(MeteredItem item)
     return QStringLiteral("热水费");
 }
 
-// The number after a receipt number's leading digits, with at least seven
-// digits ("0000001" after a number that does not begin with a digit).
-QString NumberAfter(const QString& no)
+// The leading digits of a receipt number as a number (0 when it does not
+// begin with a digit).
+qint64 LeadingNumber(const QString& no)
 {
     qint64 n = 0;
     for (QChar c : no) {
@@ -42,7 +44,42 @@ QString NumberAfter(const QString& no)
         if (n < 100000000000000000LL)
             n = n * 10 + (c.unicode() - u'0');
     }
-    return QString::asprintf("%.7lld", static_cast<long long>(n + 1));
+    return n;
+}
+
+// A receipt number as it is written: at least seven digits.
+QString NumberText(qint64 n)
+{
+    return QString::asprintf("%.7lld", static_cast<long long>(n));
+}
+
+// The number after a receipt number's leading digits, with at least seven
+// digits ("0000001" after a number that does not begin with a digit).
+QString NumberAfter(const QString& no)
+{
+    return NumberText(LeadingNumber(no) + 1);
+}
+
+// The highest receipt number this book has ever issued; 0 when it keeps none
+// (a new book, or an older one before its first save in this version, or a
+// read-only file the counter could not be added to).
+qint64 LastIssuedNumber(CDatabase& db)
+{
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'receipt_counter'"));
+    if (rs.IsEOF())
+        return 0;
+    rs.Open(QStringLiteral("select last_no from receipt_counter where id = 1"));
+    return rs.IsEOF() ? 0 : rs.GetFieldValue(0).toLongLong();
+}
+
+// Remembers a number as issued, so that it is never issued again once its
+// receipt has been deleted.
+void RecordIssuedNumber(CDatabase& db, const QString& no)
+{
+    db.ExecuteSQL(QStringLiteral("insert or ignore into receipt_counter (id, last_no) values (1, 0)"));
+    db.ExecuteSQL(QStringLiteral("update receipt_counter set last_no = max(last_no, ?) where id = 1"),
+                  {LeadingNumber(no)});
 }
 
 QString DateOnly(const QDate& d)
@@ -194,9 +231,9 @@ QString NextReceiptNumber(CDatabase& db)
 {
     CRecordset rs(db);
     rs.Open(QStringLiteral("select NO from RECEIPT order by [id] desc limit 1"));
-    if (rs.IsEOF())
-        return QStringLiteral("0000001");
-    return NumberAfter(rs.GetFieldValue(0));
+    const qint64 lastSaved = rs.IsEOF() ? 0 : LeadingNumber(rs.GetFieldValue(0));
+    rs.Close();
+    return NumberText(std::max(lastSaved, LastIssuedNumber(db)) + 1);
 }
 
 void LoadUnitPrices(CDatabase& db, ReceiptForm& form)
@@ -294,6 +331,7 @@ bool SaveNewReceipt(CDatabase& db, ReceiptForm& form)
     form.number = number;
     try {
         InsertReceipt(db, form);
+        RecordIssuedNumber(db, number);
         StoreIssuerPayee(db, form.issuer, form.payee);
         t.Commit();
     } catch (...) {

@@ -30,9 +30,11 @@ void StoreRounding(CDatabase& db, bool round);             // USER_SET 3 set2 "1
 void StorePeriod(CDatabase& db, bool on);                  // USER_SET 3 set10; sets g_periodOn
 void StoreDisplayRange(CDatabase& db, int range);          // table2 row5
 
-// The next receipt number: the leading digits of the NO of the receipt saved
-// last (highest id) plus one, at least seven digits ("0000001" when there is
-// no receipt or its NO does not begin with a digit).
+// The next receipt number: one more than the leading digits of the NO of the
+// receipt saved last (highest id), or than the highest number the book has
+// ever issued (receipt_counter) when that is higher, so that the numbers of
+// deleted receipts are not issued again. At least seven digits ("0000001" in a
+// new book).
 QString NextReceiptNumber(CDatabase& db);
 
 // Reads the unit prices of 电费, 水费 and 热水费 from price into the form
@@ -60,8 +62,8 @@ void InsertReceipt(CDatabase& db, const ReceiptForm& form);
 // returns the number of rows changed.
 int UpdateReceipt(CDatabase& db, const ReceiptForm& form);
 // Saves the form as a new receipt in one write transaction: the receipt
-// number is taken there (the next number after the receipt saved last, moved
-// on past any number already stored), the receipt inserted and issuer and
+// number is taken there (NextReceiptNumber, moved on past any number already
+// stored), the receipt inserted, its number recorded as issued and issuer and
 // payee stored as the next defaults. form.number receives the number used;
 // the result is true when that is not the number the form showed, because
 // another copy of the program saved a receipt meanwhile. Throws DbError, and

@@ -12,7 +12,10 @@ private slots:
     void firstNumberOnEmptyTable();
     void numbering_data();
     void numbering();
-    void numberOfDeletedLastReceiptIsReused();
+    void deletedNumbersAreNotIssuedAgain_data();
+    void deletedNumbersAreNotIssuedAgain();
+    void bookWithoutCounterRow();
+    void numberRaisedByHandIsContinued();
     void refusals_data();
     void refusals();
     void savedReceiptReadsBackColumnByColumn();
@@ -96,15 +99,94 @@ void TestNumbering::numbering()
     QCOMPARE(DeskStore::NextReceiptNumber(db), next);
 }
 
-void TestNumbering::numberOfDeletedLastReceiptIsReused()
+namespace {
+// Saves count new receipts through the store, as the save menu does; returns
+// the numbers used.
+QStringList SaveNew(CDatabase& db, int count)
 {
+    QStringList used;
+    for (int i = 0; i < count; ++i) {
+        ReceiptForm f = SampleForm();
+        f.number = DeskStore::NextReceiptNumber(db);
+        if (DeskStore::SaveNewReceipt(db, f))
+            QTest::qFail("the number shown was not the number saved", __FILE__, __LINE__);
+        used << f.number;
+    }
+    return used;
+}
+} // namespace
+
+void TestNumbering::deletedNumbersAreNotIssuedAgain_data()
+{
+    QTest::addColumn<QStringList>("deleted");
+    QTest::newRow("the newest") << QStringList {QStringLiteral("0000015")};
+    QTest::newRow("the three newest") << QStringList {QStringLiteral("0000013"), QStringLiteral("0000014"),
+                                                      QStringLiteral("0000015")};
+    QTest::newRow("an older one") << QStringList {QStringLiteral("0000007")};
+    QTest::newRow("all of them") << QStringList {};
+}
+
+void TestNumbering::deletedNumbersAreNotIssuedAgain()
+{
+    QFETCH(QStringList, deleted);
     ProgramFolder folder;
-    InsertNo(folder, QStringLiteral("0000001"));
-    InsertNo(folder, QStringLiteral("0000002"));
-    folder.exec(QStringLiteral("delete from RECEIPT where NO = '0000002'"));
     CDatabase db;
     QVERIFY(db.Open());
-    QCOMPARE(DeskStore::NextReceiptNumber(db), QStringLiteral("0000002"));
+    const QStringList saved = SaveNew(db, 15);
+    QCOMPARE(saved.first(), QStringLiteral("0000001"));
+    QCOMPARE(saved.last(), QStringLiteral("0000015"));
+    if (deleted.isEmpty())
+        deleted = saved;
+    QCOMPARE(DeskStore::DeleteReceipts(db, deleted), int(deleted.size()));
+
+    // A printed 0000015 may be in the tenant's hands: numbering goes on after it.
+    QCOMPARE(DeskStore::NextReceiptNumber(db), QStringLiteral("0000016"));
+    QCOMPARE(SaveNew(db, 2), (QStringList {QStringLiteral("0000016"), QStringLiteral("0000017")}));
+    // A second connection (the look-up's own) sees the same.
+    CDatabase aux;
+    QVERIFY(aux.Open());
+    QCOMPARE(DeskStore::NextReceiptNumber(aux), QStringLiteral("0000018"));
+    QCOMPARE(folder.value(QStringLiteral("select last_no from receipt_counter where id = 1")), QStringLiteral("17"));
+}
+
+void TestNumbering::bookWithoutCounterRow()
+{
+    // A book of an older version: its receipts were numbered without the
+    // counter, which it does not have; the open adds the table, empty.
+    ProgramFolder folder;
+    folder.exec(QStringLiteral("drop table receipt_counter"));
+    for (int n = 1; n <= 15; ++n)
+        InsertNo(folder, QString::asprintf("%.7d", n));
+    CDatabase db;
+    QVERIFY(db.Open());
+    QCOMPARE(folder.value(QStringLiteral("select count(*) from receipt_counter")), QStringLiteral("0"));
+    QCOMPARE(DeskStore::NextReceiptNumber(db), QStringLiteral("0000016"));
+    QCOMPARE(SaveNew(db, 1), QStringList {QStringLiteral("0000016")});
+    QCOMPARE(folder.value(QStringLiteral("select last_no from receipt_counter where id = 1")), QStringLiteral("16"));
+    QCOMPARE(DeskStore::DeleteReceipts(db, {QStringLiteral("0000015"), QStringLiteral("0000016")}), 2);
+    QCOMPARE(DeskStore::NextReceiptNumber(db), QStringLiteral("0000017"));
+
+    // A new book (the template, no counter row) starts again at 0000001.
+    ProgramFolder fresh;
+    CDatabase newBook;
+    QVERIFY(newBook.Open());
+    QCOMPARE(fresh.value(QStringLiteral("select count(*) from receipt_counter")), QStringLiteral("0"));
+    QCOMPARE(DeskStore::NextReceiptNumber(newBook), QStringLiteral("0000001"));
+}
+
+void TestNumbering::numberRaisedByHandIsContinued()
+{
+    ProgramFolder folder;
+    CDatabase db;
+    QVERIFY(db.Open());
+    SaveNew(db, 3);
+    // The newest receipt renumbered by hand past the counter.
+    folder.exec(QStringLiteral("update RECEIPT set NO = '0000500' where NO = '0000003'"));
+    QCOMPARE(DeskStore::NextReceiptNumber(db), QStringLiteral("0000501"));
+    QCOMPARE(SaveNew(db, 1), QStringList {QStringLiteral("0000501")});
+    // Deleting it does not bring the lower numbers back.
+    QCOMPARE(DeskStore::DeleteReceipts(db, {QStringLiteral("0000501"), QStringLiteral("0000500")}), 2);
+    QCOMPARE(DeskStore::NextReceiptNumber(db), QStringLiteral("0000502"));
 }
 
 void TestNumbering::refusals_data()
