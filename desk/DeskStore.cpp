@@ -390,11 +390,7 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
     } else {
         f.waterLast = rs.GetFieldValue(5);
         f.elecLast = rs.GetFieldValue(8);
-        // With two item rows the third item stays at zero: its row is hidden
-        // on the receipt, so a reading taken over from an older three-row
-        // receipt would charge (or credit) an amount nobody sees.
-        if (f.itemRowMode != 0)
-            f.thirdLast = rs.GetFieldValue(23);
+        QString thirdLast = rs.GetFieldValue(23);
         f.rent = rs.GetFieldValue(10);
         f.cleanFee = rs.GetFieldValue(11);
         f.depositFee = rs.GetFieldValue(12);
@@ -403,6 +399,32 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
         f.otherFee = rs.GetFieldValue(15);
         f.issuer = rs.GetFieldValue(18);
         f.payee = rs.GetFieldValue(19);
+        rs.Close();
+        // A receipt for fees only (a repair) carries no readings. Each meter's
+        // last reading comes from the newest receipt that read that meter, so
+        // that the next receipt does not bill the whole meter from zero; when
+        // none did, the newest receipt's value stands.
+        rs.Open(QStringLiteral("select"
+                               " (select waterthis from RECEIPT where district = ? and cast(waterthis as real) <> 0"
+                               "  order by Rdate desc, id desc limit 1),"
+                               " (select electhis from RECEIPT where district = ? and cast(electhis as real) <> 0"
+                               "  order by Rdate desc, id desc limit 1),"
+                               " (select standby2 from RECEIPT where district = ? and cast(standby2 as real) <> 0"
+                               "  order by Rdate desc, id desc limit 1)"),
+                {address, address, address});
+        const auto takeReading = [&rs](int pos, QString& last) {
+            const QString read = rs.GetFieldValue(pos);
+            if (!read.isEmpty())
+                last = read;
+        };
+        takeReading(0, f.waterLast);
+        takeReading(1, f.elecLast);
+        takeReading(2, thirdLast);
+        // With two item rows the third item stays at zero: its row is hidden
+        // on the receipt, so a reading taken over from an older three-row
+        // receipt would charge (or credit) an amount nobody sees.
+        if (f.itemRowMode != 0)
+            f.thirdLast = thirdLast;
     }
     rs.Close();
     OnReadingChanged(f, MeteredItem::Water);

@@ -95,9 +95,11 @@ QString DuplicateNumbersText();
 // Issuer and payee become the defaults of the next receipt (USER_SET 1 set7, set8).
 void StoreIssuerPayee(CDatabase& db, const QString& issuer, const QString& payee);
 
-// Fills the form from the newest receipt (by issue date) of the address: last
-// readings from its this-month readings, rent, charges, issuer and payee; with
-// no receipt those are cleared and the amounts set to "0.0". Then reruns the
+// Fills the form from the newest receipt (by issue date) of the address: rent,
+// charges, issuer and payee; each meter's last reading from the this-month
+// reading of the newest receipt that carries one for that meter (non-empty,
+// non-zero), so a fee-only receipt does not break the chain; with no receipt
+// those are cleared and the amounts set to "0.0". Then reruns the
 // reading handlers for water, the third item and electricity. With two item
 // rows the third item is left at zero (not taken over, not recomputed). The
 // window calls it only in the new-receipt mode.

@@ -24,6 +24,8 @@ private slots:
     void prefillFromNewestReceiptByDate();
     void prefillOfUnbilledAddressClears();
     void prefillKeepsThirdItemOfTwoRowsAtZero();
+    void prefillSkipsReceiptsWithoutReadings_data();
+    void prefillSkipsReceiptsWithoutReadings();
 };
 
 void TestDeskSettings::defaultsForEmptyCells()
@@ -327,6 +329,73 @@ void TestDeskSettings::prefillKeepsThirdItemOfTwoRowsAtZero()
     three.thirdPrice = QStringLiteral("5");
     DeskStore::LoadLastReadings(db, QStringLiteral("C101"), three);
     QCOMPARE(three.thirdLast, QStringLiteral("35"));
+}
+
+void TestDeskSettings::prefillSkipsReceiptsWithoutReadings_data()
+{
+    // The room's receipts, oldest saved first: "issue date|water|electricity|
+    // third item|其他" with the this-month readings as typed (empty: none).
+    QTest::addColumn<QStringList>("receipts");
+    QTest::addColumn<QStringList>("last"); // water, electricity, third item
+    QTest::addColumn<QString>("otherFee"); // charges still come from the newest
+    const QStringList normal {QStringLiteral("2024-01-05|120|1200|10|"), QStringLiteral("2024-02-05|147|1290|15|")};
+    QTest::newRow("repair with readings 0")
+        << normal + QStringList {QStringLiteral("2024-02-20|0|0|0|200")}
+        << QStringList {QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("200");
+    QTest::newRow("repair with empty readings")
+        << normal + QStringList {QStringLiteral("2024-02-20||||200")}
+        << QStringList {QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("200");
+    QTest::newRow("two repairs in a row")
+        << normal + QStringList {QStringLiteral("2024-02-20|||0.00|200"), QStringLiteral("2024-02-25|0|0||50")}
+        << QStringList {QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("50");
+    QTest::newRow("only water read last")
+        << normal + QStringList {QStringLiteral("2024-03-05|160|||")}
+        << QStringList {QStringLiteral("160"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("0");
+    QTest::newRow("only the third item skipped")
+        << normal + QStringList {QStringLiteral("2024-03-05|160|1400||")}
+        << QStringList {QStringLiteral("160"), QStringLiteral("1400"), QStringLiteral("15")} << QStringLiteral("0");
+    QTest::newRow("newest reading by issue date, not by saving")
+        << QStringList {QStringLiteral("2024-02-05|147|1290|15|"), QStringLiteral("2024-01-05|120|1200|10|"),
+                        QStringLiteral("2024-02-20|0|0||200")}
+        << QStringList {QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("200");
+    QTest::newRow("never read: the newest receipt as it is")
+        << QStringList {QStringLiteral("2024-01-05|0|0||300"), QStringLiteral("2024-02-05||||200")}
+        << QStringList {QStringLiteral("0"), QStringLiteral("0"), QString()} << QStringLiteral("200");
+}
+
+void TestDeskSettings::prefillSkipsReceiptsWithoutReadings()
+{
+    QFETCH(QStringList, receipts);
+    QFETCH(QStringList, last);
+    QFETCH(QString, otherFee);
+    ProgramFolder folder;
+    CDatabase db;
+    QVERIFY(db.Open());
+    int no = 0;
+    auto save = [&](const QString& address, const QString& receipt) {
+        const QStringList v = receipt.split(u'|');
+        ReceiptForm f;
+        f.number = QString::asprintf("%.7d", ++no);
+        f.address = address;
+        f.issueDate = QDateTime(QDate::fromString(v[0], Qt::ISODate), QTime(9, 0));
+        f.waterThis = v[1];
+        f.elecThis = v[2];
+        f.thirdThis = v[3];
+        f.otherFee = v[4];
+        f.rent = QStringLiteral("800");
+        DeskStore::InsertReceipt(db, f);
+    };
+    for (const QString& r : receipts)
+        save(QStringLiteral("5栋301"), r);
+    // Another room read later: never taken.
+    save(QStringLiteral("5栋302"), QStringLiteral("2024-04-01|999|9999|99|"));
+
+    ReceiptForm f;
+    f.round = false;
+    DeskStore::LoadLastReadings(db, QStringLiteral("5栋301"), f);
+    QCOMPARE((QStringList {f.waterLast, f.elecLast, f.thirdLast}), last);
+    QCOMPARE(f.otherFee, otherFee);
+    QCOMPARE(f.rent, QStringLiteral("800"));
 }
 
 QTEST_MAIN(TestDeskSettings)
