@@ -1,6 +1,7 @@
 #include "desk/DeskStore.h"
 
 #include "app/AppState.h"
+#include "app/PlainText.h"
 #include "app/Transaction.h"
 
 #include <algorithm>
@@ -87,9 +88,19 @@ QString DateOnly(const QDate& d)
     return QString::asprintf("%d-%.2d-%.2d", d.year(), d.month(), d.day());
 }
 
-// The receipt's values after NO, in column order Rdate .. standby6.
-QVariantList ReceiptValues(const ReceiptForm& f)
+// The texts typed or pasted into the form, as they are stored: without
+// control characters (a NUL would cut a text short for its readers).
+ReceiptForm PlainTexts(ReceiptForm f)
 {
+    for (QString* text : {&f.address, &f.remark, &f.issuer, &f.payee, &f.thirdLast, &f.thirdThis, &f.thirdPrice})
+        *text = WithoutControlChars(*text);
+    return f;
+}
+
+// The receipt's values after NO, in column order Rdate .. standby6.
+QVariantList ReceiptValues(const ReceiptForm& typed)
+{
+    const ReceiptForm f = PlainTexts(typed);
     return {IssueDateText(f.issueDate),
             f.address,
             Money(f.waterLast), Money(f.waterThis), Money(f.waterAmount),
@@ -311,7 +322,8 @@ int UpdateReceipt(CDatabase& db, const ReceiptForm& form)
 
 void StoreIssuerPayee(CDatabase& db, const QString& issuer, const QString& payee)
 {
-    db.ExecuteSQL(QStringLiteral("update USER_SET set [set7]=?,[set8]=? where id=1"), {issuer, payee});
+    db.ExecuteSQL(QStringLiteral("update USER_SET set [set7]=?,[set8]=? where id=1"),
+                  {WithoutControlChars(issuer), WithoutControlChars(payee)});
 }
 
 bool SaveNewReceipt(CDatabase& db, ReceiptForm& form)

@@ -1,15 +1,18 @@
 #include "search/ReceiptQuery.h"
 
+#include "app/PlainText.h"
 #include "desk/DeskStore.h"
 
 namespace {
 
 // A box's text as a condition: empty when the box places no restriction.
+// Control characters typed or pasted into a box are dropped: a NUL would end
+// the pattern early and find every value that holds the text before it.
 QString Criterion(const QString& text)
 {
     if (text.contains(QStringLiteral("选择全部")))
         return QString();
-    return text;
+    return WithoutControlChars(text);
 }
 
 // Issue dates are stored as "yyyy-MM-dd hh:mm:ss", so the bounds are written

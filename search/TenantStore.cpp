@@ -1,15 +1,23 @@
 #include "search/TenantStore.h"
 
 #include "app/Numbers.h"
+#include "app/PlainText.h"
 
 #include <QStringView>
 
 namespace {
 
-// Empty texts are written as empty texts, never as NULL.
+// Empty texts are written as empty texts, never as NULL; control characters
+// typed or pasted into a field are dropped.
 QString NotNull(const QString& text)
 {
-    return text.isNull() ? QStringLiteral("") : text;
+    return text.isNull() ? QStringLiteral("") : WithoutControlChars(text);
+}
+
+// A field of the search as a pattern: what the stored fields can hold.
+QString Contains(const QString& text)
+{
+    return LikeContainsPattern(WithoutControlChars(text));
 }
 
 QVariantList Values(const Tenant& t)
@@ -89,8 +97,8 @@ QList<Tenant> Search(CDatabase& db, const TenantCriteria& c)
                            " and ifnull(address, '') like ? escape '\\'"
                            " and ifnull(QQ, '') like ? escape '\\'"
                            " and ifnull(company, '') like ? escape '\\'"),
-            {LikeContainsPattern(c.name), LikeContainsPattern(c.card), LikeContainsPattern(c.tel),
-             LikeContainsPattern(c.address), LikeContainsPattern(c.qq), LikeContainsPattern(c.company)});
+            {Contains(c.name), Contains(c.card), Contains(c.tel), Contains(c.address), Contains(c.qq),
+             Contains(c.company)});
     QList<Tenant> tenants;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         Tenant t;

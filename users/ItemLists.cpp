@@ -1,6 +1,7 @@
 #include "users/ItemLists.h"
 
 #include "app/Database.h"
+#include "app/PlainText.h"
 #include "desk/DeskStore.h"
 
 namespace ItemLists {
@@ -8,14 +9,15 @@ namespace ItemLists {
 void Add(CDatabase& db, const QString& table, const QString& text)
 {
     if (DeskStore::IsItemTable(table))
-        db.ExecuteSQL(QStringLiteral("insert into ") + table + QStringLiteral(" (items) values (?)"), {text});
+        db.ExecuteSQL(QStringLiteral("insert into ") + table + QStringLiteral(" (items) values (?)"),
+                      {WithoutControlChars(text)});
 }
 
 void Change(CDatabase& db, const QString& table, const QString& oldText, const QString& newText)
 {
     if (DeskStore::IsItemTable(table))
         db.ExecuteSQL(QStringLiteral("update ") + table + QStringLiteral(" set items = ? where items = ?"),
-                      {newText, oldText});
+                      {WithoutControlChars(newText), oldText});
 }
 
 void Remove(CDatabase& db, const QString& table, const QString& text)

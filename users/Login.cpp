@@ -56,6 +56,12 @@ UserList LoadUsers()
 
 Result Confirm(const QString& user, const QString& password, bool loginDirectly)
 {
+    PasswordThrottle throttle;
+    return Confirm(user, password, loginDirectly, throttle);
+}
+
+Result Confirm(const QString& user, const QString& password, bool loginDirectly, PasswordThrottle& throttle)
+{
     Result r;
     if (user.isEmpty()) {
         MessageBox(QStringLiteral("用户名不能为空!"), QStringLiteral("错误"), Prompt::Warning);
@@ -68,6 +74,11 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly)
         if (!db.Open()) {
             MessageBox(CannotOpenDatabaseText());
             r.outcome = Outcome::CannotOpen;
+            return r;
+        }
+        r.waitSeconds = throttle.SecondsToWait(db, user);
+        if (r.waitSeconds > 0) {
+            r.outcome = Outcome::MustWait;
             return r;
         }
         CRecordset rs(db);
@@ -86,11 +97,13 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly)
 
         const Passwords::Check check = Passwords::Verify(password, code);
         if (check == Passwords::Check::Mismatch) {
+            throttle.Failed(db, user);
             db.Close();
             MessageBox(QStringLiteral("请输入正确的密码!"), QStringLiteral("密码错误"), Prompt::Warning);
             r.outcome = Outcome::WrongPassword;
             return r;
         }
+        throttle.Succeeded(db, user);
         // A clear text from an older file (or a hash of weaker limits) is replaced
         // by a current hash now that the password is known.
         if ((check == Passwords::Check::MatchClearText || Passwords::NeedsRehash(code)) && !db.IsReadOnly())
@@ -113,12 +126,9 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly)
     return r;
 }
 
-int FindPrefix(const QStringList& names, const QString& prefix)
+int FindRemembered(const QStringList& names, const QString& remembered)
 {
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].startsWith(prefix, Qt::CaseInsensitive))
-            return i;
-    return -1;
+    return int(names.indexOf(remembered));
 }
 
 void SortNames(QStringList& names)
@@ -129,30 +139,9 @@ void SortNames(QStringList& names)
     });
 }
 
-int Throttle::SecondsToWait(const QString& user, const QDateTime& now) const
-{
-    const auto it = m_entries.constFind(user);
-    if (it == m_entries.constEnd() || !it->nextTry.isValid() || it->nextTry <= now)
-        return 0;
-    return int((now.msecsTo(it->nextTry) + 999) / 1000);
-}
-
-void Throttle::Failed(const QString& user, const QDateTime& now)
-{
-    Entry& e = m_entries[user];
-    ++e.failures;
-    const int wait = std::min(e.failures - FreeTries + 1, MaxWaitSeconds);
-    e.nextTry = wait > 0 ? now.addSecs(wait) : QDateTime();
-}
-
-void Throttle::Succeeded(const QString& user)
-{
-    m_entries.remove(user);
-}
-
 QString WaitText(int seconds)
 {
-    return QStringLiteral("密码错误次数过多，请等待%1秒后再试。").arg(seconds);
+    return PasswordThrottle::WaitText(seconds);
 }
 
 } // namespace Login

@@ -4,8 +4,8 @@
 // with every message of the login window, and storing the remembered user.
 // Every step opens its own connection and closes it again; a failing statement
 // throws DbError (the window's handler shows it).
-#include <QDateTime>
-#include <QHash>
+#include "users/PasswordThrottle.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,46 +23,34 @@ struct UserList {
 // bottom note; then reads the list again.
 UserList LoadUsers();
 
-enum class Outcome { Success, EmptyName, CannotOpen, NoSuchUser, WrongPassword };
+enum class Outcome { Success, EmptyName, CannotOpen, NoSuchUser, WrongPassword, MustWait };
 
 struct Result {
     Outcome outcome = Outcome::EmptyName;
     QString power;              // the user's power on success
+    int waitSeconds = 0;        // MustWait: seconds before the name may be tried again
 };
 
 // Checks a login and shows the message of each failure. On success stores the
 // choices in USER_SET row 1 (set2 = user, set3 = "0"/"1"; a connection that
 // cannot be opened there is reported and the login still succeeds) and sets
 // g_userName and g_userRight. A matching clear-text code is replaced by its hash.
+// While the name must still wait after wrong passwords (throttle) the password
+// is not checked at all and the result is MustWait, without a message: the
+// login window shows the wait itself. A wrong password counts against the name,
+// a right one clears its count.
+Result Confirm(const QString& user, const QString& password, bool loginDirectly, PasswordThrottle& throttle);
+// The same with a throttle on the system's clock.
 Result Confirm(const QString& user, const QString& password, bool loginDirectly);
-
-// Slows down guessing: after three wrong passwords in a row for a name, each
-// further try of that name waits one second longer than the one before (1, 2,
-// 3 ... at most 10 seconds); a right password starts the count again.
-class Throttle {
-public:
-    static constexpr int FreeTries = 3;
-    static constexpr int MaxWaitSeconds = 10;
-
-    // Whole seconds (rounded up) before the name may be tried again; 0 when now.
-    int SecondsToWait(const QString& user, const QDateTime& now) const;
-    void Failed(const QString& user, const QDateTime& now);
-    void Succeeded(const QString& user);
-
-private:
-    struct Entry {
-        int failures = 0;
-        QDateTime nextTry;
-    };
-    QHash<QString, Entry> m_entries;
-};
 
 // "密码错误次数过多，请等待N秒后再试。"
 QString WaitText(int seconds);
 
-// Case-insensitive prefix choice of the user list: index of the first name (in
-// list order) that begins with prefix, or -1.
-int FindPrefix(const QStringList& names, const QString& prefix);
+// The remembered user in the user list: the index of the name that equals it
+// exactly (letter case included: "clerk" and "Clerk" are two users), or -1.
+// Another name is never chosen in its place, so a password typed for the
+// remembered user is never checked (and counted) against someone else.
+int FindRemembered(const QStringList& names, const QString& remembered);
 
 // The list order: alphabetical, letter case ignored.
 void SortNames(QStringList& names);

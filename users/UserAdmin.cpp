@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Database.h"
+#include "app/PlainText.h"
 #include "app/Services.h"
 #include "users/Passwords.h"
 
@@ -44,6 +45,16 @@ std::optional<QString> StoredCode(CDatabase& db, const QString& user)
 bool Matches(const QString& typed, const QString& code)
 {
     return Passwords::Verify(typed, code) != Passwords::Check::Mismatch;
+}
+
+// True (after saying how long) when the name must still wait after wrong passwords.
+bool MustWait(CDatabase& db, const PasswordThrottle& throttle, const QString& user)
+{
+    const int seconds = throttle.SecondsToWait(db, user);
+    if (seconds == 0)
+        return false;
+    MessageBox(PasswordThrottle::WaitText(seconds), kWrongPassword, Prompt::Warning);
+    return true;
 }
 } // namespace
 
@@ -91,8 +102,9 @@ bool SetRight(const std::optional<QString>& marked, const QString& newRight)
     return true;
 }
 
-AddOutcome AddUser(const QString& name, const QString& password, const QString& confirm, int right)
+AddOutcome AddUser(const QString& typedName, const QString& password, const QString& confirm, int right)
 {
+    const QString name = WithoutControlChars(typedName);
     bool exists = false;
     {
         CDatabase db;
@@ -135,28 +147,32 @@ std::optional<bool> CheckUserExists(const QString& user)
     return exists;
 }
 
-PasswordOutcome VerifyPassword(const QString& user, const QString& typed)
+PasswordOutcome VerifyPassword(const QString& user, const QString& typed, PasswordThrottle& throttle)
 {
-    QString code;
-    {
-        CDatabase db;
-        if (!OpenOrTell(db))
-            return PasswordOutcome::CannotOpen;
-        code = StoredCode(db, user).value_or(QString());
-    }
+    CDatabase db;
+    if (!OpenOrTell(db))
+        return PasswordOutcome::CannotOpen;
+    if (MustWait(db, throttle, user))
+        return PasswordOutcome::MustWait;
+    const QString code = StoredCode(db, user).value_or(QString());
     if (!Matches(typed, code)) {
+        throttle.Failed(db, user);
+        db.Close();
         MessageBox(QStringLiteral("密码错误!"), kWrongPassword, Prompt::Warning);
         return PasswordOutcome::Mismatch;
     }
+    throttle.Succeeded(db, user);
     return PasswordOutcome::Match;
 }
 
-ChangeOutcome ChangePassword(const QString& user, const QString& oldPassword,
-                             const QString& newPassword, const QString& confirm)
+ChangeOutcome ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword,
+                             const QString& confirm, PasswordThrottle& throttle)
 {
     CDatabase db;
     if (!OpenOrTell(db))
         return ChangeOutcome::CannotOpen;
+    if (MustWait(db, throttle, user))
+        return ChangeOutcome::MustWait;
     const std::optional<QString> code = StoredCode(db, user);
     if (!code) {
         // Deleted meanwhile (another window or copy): nothing would be changed.
@@ -164,9 +180,11 @@ ChangeOutcome ChangePassword(const QString& user, const QString& oldPassword,
         return ChangeOutcome::NoSuchUser;
     }
     if (!Matches(oldPassword, *code)) {
+        throttle.Failed(db, user);
         MessageBox(QStringLiteral("旧密码错误!"), kWrongPassword, Prompt::Warning);
         return ChangeOutcome::WrongOldPassword;
     }
+    throttle.Succeeded(db, user);
     if (newPassword != confirm) {
         MessageBox(QStringLiteral("两次输入的新密码不同!"), kWrongPassword, Prompt::Warning);
         return ChangeOutcome::Mismatch;

@@ -7,6 +7,8 @@
 // shows it). Passwords are stored as their hashes (users/Passwords.h) and only
 // ever compared with the hash; no stored code leaves this file. User names are
 // compared exactly, letter case included: "Admin" and "admin" are two users.
+#include "users/PasswordThrottle.h"
+
 #include <QList>
 #include <QString>
 
@@ -47,26 +49,32 @@ enum class AddOutcome { Added, EmptyName, Duplicate, Mismatch, CannotOpen };
 // message: the duplicate test (a connection that cannot be opened there is
 // reported and the test skipped), an empty name, an existing name (exactly the
 // same, letter case included), a confirmation that differs from the password.
+// Control characters typed or pasted into the name are dropped first.
 AddOutcome AddUser(const QString& name, const QString& password, const QString& confirm, int right);
 
-enum class PasswordOutcome { Match, Mismatch, CannotOpen };
+enum class PasswordOutcome { Match, Mismatch, CannotOpen, MustWait };
 
 // Whether a user of that name exists; "不存在此用户" when not. A connection that
 // cannot be opened shows "不能打开数据库" and gives std::nullopt.
 std::optional<bool> CheckUserExists(const QString& user);
 
+// Every password check below goes through the throttle: while the name must
+// still wait after wrong passwords the password is not checked and the
+// refusal says how long ("密码错误次数过多，请等待N秒后再试。", caption "密码错误");
+// a wrong password counts against the name, a right one clears its count.
+
 // Checks the password typed for a user against its stored hash; a wrong one
 // shows "密码错误!" (caption "密码错误"). A user without a row has no password:
 // only the empty one matches.
-PasswordOutcome VerifyPassword(const QString& user, const QString& typed);
+PasswordOutcome VerifyPassword(const QString& user, const QString& typed, PasswordThrottle& throttle);
 
-enum class ChangeOutcome { Changed, NoSuchUser, WrongOldPassword, Mismatch, CannotOpen };
+enum class ChangeOutcome { Changed, NoSuchUser, WrongOldPassword, Mismatch, CannotOpen, MustWait };
 
 // Changes a user's password after checking the old one against the stored hash
 // and the confirmation against the new one, each refusal with its message.
 // Stores the new password's hash; the success message is the caller's.
-ChangeOutcome ChangePassword(const QString& user, const QString& oldPassword,
-                             const QString& newPassword, const QString& confirm);
+ChangeOutcome ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword,
+                             const QString& confirm, PasswordThrottle& throttle);
 // "用户信息修改成功!" with the caption "修改成功" and the information icon.
 void ShowPasswordChanged();
 

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/FontSet.h"
 #include "app/IniSettings.h"
+#include "app/PlainText.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
 #include "controls/CAutoFillComboBox.h"
@@ -201,6 +202,7 @@ void CReceiptDlg::BuildUi()
         auto* c = new CAutoFillComboBox(parent);
         reg(c, id);
         c->setMinimumWidth(kFieldWidth);
+        c->setValidator(new CPlainTextValidator(c)); // no control characters typed or pasted
         return c;
     };
 
@@ -1191,8 +1193,9 @@ void CReceiptDlg::OnRecordRightClick()
 {
     if (m_list->SelectedRows().isEmpty())
         return;
-    // A normal user's receipts are read-only: no deleting, no printing.
-    for (int id : {IdCmdDeleteRecords, IdCmdPrintSelected})
+    // A normal user's receipts are read-only: no deleting, no printing, and
+    // no PDF copy, which is the same copy on another medium.
+    for (int id : {IdCmdDeleteRecords, IdCmdPrintSelected, IdCmdSavePdf})
         Command(id)->setEnabled(!IsNormalUser());
     m_recordMenu->popup(QCursor::pos());
 }
@@ -1233,6 +1236,8 @@ void CReceiptDlg::OnPrintSelected()
 
 void CReceiptDlg::OnSavePdf()
 {
+    if (IsNormalUser()) // also when reached past the greyed menu entry
+        return;
     const QList<int> rows = m_list->SelectedRows();
     if (rows.isEmpty())
         return;

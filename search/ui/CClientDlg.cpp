@@ -1,6 +1,7 @@
 #include "search/ui/CClientDlg.h"
 
 #include "app/Database.h"
+#include "app/PlainText.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
 #include "controls/CFullTextComboBox.h"
@@ -64,6 +65,7 @@ CClientDlg::CClientDlg(const QString& addressFilter, QWidget* parent)
         auto* e = new QLineEdit(this);
         reg(e, id);
         e->setMinimumWidth(width);
+        e->setValidator(new CPlainTextValidator(e)); // the field shows what is stored
         return e;
     };
     auto label = [this](const QString& text) {
@@ -135,6 +137,7 @@ CClientDlg::CClientDlg(const QString& addressFilter, QWidget* parent)
     reg(m_address, IdAddress);
     m_address->setEditable(true);
     m_address->setInsertPolicy(QComboBox::NoInsert);
+    m_address->setValidator(new CPlainTextValidator(m_address));
     m_address->setMinimumWidth(150);
     m_leaseFrom = picker(IdLeaseFrom);
     m_leaseTo = picker(IdLeaseTo);

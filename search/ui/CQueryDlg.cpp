@@ -1,6 +1,7 @@
 #include "search/ui/CQueryDlg.h"
 
 #include "app/Database.h"
+#include "app/PlainText.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
 #include "controls/CAutoFillComboBox.h"
@@ -74,6 +75,7 @@ void CQueryDlg::BuildUi()
         // The width does not follow the entries: a box may hold every receipt number.
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(14);
+        c->setValidator(new CPlainTextValidator(c)); // the box shows what is searched
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
         return c;

@@ -530,7 +530,13 @@ void TestDataMaintenance::restartRefused()
     for (int i = 0; i < texts.size(); ++i)
         QVERIFY2(texts[i].startsWith(messages[i]), qPrintable(texts[i]));
     QCOMPARE(dialogShown, answer == Prompt::AnswerYes && templateKind == u"good"_s && right != u"0"_s);
-    QCOMPARE(Digest(folder.databasePath()), before);
+    if (password == u"bad"_s && dialogShown) {
+        // The wrong password is counted against the user; the receipts stay.
+        QCOMPARE(folder.value(u"select failures from login_failures where userName = 'admin'"_s), u"1"_s);
+        QCOMPARE(Numbers(folder.databasePath()), QStringList{u"0000001"_s});
+    } else {
+        QCOMPARE(Digest(folder.databasePath()), before);
+    }
     QVERIFY(mainDb.IsOpen());
     QCOMPARE(exit.codes, QList<int>());
     QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj."_s), QStringList());

@@ -237,8 +237,17 @@ void TestRecordActions::contextMenuFollowsRights()
     QCOMPARE(enabled(IdCmdDeleteRecords), admin);
     QCOMPARE(enabled(IdCmdPrintSelected), admin);
     QVERIFY(enabled(IdCmdQueryTenant));
-    QVERIFY(enabled(IdCmdSavePdf));
+    QCOMPARE(enabled(IdCmdSavePdf), admin); // the same copy as printing
     menu->hide();
+    if (!admin) {
+        // Past the greyed entry (a shortcut, a stale enabled state) the handler refuses too.
+        d.dlg->findChild<QAction*>(QString::number(IdCmdSavePdf))->setEnabled(true);
+        RecordingFileDialogs files;
+        files.nextSave = d.folder.file(u"copy.pdf"_s);
+        d.triggerMenu(IdCmdSavePdf);
+        QCOMPARE(files.shown, 0);
+        QVERIFY(!QFileInfo::exists(files.nextSave));
+    }
 
     // The data menu: restore and a fresh start are an administrator's.
     d.w<QPushButton>(IdDataButton)->click();

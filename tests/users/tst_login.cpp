@@ -1,6 +1,7 @@
 // The login: the first user on an empty USER table, the password check with
 // its messages, the stored choices, and no password readable in the file.
 #include "app/AppState.h"
+#include "app/Startup.h"
 #include "app/ui/CReceiptApp.h"
 #include "desk/ui/ReceiptDlgControls.h"
 #include "tests/support/TestSupport.h"
@@ -51,9 +52,10 @@ private slots:
     void storesChoices();
     void rememberedUserSelection_data();
     void rememberedUserSelection();
+    void caseDifferentNamesStayApart_data();
+    void caseDifferentNamesStayApart();
     void noPasswordReadableInDatabaseFile();
     void loginScreenshot();
-    void throttleWaitsLongerAfterEachWrongPassword();
     void wrongPasswordsSlowDownTheWindow();
 };
 
@@ -309,7 +311,9 @@ void TestLogin::rememberedUserSelection_data()
     QTest::addColumn<QString>("selected");
     QTest::newRow("still there") << u"Zhao"_s << u"Zhao"_s;
     QTest::newRow("empty: first in order") << u""_s << u"admin"_s;
-    QTest::newRow("prefix, letter case ignored") << u"zh"_s << u"Zhao"_s;
+    // Only the very name is chosen: never another user in its place.
+    QTest::newRow("a prefix chooses no one") << u"zh"_s << u""_s;
+    QTest::newRow("letter case differs") << u"zhao"_s << u""_s;
     QTest::newRow("deleted, no prefix") << u"bob"_s << u""_s;
 }
 
@@ -339,6 +343,58 @@ void TestLogin::rememberedUserSelection()
     QCOMPARE(current, selected);
     if (selected.isEmpty())
         QCOMPARE(prompt.texts(), QStringList{u"用户名不能为空!"_s});
+}
+
+void TestLogin::caseDifferentNamesStayApart_data()
+{
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("lower case remembered") << u"clerk"_s << u"Clerk"_s;
+    QTest::newRow("capital remembered") << u"Clerk"_s << u"clerk"_s;
+}
+
+void TestLogin::caseDifferentNamesStayApart()
+{
+    // "clerk" and "Clerk" are two users with their own passwords and rights:
+    // start-up, the window's choice, the password check and the count of wrong
+    // passwords each keep to the remembered one.
+    QFETCH(QString, remembered);
+    QFETCH(QString, other);
+    ProgramFolder folder;
+    RecordingPrompt prompt;
+    const auto password = [](const QString& name) { return name + u"-pw"_s; };
+    const auto power = [](const QString& name) { return name == u"clerk"_s ? u"0"_s : u"1"_s; };
+    for (const QString& n : {u"Clerk"_s, u"clerk"_s})
+        AddUser(folder, n, power(n), Passwords::Hash(password(n)));
+    folder.exec(u"update USER_SET set set2 = ?, set3 = '0' where id = 1"_s, {remembered});
+
+    const Startup::Settings settings = Startup::LoadStartupSettings();
+    QVERIFY(settings.userFound);
+    QCOMPARE(settings.lastUser, remembered);
+    QCOMPARE(g_userRight, power(remembered));
+
+    CLoginDlg dlg;
+    dlg.setUser(settings.lastUser);
+    QString selected;
+    int failuresOfRemembered = -1, failuresOfOther = -1;
+    WhenModal([&](QWidget* w) {
+        selected = w->findChild<QComboBox*>(Name(IdUserList))->currentText();
+        w->findChild<QLineEdit*>(Name(IdPassword))->setText(password(other)); // the other one's password
+        w->findChild<QPushButton*>(Name(IdLoginButton))->click();
+        failuresOfRemembered =
+            folder.value(u"select failures from login_failures where userName = ?"_s, {remembered}).toInt();
+        failuresOfOther = folder.value(u"select count(*) from login_failures where userName = ?"_s, {other}).toInt();
+        w->findChild<QLineEdit*>(Name(IdPassword))->setText(password(remembered));
+        w->findChild<QPushButton*>(Name(IdLoginButton))->click();
+    });
+    QCOMPARE(dlg.exec(), int(QDialog::Accepted));
+    QCOMPARE(selected, remembered);
+    QCOMPARE(failuresOfRemembered, 1);
+    QCOMPARE(failuresOfOther, 0);
+    QCOMPARE(prompt.texts(), QStringList {u"请输入正确的密码!"_s});
+    QCOMPARE(g_userName, remembered);
+    QCOMPARE(g_userRight, power(remembered));
+    QCOMPARE(folder.value(u"select set2 from USER_SET where id = 1"_s), remembered);
 }
 
 void TestLogin::noPasswordReadableInDatabaseFile()
@@ -381,26 +437,6 @@ void TestLogin::loginScreenshot()
     });
     dlg.exec();
     QVERIFY(saved);
-}
-
-void TestLogin::throttleWaitsLongerAfterEachWrongPassword()
-{
-    Login::Throttle t;
-    QDateTime now(QDate(2026, 12, 17), QTime(9, 0));
-    QList<int> waits;
-    for (int i = 0; i < 14; ++i) {
-        t.Failed(u"wang"_s, now);
-        waits << t.SecondsToWait(u"wang"_s, now);
-        now = now.addSecs(waits.last());
-    }
-    QCOMPARE(waits, (QList<int>{0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 10}));
-    QCOMPARE(t.SecondsToWait(u"li"_s, now), 0);   // each name counts for itself
-    t.Failed(u"wang"_s, now);
-    QCOMPARE(t.SecondsToWait(u"wang"_s, now.addMSecs(500)), 10);   // whole seconds, rounded up
-    t.Succeeded(u"wang"_s);
-    QCOMPARE(t.SecondsToWait(u"wang"_s, now), 0);
-    t.Failed(u"wang"_s, now);
-    QCOMPARE(t.SecondsToWait(u"wang"_s, now), 0);   // counting starts again
 }
 
 void TestLogin::wrongPasswordsSlowDownTheWindow()

@@ -1,5 +1,6 @@
 #include "users/ui/CAddUserDlg.h"
 
+#include "app/PlainText.h"
 #include "app/ui/Handler.h"
 #include "controls/CHoverButton.h"
 #include "controls/SmallDialog.h"
@@ -18,6 +19,7 @@ CAddUserDlg::CAddUserDlg(QWidget* parent)
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QString::number(IdName));
+    m_name->setValidator(new CPlainTextValidator(m_name));
     m_password = new QLineEdit(this);
     m_password->setObjectName(QString::number(IdPassword));
     m_password->setEchoMode(QLineEdit::Password);

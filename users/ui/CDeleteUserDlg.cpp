@@ -62,7 +62,7 @@ void CDeleteUserDlg::takeControls()
 void CDeleteUserDlg::OnOK()
 {
     takeControls();
-    const UserAdmin::PasswordOutcome outcome = UserAdmin::VerifyPassword(m_strUser, m_strPassword);
+    const UserAdmin::PasswordOutcome outcome = UserAdmin::VerifyPassword(m_strUser, m_strPassword, m_throttle);
     m_strPassword.clear();
     if (outcome == UserAdmin::PasswordOutcome::Match)
         accept();

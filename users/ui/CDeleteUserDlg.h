@@ -2,6 +2,8 @@
 // Confirms a named user's password: ends with Accepted only when the password
 // typed matches that user's stored one. The users page asks it before a user
 // is deleted; the restart of bookkeeping asks it for the current user.
+#include "users/PasswordThrottle.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -23,6 +25,9 @@ public:
 
     int exec() override;
 
+    // The clock of the wait after wrong passwords (tests set their own).
+    void setClock(PasswordThrottle::Clock clock) { m_throttle.SetClock(std::move(clock)); }
+
 protected:
     void OnInitDialog();
     void OnOK();
@@ -31,6 +36,7 @@ private:
     QLineEdit* m_password = nullptr;
     CHoverButton* m_btnOk = nullptr;
     CHoverButton* m_btnCancel = nullptr;
+    PasswordThrottle m_throttle; // the wait after wrong passwords
     QString m_strUser;       // the user to confirm
     QString m_strPassword;   // password typed (1048)
 };

@@ -2,12 +2,13 @@
 
 #include "app/AppState.h"
 #include "app/Database.h"
+#include "app/PlainText.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
-#include "search/ui/CSortListCtrl.h"
 #include "desk/DeskStore.h"
+#include "search/ui/CSortListCtrl.h"
 #include "users/ItemLists.h"
 #include "users/ui/ItemsPageControls.h"
 
@@ -119,7 +120,8 @@ CItemsPage::CItemsPage(QWidget* parent)
 
 void CItemsPage::takeControls()
 {
-    m_strItem = m_edit->toPlainText();
+    // An entry is one line of a list: line breaks and other control characters are dropped.
+    m_strItem = WithoutControlChars(m_edit->toPlainText());
 }
 
 void CItemsPage::showForm()

@@ -192,7 +192,7 @@ void CLoginDlg::showForm()
     QStringList names;
     for (int i = 0; i < m_userList->count(); ++i)
         names << m_userList->itemText(i);
-    const int idx = Login::FindPrefix(names, m_strUser);
+    const int idx = Login::FindRemembered(names, m_strUser);
     if (idx >= 0)
         m_userList->setCurrentIndex(idx);
     m_password->setText(m_strPassword);
@@ -208,7 +208,7 @@ void CLoginDlg::takeControls()
 
 void CLoginDlg::ShowWait()
 {
-    const int seconds = m_throttle.SecondsToWait(m_userList->currentText(), m_clock());
+    const int seconds = m_userList->currentIndex() >= 0 ? m_throttle.SecondsToWait(m_userList->currentText()) : 0;
     m_waitHint->setVisible(seconds > 0);
     m_btnOk->setEnabled(seconds == 0);
     if (seconds > 0) {
@@ -222,14 +222,13 @@ void CLoginDlg::ShowWait()
 void CLoginDlg::OnOK()
 {
     takeControls();
-    if (m_throttle.SecondsToWait(m_strUser, m_clock()) > 0) {
+    const Login::Result r = Login::Confirm(m_strUser, m_strPassword, m_bLoginDirectly != 0, m_throttle);
+    m_strPassword.clear();
+    if (r.outcome == Login::Outcome::MustWait) {
         ShowWait();
         return;
     }
-    const Login::Result r = Login::Confirm(m_strUser, m_strPassword, m_bLoginDirectly != 0);
-    m_strPassword.clear();
     if (r.outcome == Login::Outcome::WrongPassword) {
-        m_throttle.Failed(m_strUser, m_clock());
         m_password->clear();
         m_password->setFocus();
         ShowWait();
@@ -237,7 +236,6 @@ void CLoginDlg::OnOK()
     }
     if (r.outcome != Login::Outcome::Success)
         return;
-    m_throttle.Succeeded(m_strUser);
     m_password->clear();
     // The user and the rights are set; whoever runs the window opens what
     // follows (loggedIn comes while the window is still on the screen).

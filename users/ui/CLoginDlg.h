@@ -3,11 +3,10 @@
 // directly next time. On success g_userName and g_userRight hold the user, and
 // the window closes itself with Accepted; the caller opens the main window.
 #include "users/Login.h"
+#include "users/PasswordThrottle.h"
 
-#include <QDateTime>
 #include <QDialog>
 #include <QString>
-#include <functional>
 
 class CHoverButton;
 class QCheckBox;
@@ -32,7 +31,7 @@ public:
     int exec() override;
 
     // The clock of the wait after wrong passwords (tests set their own).
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setClock(PasswordThrottle::Clock clock) { m_throttle.SetClock(std::move(clock)); }
 
 signals:
     // A login has succeeded; the window is still shown and closes right after.
@@ -59,6 +58,7 @@ private:
     int m_bLoginDirectly = 0;   // "下次直接登录" (the check box)
     QLabel* m_waitHint = nullptr;
     QTimer* m_waitTimer = nullptr;
-    Login::Throttle m_throttle;
-    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    // The wait after wrong passwords, kept in the database per user name; a
+    // read-only book keeps it here for as long as the window lives.
+    PasswordThrottle m_throttle;
 };

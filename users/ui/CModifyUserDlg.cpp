@@ -72,7 +72,7 @@ void CModifyUserDlg::OnOK()
 {
     takeControls();
     const UserAdmin::ChangeOutcome outcome =
-        UserAdmin::ChangePassword(m_strUser, m_strOldPassword, m_strNewPassword, m_strConfirm);
+        UserAdmin::ChangePassword(m_strUser, m_strOldPassword, m_strNewPassword, m_strConfirm, m_throttle);
     // The typed passwords are not kept beyond the check.
     m_strOldPassword.clear();
     m_strNewPassword.clear();

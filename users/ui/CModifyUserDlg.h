@@ -1,6 +1,8 @@
 #pragma once
 // Changes a user's password: the old one, the new one twice. Ends with
 // Accepted once the new password's hash has been stored, then tells so.
+#include "users/PasswordThrottle.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -22,6 +24,9 @@ public:
 
     int exec() override;
 
+    // The clock of the wait after wrong passwords (tests set their own).
+    void setClock(PasswordThrottle::Clock clock) { m_throttle.SetClock(std::move(clock)); }
+
 protected:
     void OnInitDialog();
     void OnOK();
@@ -33,6 +38,7 @@ private:
     QLineEdit* m_confirm = nullptr;
     CHoverButton* m_btnOk = nullptr;
     CHoverButton* m_btnCancel = nullptr;
+    PasswordThrottle m_throttle; // the wait after wrong passwords
     QString m_strUser;          // the user concerned (1048, read-only)
     QString m_strOldPassword;   // old password (1049)
     QString m_strNewPassword;   // new password (1050)
