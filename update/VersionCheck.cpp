@@ -297,8 +297,8 @@ void Finish(Outcome outcome, const QString& path, const UnsavedInput& unsaved)
         // Typing in the form is never dropped: the same question as Escape.
         // No keeps the program running; the update waits for the next check.
         if (unsaved && unsaved() &&
-            MessageBox(QStringLiteral("当前收据尚未保存，确定退出吗？"), QString(), Prompt::Question, Prompt::YesNo) !=
-                Prompt::AnswerYes) {
+            MessageBox(QStringLiteral("当前收据尚未保存，确定退出吗？"), QString(), Prompt::Question,
+                       Prompt::YesNoDefaultNo) != Prompt::AnswerYes) {
             RemoveDownload(path);
             g_versionCheckDone = true;
             break;

@@ -1,5 +1,8 @@
 #include "updater/ReleaseInstall.h"
 
+#include "updater/ProgramFiles.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
@@ -29,6 +32,21 @@ bool InstallReleaseFile(const QString& staged, const QString& target, bool execu
         }
     }
     return Rename(staged, target, error);
+}
+
+void RecoverOldCopies(const QString& programDir)
+{
+    const QDir dir(programDir);
+    const QStringList kept = dir.entryList({QLatin1Char('*') + OldCopySuffix()}, QDir::Files | QDir::Hidden);
+    for (const QString& name : kept) {
+        const QString original = name.left(name.size() - OldCopySuffix().size());
+        if (!IsProgramFileName(original))
+            continue;
+        if (QFileInfo::exists(dir.filePath(original)))
+            QFile::remove(dir.filePath(name));
+        else
+            Rename(dir.filePath(name), dir.filePath(original), nullptr);
+    }
 }
 
 ReleaseInstaller::~ReleaseInstaller()

@@ -17,6 +17,11 @@ inline QString OldCopySuffix()
 // False: target is as it was; *error says why.
 bool InstallReleaseFile(const QString& staged, const QString& target, bool executable, QString* error);
 
+// Deals with kept copies an interrupted update left in the program folder: a
+// program file that is missing gets its kept copy back, any other kept copy
+// of a program file is removed.
+void RecoverOldCopies(const QString& programDir);
+
 class ReleaseInstaller {
 public:
     struct Step {

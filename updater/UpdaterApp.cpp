@@ -1,6 +1,7 @@
 #include "updater/UpdaterApp.h"
 
 #include "updater/ProgramFiles.h"
+#include "updater/ReleaseInstall.h"
 #include "updater/ReleaseManifest.h"
 
 #include "updater/UpdaterServices.h"
@@ -13,6 +14,7 @@ QString StandAloneRefusal()
 
 int RunVantrel(const UpdaterConfig& config, UpdaterPrompt& prompt, ProgramLauncher& launcher)
 {
+    RecoverOldCopies(config.programDir);
     if (FindVersionFile(config.programDir).isEmpty()) {
         prompt.Show(StandAloneRefusal(), UpdaterPrompt::Warning);
         return 0;

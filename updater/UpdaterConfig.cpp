@@ -35,7 +35,9 @@ UpdaterConfig LoadUpdaterConfig(const QString& programDir)
 QString FindVersionFile(const QString& programDir)
 {
     const QDir dir(programDir);
-    for (const QString& name : {QStringLiteral("Version.txt"), QStringLiteral("version.txt")}) {
+    // The name Brennix writes first: on a case-sensitive disk a "Version.txt"
+    // is an older leftover.
+    for (const QString& name : {QStringLiteral("version.txt"), QStringLiteral("Version.txt")}) {
         const QString path = dir.filePath(name);
         if (QFileInfo(path).isFile())
             return path;

@@ -20,8 +20,8 @@ struct UpdaterConfig {
 
 UpdaterConfig LoadUpdaterConfig(const QString& programDir);
 
-// The version file beside the updater: "Version.txt", or "version.txt" as the
-// main program saves it. Empty when there is none.
+// The version file beside the updater: "version.txt" as the main program
+// saves it, or "Version.txt". Empty when there is none.
 QString FindVersionFile(const QString& programDir);
 
 // The text after the last "/" of a URL (the whole text when it has none).

@@ -2,6 +2,7 @@
 // loopback: the messages, the version file left or removed, the updater
 // started and the program ended, the status line, one download at a time,
 // the limits on what a server sends, the question about unsaved typing.
+#include "app/ui/WidgetServices.h"
 #include "desk/ui/ReceiptDlgControls.h"
 #include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -198,6 +200,7 @@ private slots:
     void updateQuestion_data();
     void updateQuestion();
     void mainWindowAsksBeforeUpdate();
+    void updateQuestionDefaultsToNo();
     void updaterMissing_data();
     void updaterMissing();
     void fullDiskIsReportedAsFull();
@@ -412,7 +415,7 @@ void TestVersionCheck::updateQuestion()
     if (answer) {
         QCOMPARE(prompt.texts(), QStringList {u"当前收据尚未保存，确定退出吗？"_s});
         QCOMPARE(prompt.records.first().icon, Prompt::Question);
-        QCOMPARE(prompt.records.first().buttons, Prompt::YesNo);
+        QCOMPARE(prompt.records.first().buttons, Prompt::YesNoDefaultNo);
     } else {
         QVERIFY(prompt.records.isEmpty());
     }
@@ -466,6 +469,24 @@ void TestVersionCheck::mainWindowAsksBeforeUpdate()
     QVERIFY(exitService.codes.isEmpty());
     QVERIFY(!QFile::exists(d.folder.file(u"vantrel.started"_s)));
     QCOMPARE(d.text(ReceiptDlgControls::IdRent), u"800"_s);
+}
+
+void TestVersionCheck::updateQuestionDefaultsToNo()
+{
+    // Enter on the real message box answers 否: typing is never dropped by a
+    // key pressed out of habit.
+    WidgetPrompt widgets;
+    QString defaultText;
+    WhenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    const int answer =
+        widgets.Show(u"当前收据尚未保存，确定退出吗？"_s, QString(), Prompt::Question, Prompt::YesNoDefaultNo);
+    QCOMPARE(defaultText, u"否(&N)"_s);
+    QCOMPARE(answer, int(Prompt::AnswerNo));
 }
 
 void TestVersionCheck::updaterMissing_data()

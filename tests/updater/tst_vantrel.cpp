@@ -239,6 +239,7 @@ private slots:
     void replacedFilesKeptUntilTheNewProgramStarts_data();
     void replacedFilesKeptUntilTheNewProgramStarts();
     void fullDiskIsReportedAsFull();
+    void leftoverOldCopiesAreRecovered();
     void barSlowsDownPastHalfWay();
     void signreleaseSignatureVerifies();
     void signreleaseWritesTheVersionFile();
@@ -796,6 +797,22 @@ void TstVantrel::fullDiskIsReportedAsFull()
     QCOMPARE(Snapshot(dir), before);
     QVERIFY(!QFileInfo::exists(StagingDir(dir)));
     QCOMPARE(m_launcher.started, QStringList {InstalledProgramPath(dir)});
+}
+
+void TstVantrel::leftoverOldCopiesAreRecovered()
+{
+    // An update killed midway: the program was moved aside and not replaced,
+    // a library was replaced and its old copy is still there.
+    QVERIFY(QFile::rename(programPath(), programPath() + OldCopySuffix()));
+    WriteFile(m_prog->filePath(QStringLiteral("libbrennix.so.1")), "new library");
+    WriteFile(m_prog->filePath(QStringLiteral("libbrennix.so.1") + OldCopySuffix()), "old library");
+    WriteFile(m_prog->filePath(QStringLiteral("Brennix.ksj") + OldCopySuffix()), "not ours to touch");
+    RunVantrel(config(), m_prompt, m_launcher);
+    QCOMPARE(ReadFile(programPath()), m_oldProgram);
+    QVERIFY(!QFileInfo::exists(programPath() + OldCopySuffix()));
+    QCOMPARE(ReadFile(m_prog->filePath(QStringLiteral("libbrennix.so.1"))), QByteArray("new library"));
+    QVERIFY(!QFileInfo::exists(m_prog->filePath(QStringLiteral("libbrennix.so.1") + OldCopySuffix())));
+    QVERIFY(QFileInfo::exists(m_prog->filePath(QStringLiteral("Brennix.ksj") + OldCopySuffix())));
 }
 
 void TstVantrel::barSlowsDownPastHalfWay()
