@@ -10,7 +10,8 @@
 //
 // Never a book or anything kept with it: databases (*.ksj, *.nksj, the
 // template NewBrennix.nksj), settings (*.ini: Brennix.ini, FontSet.ini),
-// locks, backups, snapshots, temporary files, signatures or old copies. A
+// locks, backups, snapshots, temporary files, signatures, old copies or the
+// record of the installed release (vantrel.release). A
 // name must be plain: no folder part, no "..", no drive letter, no backslash,
 // only letters, digits and "._+-", not starting with a dot.
 #include <QString>

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
 namespace {
@@ -22,6 +23,13 @@ UpdaterConfig LoadUpdaterConfig(const QString& programDir)
     const QString key = ini.value(QStringLiteral("Update/PublicKey"),
                                   QString::fromLatin1(kDefaultPublicKey)).toString().trimmed();
     c.publicKey = QByteArray::fromHex(key.toLatin1());
+    QFile installed(InstalledReleaseFile(c.programDir));
+    if (installed.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int release = installed.read(32).trimmed().toInt(&ok);
+        if (ok)
+            c.installedRelease = qMax(c.installedRelease, release);
+    }
     for (auto [name, value] : {std::pair {"Update/IdleTimeoutMs", &c.idleTimeoutMs},
                                std::pair {"Update/DownloadDeadlineMs", &c.deadlineMs}}) {
         bool ok = false;
@@ -30,6 +38,18 @@ UpdaterConfig LoadUpdaterConfig(const QString& programDir)
             *value = ms;
     }
     return c;
+}
+
+QString InstalledReleaseFile(const QString& programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("vantrel.release"));
+}
+
+bool WriteInstalledRelease(const QString& programDir, int release)
+{
+    QSaveFile f(InstalledReleaseFile(programDir));
+    const QByteArray text = QByteArray::number(release) + '\n';
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
 }
 
 QString FindVersionFile(const QString& programDir)

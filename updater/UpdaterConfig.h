@@ -20,6 +20,12 @@ struct UpdaterConfig {
 
 UpdaterConfig LoadUpdaterConfig(const QString& programDir);
 
+// "vantrel.release" beside the programs: the number of the release last
+// installed, so that an update that left the updater itself unchanged still
+// refuses to go back.
+QString InstalledReleaseFile(const QString& programDir);
+bool WriteInstalledRelease(const QString& programDir, int release);
+
 // The version file beside the updater: "version.txt" as the main program
 // saves it, or "Version.txt". Empty when there is none.
 QString FindVersionFile(const QString& programDir);

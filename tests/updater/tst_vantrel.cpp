@@ -377,8 +377,11 @@ void TstVantrel::readsTheVersionFile()
     QCOMPARE(c.idleTimeoutMs, 3000);
     QCOMPARE(c.deadlineMs, 6000);
     QCOMPARE(c.installedRelease, BRENNIX_VERSION_NUMBER);
-    // The release the program already has is not installed again.
-    c.installedRelease = kRelease;
+    // The release last installed is not installed again, even by an updater
+    // built for an older one.
+    QVERIFY(WriteInstalledRelease(m_prog->path(), kRelease));
+    c = config();
+    QCOMPARE(c.installedRelease, kRelease);
     QVERIFY(!LoadRelease(c, FindVersionFile(m_prog->path()), release, &error));
     QVERIFY(error.contains(S("不能降级")));
 }
@@ -404,6 +407,7 @@ void TstVantrel::programFileNames_data()
     QTest::newRow("write-ahead log") << QStringLiteral("Brennix.ksj-wal") << false;
     QTest::newRow("backup") << QStringLiteral("Brennix.ksj.bak") << false;
     QTest::newRow("kept old copy") << QStringLiteral("brennix.vantrel-old") << false;
+    QTest::newRow("installed release") << QStringLiteral("vantrel.release") << false;
     QTest::newRow("another program") << QStringLiteral("sh") << false;
     QTest::newRow("folder part") << QStringLiteral("sub/brennix") << false;
     QTest::newRow("backslash") << QStringLiteral("..\\brennix") << false;
@@ -499,12 +503,14 @@ void TstVantrel::install()
         QVERIFY2(m_prompt.messages.isEmpty(), qPrintable(m_prompt.texts().join(QLatin1Char('\n'))));
         QCOMPARE(ReadFile(programPath()), m_newProgram);
         QVERIFY(QFileInfo(programPath()).isExecutable());
+        QCOMPARE(config().installedRelease, kRelease);
         QCOMPARE(extraInstalled, extraSig == QLatin1String("good"));
     } else {
         QCOMPARE(m_prompt.messages.size(), 1);
         QCOMPARE(m_prompt.messages[0].icon, UpdaterPrompt::Warning);
         QVERIFY(m_prompt.messages[0].text.contains(QStringLiteral("签名")));
         QCOMPARE(ReadFile(programPath()), m_oldProgram);
+        QVERIFY(!QFileInfo::exists(InstalledReleaseFile(m_prog->path())));
         QVERIFY(!extraInstalled);
     }
 }

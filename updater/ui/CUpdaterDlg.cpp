@@ -223,6 +223,7 @@ void CUpdaterDlg::OnInstall()
     // The replaced files are kept until the new program has started.
     if (m_launcher.Start(programPath())) {
         installer.Commit();
+        WriteInstalledRelease(m_config.programDir, m_release.number);
     } else {
         installer.RollBack();
         m_prompt.Show(QStringLiteral("新版本的程序无法启动，已恢复原来的程序。"), UpdaterPrompt::Warning);
