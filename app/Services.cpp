@@ -13,7 +13,9 @@ public:
     {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(caption.isEmpty() ? Prompt::AppCaption() : caption),
                      qPrintable(text));
-        return buttons == Prompt::YesNo || buttons == Prompt::YesNoCancel ? Prompt::AnswerNo : Prompt::AnswerOk;
+        return buttons == Prompt::YesNo || buttons == Prompt::YesNoCancel || buttons == Prompt::YesNoDefaultNo
+                   ? Prompt::AnswerNo
+                   : Prompt::AnswerOk;
     }
 };
 

@@ -7,7 +7,9 @@
 
 namespace Prompt {
 enum Icon { NoIcon, Information, Warning, Question, Stop };
-enum Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+// YesNoDefaultNo: 是 and 否 with 否 as the default button, for a question
+// whose Yes drops something.
+enum Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, YesNoDefaultNo };
 // Answers, numbered as the platform's message box results.
 enum Answer { AnswerOk = 1, AnswerCancel = 2, AnswerRetry = 4, AnswerYes = 6, AnswerNo = 7 };
 

@@ -9,24 +9,33 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSqlDatabase>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QUrl>
 #include <limits>
+#include <memory>
 
 std::atomic<bool> g_versionCheckDone{false};
 
 namespace {
-// A download that has not moved for this long counts as failed.
-constexpr int kTransferTimeoutMs = 30000;
-// How often a waiting download looks whether its thread is asked to stop.
-constexpr int kInterruptPollMs = 100;
+// How often a waiting transfer looks whether its thread is asked to stop.
+constexpr int kInterruptPollMs = 20;
 
-bool s_running = false;   // touched on the starting thread only
+// The one check that may run; touched on the starting thread only.
+struct RunningCheck {
+    bool running = false;
+    bool cancelled = false;
+    QPointer<CheckVersionThread> thread;
+};
+RunningCheck s_check;
 
 // Closes every database connection of this thread before the program ends for
 // the updater, so that nothing is left half written.
@@ -38,6 +47,44 @@ void CloseDatabaseConnections()
         if (db.isOpen())
             db.close();
     }
+}
+
+int SettingMs(const QString& key, int defaultMs)
+{
+    bool ok = false;
+    const int ms = IniSettings::Value(key, QString::number(defaultMs)).trimmed().toInt(&ok);
+    return ok && ms > 0 ? ms : defaultMs;
+}
+
+enum class Save { Ok, DiskFull, Failed };
+
+// Writes data to path through a temporary file beside it, so a failed write
+// leaves no half file. A write that fails for want of space says so.
+Save SaveWhole(const QString& path, const QByteArray& data)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+        return Save::Ok;
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStorageInfo disk(folder);
+    if (file.error() == QFileDevice::ResourceError || (disk.isValid() && disk.bytesAvailable() < data.size() + 1))
+        return Save::DiskFull;
+    return Save::Failed;
+}
+
+void RemoveDownload(const QString& path)
+{
+    QFile::remove(path);
+    QFile::remove(VersionCheck::SignaturePathFor(path));
+}
+
+bool StartUpdater()
+{
+    const QString updater = VersionCheck::UpdaterPath();
+    const QFileInfo info(updater);
+    if (!info.isFile() || !info.isExecutable())
+        return false;
+    return QProcess::startDetached(updater, QStringList(), info.absolutePath());
 }
 } // namespace
 
@@ -76,61 +123,124 @@ QString UpdaterPath()
     return QDir(g_workDir).filePath(name);
 }
 
-bool Download(const QString& url, const QString& path)
+TransferLimits ConfiguredLimits()
+{
+    TransferLimits limits;
+    limits.idleTimeoutMs = SettingMs(QStringLiteral("Update/IdleTimeoutMs"), limits.idleTimeoutMs);
+    limits.deadlineMs = SettingMs(QStringLiteral("Update/CheckDeadlineMs"), limits.deadlineMs);
+    return limits;
+}
+
+Transfer Fetch(const QString& url, const TransferLimits& limits, QByteArray& body)
+{
+    body.clear();
+    QThread* self = QThread::currentThread();
+    if (self->isInterruptionRequested())
+        return Transfer::Cancelled;
+    QNetworkAccessManager manager;
+    QNetworkRequest request {QUrl(url)};
+    request.setTransferTimeout(limits.idleTimeoutMs);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    // The reply holds no more than one file's worth; the rest waits in the socket.
+    reply->setReadBufferSize(qMin<qint64>(limits.maxBytes + 1, 1 << 20));
+    bool tooLarge = false;
+    bool cancelled = false;
+    QEventLoop loop;
+    // An error page is no version file: its length is not held against the limit.
+    auto refused = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400; };
+    auto take = [&] {
+        if (refused()) {
+            reply->abort();
+            return;
+        }
+        body += reply->read(limits.maxBytes + 1 - body.size());
+        if (body.size() > limits.maxBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (refused()) {
+            reply->abort();
+        } else if (length.isValid() && length.toLongLong() > limits.maxBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (self->isInterruptionRequested()) {
+            cancelled = true;
+            reply->abort();
+        }
+    });
+    poll.start(kInterruptPollMs);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { reply->abort(); });
+    deadline.start(limits.deadlineMs);
+    if (!reply->isFinished())
+        loop.exec();
+    if (!tooLarge && !cancelled && reply->error() == QNetworkReply::NoError)
+        take();
+    if (cancelled || self->isInterruptionRequested())
+        return Transfer::Cancelled;
+    if (tooLarge)
+        return Transfer::TooLarge;
+    return reply->error() == QNetworkReply::NoError ? Transfer::Ok : Transfer::Failed;
+}
+
+Outcome Check(const QString& url, const QString& path, const TransferLimits& limits)
 {
     QByteArray body;
-    {
-        QNetworkAccessManager manager;
-        QNetworkRequest request{QUrl(url)};
-        request.setTransferTimeout(kTransferTimeoutMs);
-        QNetworkReply* reply = manager.get(request);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, reply, [reply] {
-            if (QThread::currentThread()->isInterruptionRequested())
-                reply->abort();
-        });
-        poll.start(kInterruptPollMs);
-        if (!reply->isFinished())
-            loop.exec();
-        const bool ok = reply->error() == QNetworkReply::NoError;
-        if (ok)
-            body = reply->readAll();
-        delete reply;
-        if (!ok)
-            return false;
+    switch (Fetch(url, limits, body)) {
+    case Transfer::Ok: break;
+    case Transfer::Failed: return Outcome::NoNetwork;
+    case Transfer::TooLarge: return Outcome::BadReply;
+    case Transfer::Cancelled: return Outcome::Cancelled;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(body) == body.size();
+    const qsizetype end = body.indexOf('\n');
+    const QString firstLine = QString::fromUtf8(end < 0 ? body : body.left(end));
+    if (!IsNewer(ReleaseNumber(firstLine)))
+        return Outcome::Latest;
+
+    // The updater trusts the version file only with its signature.
+    QByteArray signature;
+    TransferLimits sigLimits = limits;
+    sigLimits.maxBytes = kMaxSignatureBytes;
+    switch (Fetch(url + QStringLiteral(".sig"), sigLimits, signature)) {
+    case Transfer::Ok: break;
+    case Transfer::Failed:
+    case Transfer::TooLarge: return Outcome::BadReply;
+    case Transfer::Cancelled: return Outcome::Cancelled;
+    }
+    for (const auto& [file, data] : {std::pair {SignaturePathFor(path), signature}, std::pair {path, body}}) {
+        switch (SaveWhole(file, data)) {
+        case Save::Ok: break;
+        case Save::DiskFull: RemoveDownload(path); return Outcome::DiskFull;
+        case Save::Failed: RemoveDownload(path); return Outcome::NoNetwork;
+        }
+    }
+    return Outcome::Newer;
 }
 
-Outcome Check(const QString& url, const QString& path)
+bool Start(UnsavedInput unsaved)
 {
-    if (!Download(url, path))
-        return Outcome::NoNetwork;
-    QFile file(path);
-    // A file that was just written but cannot be read back is treated like a
-    // failed download: there is no release number to judge by.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return Outcome::NoNetwork;
-    const QString firstLine = QString::fromUtf8(file.readLine());
-    file.close();
-    return IsNewer(ReleaseNumber(firstLine)) ? Outcome::Newer : Outcome::Latest;
-}
-
-bool Start()
-{
-    if (s_running)
+    if (s_check.running)
         return false;
-    s_running = true;
+    s_check = RunningCheck {true, false, nullptr};
     g_versionCheckDone = false;
-    auto* thread = new CheckVersionThread(VersionFileUrl(), VersionFilePath());
-    QObject::connect(thread, &CheckVersionThread::checked, QCoreApplication::instance(),
-                     [](int outcome, const QString& path) { Finish(static_cast<Outcome>(outcome), path); },
-                     Qt::QueuedConnection);
+    auto* thread = new CheckVersionThread(VersionFileUrl(), VersionFilePath(), ConfiguredLimits());
+    s_check.thread = thread;
+    QObject::connect(
+        thread, &CheckVersionThread::checked, QCoreApplication::instance(),
+        [unsaved = std::move(unsaved)](int outcome, const QString& path) {
+            Finish(static_cast<Outcome>(outcome), path, unsaved);
+        },
+        Qt::QueuedConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     // A program ending normally stops a download still waiting rather than
     // leaving its thread running into the shutdown.
@@ -144,42 +254,83 @@ bool Start()
 
 bool IsRunning()
 {
-    return s_running;
+    return s_check.running;
 }
 
-void Finish(Outcome outcome, const QString& path)
+void Cancel()
 {
+    if (!s_check.running)
+        return;
+    s_check.cancelled = true;
+    if (s_check.thread)
+        s_check.thread->requestInterruption();
+}
+
+void Finish(Outcome outcome, const QString& path, const UnsavedInput& unsaved)
+{
+    if (s_check.cancelled)
+        outcome = Outcome::Cancelled;
     switch (outcome) {
+    case Outcome::Cancelled:
+        RemoveDownload(path);
+        g_versionCheckDone = true;
+        break;
     case Outcome::NoNetwork:
         MessageBox(QStringLiteral("网络连接不通"), QString(), Prompt::Warning, Prompt::Ok);
         break;
+    case Outcome::BadReply:
+        RemoveDownload(path);
+        MessageBox(QStringLiteral("升级服务器发来的版本文件不正确（过大或没有签名），本次不能升级。"), QString(),
+                   Prompt::Warning, Prompt::Ok);
+        break;
+    case Outcome::DiskFull:
+        RemoveDownload(path);
+        MessageBox(QStringLiteral("磁盘已满：“%1”所在的磁盘没有空间保存版本文件，请清理磁盘后再试。")
+                       .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
+                   QString(), Prompt::Warning, Prompt::Ok);
+        break;
     case Outcome::Latest:
         MessageBox(QStringLiteral("此版本为最新版本"), QString(), Prompt::Information, Prompt::Ok);
-        QFile::remove(path);
+        RemoveDownload(path);
         break;
     case Outcome::Newer:
-        // The version file stays for the updater. A missing updater fails
-        // silently; the program ends all the same.
+        // Typing in the form is never dropped: the same question as Escape.
+        // No keeps the program running; the update waits for the next check.
+        if (unsaved && unsaved() &&
+            MessageBox(QStringLiteral("当前收据尚未保存，确定退出吗？"), QString(), Prompt::Question,
+                       Prompt::YesNoDefaultNo) != Prompt::AnswerYes) {
+            RemoveDownload(path);
+            g_versionCheckDone = true;
+            break;
+        }
+        if (!StartUpdater()) {
+            RemoveDownload(path);
+            g_versionCheckDone = true;
+            MessageBox(QStringLiteral("找不到升级程序，请重新安装或稍后再试。"), QString(), Prompt::Warning,
+                       Prompt::Ok);
+            break;
+        }
+        // The version file and its signature stay for the updater.
         CloseDatabaseConnections();
-        QProcess::startDetached(UpdaterPath(), QStringList());
         Services::exit().ExitNow(0);
         break;
     }
-    s_running = false;
+    s_check = RunningCheck {};
 }
 
 } // namespace VersionCheck
 
-CheckVersionThread::CheckVersionThread(const QString& url, const QString& path, QObject* parent)
-    : QThread(parent), m_url(url), m_path(path)
+CheckVersionThread::CheckVersionThread(const QString& url, const QString& path,
+                                       const VersionCheck::TransferLimits& limits, QObject* parent)
+    : QThread(parent), m_url(url), m_path(path), m_limits(limits)
 {
 }
 
 void CheckVersionThread::run()
 {
-    const VersionCheck::Outcome outcome = VersionCheck::Check(m_url, m_path);
+    VersionCheck::Outcome outcome = VersionCheck::Check(m_url, m_path, m_limits);
     if (isInterruptionRequested())
-        return;
+        outcome = VersionCheck::Outcome::Cancelled;
     if (outcome != VersionCheck::Outcome::Newer)
         g_versionCheckDone = true;
     emit checked(static_cast<int>(outcome), m_path);

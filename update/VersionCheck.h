@@ -4,10 +4,17 @@
 // window animates its status line; the outcome comes back to the thread that
 // started the check, which shows the message, removes the file or starts the
 // updater and ends the program. Only one check runs at a time.
+//
+// What a server may send is bounded: the version file is read up to 64 KB and
+// its signature up to 1 KB; every transfer gives up when nothing arrives for
+// the idle timeout or when it has run past its deadline (Brennix.ini,
+// [Update] IdleTimeoutMs and CheckDeadlineMs).
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <QThread>
 #include <atomic>
+#include <functional>
 
 // Set by the checking thread when it has finished without starting the
 // updater; read by the About window's timer, cleared when the window opens.
@@ -16,10 +23,17 @@ extern std::atomic<bool> g_versionCheckDone;
 namespace VersionCheck {
 
 enum class Outcome {
-    NoNetwork,   // the download failed (server unreachable, file missing)
-    Latest,      // the server's release is not newer than this program
-    Newer,       // the server announces a newer release
+    NoNetwork, // the download failed (server unreachable, file missing, timed out)
+    Latest,    // the server's release is not newer than this program
+    Newer,     // the server announces a newer release
+    BadReply,  // the server sent more than a version file holds, or no signature
+    DiskFull,  // the version file could not be saved: the disk is full
+    Cancelled, // the check was stopped (its window closed)
 };
+
+// Largest version file and signature file the check reads.
+constexpr qint64 kMaxVersionFileBytes = 64 * 1024;
+constexpr qint64 kMaxSignatureBytes = 1024;
 
 // The release number at the start of the version file's first line: the
 // leading digits read as a decimal integer (3.5.9 is written 359); none give 0.
@@ -30,29 +44,51 @@ inline bool IsNewer(int release) { return release > BRENNIX_VERSION_NUMBER; }
 // Where the version file lies on the update server.
 QString VersionFileUrl();
 // The downloaded version file: "version.txt" in the working directory, where
-// the updater looks for it.
+// the updater looks for it; its signature lies beside it.
 QString VersionFilePath();
+inline QString SignaturePathFor(const QString& path)
+{
+    return path + QStringLiteral(".sig");
+}
 // The updater program beside Brennix.
 QString UpdaterPath();
 
-// Downloads url into path, replacing the file. Blocks until done; meant for a
-// worker thread. False when the server cannot be reached, answers with an
-// error or the file cannot be written. Gives up early when the calling thread
-// is asked to stop.
-bool Download(const QString& url, const QString& path);
-// Downloads the version file and reads its first line.
-Outcome Check(const QString& url, const QString& path);
+// Limits of one transfer.
+struct TransferLimits {
+    qint64 maxBytes = kMaxVersionFileBytes;
+    int idleTimeoutMs = 30000; // nothing arrived for this long: failed
+    int deadlineMs = 60000;    // the whole transfer took longer: failed
+};
+// The limits set in Brennix.ini, with their defaults.
+TransferLimits ConfiguredLimits();
+
+enum class Transfer { Ok, Failed, TooLarge, Cancelled };
+// Fetches url into body, never holding more than limits.maxBytes. Blocks
+// until done; meant for a worker thread. Stops at once when the calling
+// thread is asked to stop.
+Transfer Fetch(const QString& url, const TransferLimits& limits, QByteArray& body);
+
+// Downloads the version file and reads its first line; for a newer release
+// its signature is saved beside it, for the updater to check.
+Outcome Check(const QString& url, const QString& path, const TransferLimits& limits);
+
+// True when the form of the window that opened the check holds unsaved input.
+using UnsavedInput = std::function<bool()>;
 
 // Starts a check on a worker thread. While one runs, nothing is started and
 // false is returned: two checks never download into the same file at once.
-bool Start();
+bool Start(UnsavedInput unsaved = {});
 // True from Start() until the outcome has been dealt with.
 bool IsRunning();
+// Stops a running check at once: its transfer is aborted and its outcome is
+// dropped without a message.
+void Cancel();
 
 // Deals with an outcome on the thread that started the check: the message
 // (the file is removed after the latest-version message has been closed), or
-// for a newer release the updater's start and the end of the program.
-void Finish(Outcome outcome, const QString& path);
+// for a newer release the question about unsaved input, the updater's start
+// and the end of the program.
+void Finish(Outcome outcome, const QString& path, const UnsavedInput& unsaved = {});
 
 } // namespace VersionCheck
 
@@ -62,7 +98,8 @@ void Finish(Outcome outcome, const QString& path);
 class CheckVersionThread : public QThread {
     Q_OBJECT
 public:
-    CheckVersionThread(const QString& url, const QString& path, QObject* parent = nullptr);
+    CheckVersionThread(const QString& url, const QString& path, const VersionCheck::TransferLimits& limits,
+                       QObject* parent = nullptr);
 
 signals:
     void checked(int outcome, const QString& path);
@@ -73,4 +110,5 @@ protected:
 private:
     const QString m_url;
     const QString m_path;
+    const VersionCheck::TransferLimits m_limits;
 };

@@ -5,24 +5,34 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <memory>
 
 namespace {
-// A stalled transfer counts as failed after this long.
-constexpr int kTransferTimeoutMs = 60000;
 // How often a running transfer looks whether the window asked it to stop.
-constexpr int kInterruptPollMs = 50;
+constexpr int kInterruptPollMs = 20;
+// A signature file holds 128 hex digits or 64 bytes.
+constexpr qint64 kMaxSignatureBytes = 1024;
+// The reply buffers no more than this; the rest waits in the socket.
+constexpr qint64 kReadBufferBytes = 1 << 20;
+
+bool DiskFullAt(const QString& folder, qint64 needed)
+{
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() < needed;
 }
+} // namespace
 
 DownloadThread::DownloadThread(QString stagingDir, ReleaseDownload mainFile, QList<ReleaseDownload> extraFiles,
-                               QObject* parent)
+                               TransferTimeouts timeouts, QObject* parent)
     : QThread(parent), m_stagingDir(std::move(stagingDir)), m_main(std::move(mainFile)),
-      m_extras(std::move(extraFiles))
+      m_extras(std::move(extraFiles)), m_timeouts(timeouts)
 {
 }
 
@@ -32,70 +42,140 @@ DownloadThread::~DownloadThread()
     wait();
 }
 
-bool DownloadThread::Fetch(const QUrl& url, const QString& path)
+QString DownloadThread::FailureText(Result result, const QString& fileName, const QString& folder)
 {
-    if (isInterruptionRequested() || !url.isValid())
-        return false;
+    switch (result) {
+    case Result::TooLarge:
+        return QStringLiteral("服务器发来的升级文件“%1”比版本文件所写的大！升级不成功！").arg(fileName);
+    case Result::DiskFull:
+        return QStringLiteral("磁盘已满：“%1”所在的磁盘没有足够的空间存放升级文件！升级不成功！")
+            .arg(QDir::toNativeSeparators(folder));
+    default: return QStringLiteral("网络连接不通！升级不成功！");
+    }
+}
+
+DownloadThread::Result DownloadThread::Fetch(const QUrl& url, const QString& path, qint64 maxBytes)
+{
+    if (isInterruptionRequested())
+        return Result::Cancelled;
+    if (!url.isValid())
+        return Result::Failed;
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+        return DiskFullAt(QFileInfo(path).absolutePath(), 1) ? Result::DiskFull : Result::Failed;
 
     QNetworkAccessManager net;
     QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(m_timeouts.idleMs);
     std::unique_ptr<QNetworkReply> reply(net.get(request));
-    bool writeFailed = false;
+    reply->setReadBufferSize(qMin(maxBytes + 1, kReadBufferBytes));
+    Result failure = Result::Ok;
+    qint64 received = 0;
     QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        const QByteArray chunk = reply->readAll();
-        if (out.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            reply->abort();
+    auto stop = [&](Result why) {
+        if (failure == Result::Ok)
+            failure = why;
+        reply->abort();
+    };
+    // An error page is no file: its length is not held against the limit.
+    auto refused = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400; };
+    auto take = [&] {
+        if (refused())
+            return stop(Result::Failed);
+        while (failure == Result::Ok && reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(qMin(kReadBufferBytes, maxBytes + 1 - received));
+            if (chunk.isEmpty())
+                break;
+            received += chunk.size();
+            if (received > maxBytes)
+                return stop(Result::TooLarge);
+            if (out.write(chunk) != chunk.size())
+                return stop(out.error() == QFileDevice::ResourceError ||
+                                    DiskFullAt(QFileInfo(path).absolutePath(), chunk.size())
+                                ? Result::DiskFull
+                                : Result::Failed);
         }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (refused())
+            stop(Result::Failed);
+        else if (length.isValid() && length.toLongLong() > maxBytes)
+            stop(Result::TooLarge);
     });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (isInterruptionRequested())
-            reply->abort();
+            stop(Result::Cancelled);
     });
     poll.start(kInterruptPollMs);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stop(Result::Failed); });
+    deadline.start(m_timeouts.deadlineMs);
     if (!reply->isFinished())
         loop.exec();
+    if (failure == Result::Ok && reply->error() == QNetworkReply::NoError)
+        take();
 
-    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (out.write(rest) != rest.size())
-        writeFailed = true;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = !writeFailed && reply->error() == QNetworkReply::NoError && (status == 0 || status < 400)
-                    && out.flush() && !isInterruptionRequested();
+    Result result = failure;
+    if (isInterruptionRequested())
+        result = Result::Cancelled;
+    if (result == Result::Ok && reply->error() != QNetworkReply::NoError)
+        result = Result::Failed;
+    if (result == Result::Ok && !out.flush())
+        result = out.error() == QFileDevice::ResourceError || DiskFullAt(QFileInfo(path).absolutePath(), 1)
+                     ? Result::DiskFull
+                     : Result::Failed;
     out.close();
-    if (!ok)
+    if (result != Result::Ok)
         out.remove();
-    return ok;
+    return result;
+}
+
+void DownloadThread::Fail(Result result, const QString& fileName)
+{
+    if (result == Result::Cancelled || isInterruptionRequested())
+        return;
+    m_failed = true;
+    emit mainFailed(FailureText(result, fileName, QFileInfo(m_stagingDir).absolutePath()));
 }
 
 void DownloadThread::run()
 {
     const QDir dir(m_stagingDir);
-    if (!dir.mkpath(QStringLiteral(".")) || !Fetch(m_main.url, dir.filePath(m_main.fileName))) {
-        if (isInterruptionRequested())
-            return;
-        m_failed = true;
-        emit mainFailed();
-        return;
-    }
+    if (!dir.mkpath(QStringLiteral(".")))
+        return Fail(DiskFullAt(QFileInfo(m_stagingDir).absolutePath(), 1) ? Result::DiskFull : Result::Failed,
+                    m_main.fileName);
+    // The whole release must fit before anything is fetched.
+    qint64 needed = m_main.maxBytes + kMaxSignatureBytes;
+    for (const auto& extra : m_extras)
+        needed += extra.maxBytes + kMaxSignatureBytes;
+    if (DiskFullAt(m_stagingDir, needed))
+        return Fail(Result::DiskFull, m_main.fileName);
+
+    const Result main = Fetch(m_main.url, dir.filePath(m_main.fileName), m_main.maxBytes);
+    if (main != Result::Ok)
+        return Fail(main, m_main.fileName);
     QStringList names{m_main.fileName};
     // A missing signature is not a download failure: verification reports it.
-    Fetch(QUrl(SignatureFileFor(m_main.url.toString())), SignatureFileFor(dir.filePath(m_main.fileName)));
+    Fetch(QUrl(SignatureFileFor(m_main.url.toString())), SignatureFileFor(dir.filePath(m_main.fileName)),
+          kMaxSignatureBytes);
     for (const auto& extra : m_extras) {
         if (isInterruptionRequested())
             return;
         if (names.contains(extra.fileName))
             continue;
-        if (Fetch(extra.url, dir.filePath(extra.fileName))) {
+        const Result r = Fetch(extra.url, dir.filePath(extra.fileName), extra.maxBytes);
+        if (r == Result::TooLarge || r == Result::DiskFull) {
+            return Fail(r, extra.fileName);
+        }
+        if (r == Result::Ok) {
             names << extra.fileName;
-            Fetch(QUrl(SignatureFileFor(extra.url.toString())), SignatureFileFor(dir.filePath(extra.fileName)));
+            Fetch(QUrl(SignatureFileFor(extra.url.toString())), SignatureFileFor(dir.filePath(extra.fileName)),
+                  kMaxSignatureBytes);
         }
     }
     if (isInterruptionRequested())

@@ -1,10 +1,12 @@
 #include "updater/UpdaterConfig.h"
 
+#include "updater/ProgramFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
-#include <QTextStream>
 
 namespace {
 // The publisher's release-signing key; Brennix.ini may name another.
@@ -21,13 +23,41 @@ UpdaterConfig LoadUpdaterConfig(const QString& programDir)
     const QString key = ini.value(QStringLiteral("Update/PublicKey"),
                                   QString::fromLatin1(kDefaultPublicKey)).toString().trimmed();
     c.publicKey = QByteArray::fromHex(key.toLatin1());
+    QFile installed(InstalledReleaseFile(c.programDir));
+    if (installed.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int release = installed.read(32).trimmed().toInt(&ok);
+        if (ok)
+            c.installedRelease = qMax(c.installedRelease, release);
+    }
+    for (auto [name, value] : {std::pair {"Update/IdleTimeoutMs", &c.idleTimeoutMs},
+                               std::pair {"Update/DownloadDeadlineMs", &c.deadlineMs}}) {
+        bool ok = false;
+        const int ms = ini.value(QLatin1String(name)).toString().trimmed().toInt(&ok);
+        if (ok && ms > 0)
+            *value = ms;
+    }
     return c;
+}
+
+QString InstalledReleaseFile(const QString& programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("vantrel.release"));
+}
+
+bool WriteInstalledRelease(const QString& programDir, int release)
+{
+    QSaveFile f(InstalledReleaseFile(programDir));
+    const QByteArray text = QByteArray::number(release) + '\n';
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
 }
 
 QString FindVersionFile(const QString& programDir)
 {
     const QDir dir(programDir);
-    for (const QString& name : {QStringLiteral("Version.txt"), QStringLiteral("version.txt")}) {
+    // The name Brennix writes first: on a case-sensitive disk a "Version.txt"
+    // is an older leftover.
+    for (const QString& name : {QStringLiteral("version.txt"), QStringLiteral("Version.txt")}) {
         const QString path = dir.filePath(name);
         if (QFileInfo(path).isFile())
             return path;
@@ -35,42 +65,14 @@ QString FindVersionFile(const QString& programDir)
     return {};
 }
 
-bool ReadVersionFile(const QString& path, ReleaseList& out)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    QTextStream in(&f);
-    out = {};
-    in.readLine();  // release number, the main program's business
-    out.mainUrl = in.readLine().trimmed();
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (!line.isEmpty())
-            out.extraUrls << line;
-    }
-    return true;
-}
-
 QString DownloadFileName(const QString& url)
 {
     return url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-bool IsSafeFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-}
-
 QString ProgramNameFor(const QString& downloadName)
 {
-#ifdef Q_OS_WIN
-    const QString suffix = QStringLiteral(".exe");
-#else
-    const QString suffix;
-#endif
-    return downloadName.left(qMax(0, downloadName.size() - 4)) + suffix;
+    return ExecutableName(downloadName.left(qMax(0, downloadName.size() - 4)));
 }
 
 QUrl ResolveReleaseUrl(const QUrl& server, const QString& line)

@@ -29,7 +29,10 @@ int WidgetPrompt::Show(const QString& text, const QString& caption, Prompt::Icon
     switch (buttons) {
     case Prompt::Ok: list = {{QMessageBox::Ok, Prompt::AnswerOk, "确定"}}; break;
     case Prompt::OkCancel: list = {{QMessageBox::Ok, Prompt::AnswerOk, "确定"}, {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}}; break;
-    case Prompt::YesNo: list = {{QMessageBox::Yes, Prompt::AnswerYes, "是(&Y)"}, {QMessageBox::No, Prompt::AnswerNo, "否(&N)"}}; break;
+    case Prompt::YesNo:
+    case Prompt::YesNoDefaultNo:
+        list = {{QMessageBox::Yes, Prompt::AnswerYes, "是(&Y)"}, {QMessageBox::No, Prompt::AnswerNo, "否(&N)"}};
+        break;
     case Prompt::YesNoCancel: list = {{QMessageBox::Yes, Prompt::AnswerYes, "是(&Y)"}, {QMessageBox::No, Prompt::AnswerNo, "否(&N)"}, {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}}; break;
     case Prompt::RetryCancel: list = {{QMessageBox::Retry, Prompt::AnswerRetry, "重试(&R)"}, {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}}; break;
     }
@@ -39,6 +42,8 @@ int WidgetPrompt::Show(const QString& text, const QString& caption, Prompt::Icon
     box.setStandardButtons(set);
     for (const B& b : list)
         box.button(b.qt)->setText(QString::fromUtf8(b.text));
+    if (buttons == Prompt::YesNoDefaultNo)
+        box.setDefaultButton(QMessageBox::No);
     // A short text makes a box narrower than its title; the window manager
     // then cuts the title. Room for the title and the title bar's buttons:
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
@@ -51,7 +56,10 @@ int WidgetPrompt::Show(const QString& text, const QString& caption, Prompt::Icon
         if (r == b.qt)
             return b.answer;
     // Closed with the close box or Escape.
-    return buttons == Prompt::Ok ? Prompt::AnswerOk : (buttons == Prompt::YesNo ? Prompt::AnswerNo : Prompt::AnswerCancel);
+    return buttons == Prompt::Ok
+               ? Prompt::AnswerOk
+               : (buttons == Prompt::YesNo || buttons == Prompt::YesNoDefaultNo ? Prompt::AnswerNo
+                                                                                : Prompt::AnswerCancel);
 }
 
 namespace {
@@ -87,6 +95,7 @@ int LogFilePrompt::Show(const QString& text, const QString& caption, Prompt::Ico
     }
     switch (buttons) {
     case Prompt::YesNo:
+    case Prompt::YesNoDefaultNo:
     case Prompt::YesNoCancel: return Prompt::AnswerNo;
     case Prompt::RetryCancel: return Prompt::AnswerCancel;
     default: return Prompt::AnswerOk;

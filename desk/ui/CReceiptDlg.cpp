@@ -1100,7 +1100,8 @@ void CReceiptDlg::OnCustomService()
 
 void CReceiptDlg::OnAbout()
 {
-    CAboutDlg dlg;
+    // A newer release found by the check asks first when the form holds typing.
+    CAboutDlg dlg(nullptr, [this] { return m_dirty; });
     dlg.exec();
 }
 void CReceiptDlg::OnSettings()

@@ -15,7 +15,9 @@ int RecordingPrompt::Show(const QString& text, const QString& caption, Prompt::I
     records << PromptRecord{text, caption, icon, buttons};
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
-    return (buttons == Prompt::YesNo || buttons == Prompt::YesNoCancel) ? Prompt::AnswerYes : Prompt::AnswerOk;
+    return (buttons == Prompt::YesNo || buttons == Prompt::YesNoCancel || buttons == Prompt::YesNoDefaultNo)
+               ? Prompt::AnswerYes
+               : Prompt::AnswerOk;
 }
 
 QStringList RecordingPrompt::texts() const

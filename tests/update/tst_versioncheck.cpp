@@ -1,27 +1,39 @@
 // The online version check of the About window against a version server on
 // loopback: the messages, the version file left or removed, the updater
-// started and the program ended, the status line, one download at a time.
+// started and the program ended, the status line, one download at a time,
+// the limits on what a server sends, the question about unsaved typing.
+#include "app/ui/WidgetServices.h"
+#include "desk/ui/ReceiptDlgControls.h"
+#include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"
 #include "update/VersionCheck.h"
 #include "update/ui/AboutDlgControls.h"
 #include "update/ui/CAboutDlg.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 using namespace AboutDlgControls;
 
 namespace {
-// A small HTTP server: GET /QZ_update/version.txt is answered with the body,
-// anything else (or everything, with found cleared) with 404. With hold set,
-// answers wait until release().
+// A small HTTP server: GET /QZ_update/version.txt is answered with the body
+// and GET /QZ_update/version.txt.sig with the signature (when signature is
+// set), anything else (or everything, with found cleared) with 404. With hold
+// set, answers wait until release(); endless answers never end; trickle sends
+// the body one byte every 100 ms.
 class VersionServer : public QObject {
 public:
     VersionServer()
@@ -46,10 +58,21 @@ public:
             if (s)
                 Answer(s);
     }
+    // Held requests whose client has gone away.
+    int heldClosed() const
+    {
+        int n = 0;
+        for (const QPointer<QTcpSocket>& s : m_held)
+            n += !s || s->state() != QAbstractSocket::ConnectedState;
+        return n;
+    }
 
     QByteArray body;
+    QByteArray signature; // empty: no signature on the server
     bool found = true;
     bool hold = false;
+    bool endless = false;
+    bool trickle = false;
     int requests = 0;
 
 private:
@@ -69,12 +92,33 @@ private:
     void Answer(QTcpSocket* s)
     {
         const QByteArray request = m_requests.take(s);
-        const bool ok = found && request.startsWith("GET /QZ_update/version.txt ");
-        const QByteArray content = ok ? body : QByteArray("not found");
+        const bool sig = request.startsWith("GET /QZ_update/version.txt.sig ");
+        const bool ok = found && (request.startsWith("GET /QZ_update/version.txt ") || (sig && !signature.isEmpty()));
+        if (ok && !sig && endless) {
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n999\r\n");
+            auto pump = [s] {
+                while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < (1 << 20))
+                    s->write(QByteArray(64 * 1024, 'x'));
+            };
+            connect(s, &QTcpSocket::bytesWritten, s, pump);
+            pump();
+            return;
+        }
+        const QByteArray content = ok ? (sig ? signature : body) : QByteArray("not found");
         QByteArray reply = ok ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
-        reply += "Content-Type: text/plain\r\nContent-Length: " + QByteArray::number(content.size())
-                 + "\r\nConnection: close\r\n\r\n" + content;
-        s->write(reply);
+        reply += "Content-Type: text/plain\r\nContent-Length: " + QByteArray::number(content.size()) +
+                 "\r\nConnection: close\r\n\r\n";
+        if (ok && !sig && trickle) {
+            s->write(reply);
+            auto* timer = new QTimer(s);
+            connect(timer, &QTimer::timeout, s, [s, content, sent = qsizetype(0)]() mutable {
+                if (sent < content.size() && s->state() == QAbstractSocket::ConnectedState)
+                    s->write(content.mid(sent++, 1));
+            });
+            timer->start(100);
+            return;
+        }
+        s->write(reply + content);
         s->disconnectFromHost();
     }
 
@@ -83,21 +127,24 @@ private:
     QList<QPointer<QTcpSocket>> m_held;
 };
 
-enum ServerMode { Serve, NotFound, NoServer };
+enum ServerMode { Serve, NotFound, NoServer, Endless, Stalled, Trickle, Unsigned };
 
 QString Name(Id id)
 {
     return QString::number(id);
 }
 
-// Points the program folder's settings at the test server and the help site.
-bool WriteSettings(const ProgramFolder& folder, quint16 port)
+// Points the program folder's settings at the test server and the help site;
+// transfers give up after a second without data or three in all (or later,
+// for a server that keeps a check waiting on purpose).
+bool WriteSettings(const ProgramFolder& folder, quint16 port, int idleMs = 1000, int deadlineMs = 3000)
 {
     QFile ini(folder.file(u"Brennix.ini"_s));
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    ini.write("[Update]\nServer=http://127.0.0.1:" + QByteArray::number(port)
-              + "/\n[Web]\nSite=http://help.test\n");
+    ini.write("[Update]\nServer=http://127.0.0.1:" + QByteArray::number(port) +
+              "/\nIdleTimeoutMs=" + QByteArray::number(idleMs) + "\nCheckDeadlineMs=" + QByteArray::number(deadlineMs) +
+              "\n[Web]\nSite=http://help.test\n");
     return true;
 }
 
@@ -117,6 +164,30 @@ QByteArray ReadAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+const QByteArray kSignature = QByteArray(128, 'a') + '\n';
+
+// Mounts a small tmpfs over a fresh folder (root only): a disk that fills up.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& size)
+    {
+        if (m_dir.isValid())
+            m_mounted = QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size="_s + size, u"tmpfs"_s,
+                                                       m_dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(u"umount"_s, {m_dir.path()});
+    }
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
 } // namespace
 
 class TestVersionCheck : public QObject {
@@ -125,7 +196,14 @@ private slots:
     void upgrade_data();
     void upgrade();
     void secondPressWhileChecking();
-    void checkOutlivesTheWindow();
+    void closingTheWindowStopsTheCheck();
+    void updateQuestion_data();
+    void updateQuestion();
+    void mainWindowAsksBeforeUpdate();
+    void updateQuestionDefaultsToNo();
+    void updaterMissing_data();
+    void updaterMissing();
+    void fullDiskIsReportedAsFull();
     void opensIdleAndHelpOpensThePage();
     void screenshot();
 };
@@ -139,7 +217,8 @@ void TestVersionCheck::upgrade_data()
 
     const QString latest = u"此版本为最新版本"_s;
     const QString noNetwork = u"网络连接不通"_s;
-    const QByteArray urls = "http://dl.test/Brennix.bin\r\nhttp://dl.test/readme.txt\r\n";
+    const QString badReply = u"升级服务器发来的版本文件不正确（过大或没有签名），本次不能升级。"_s;
+    const QByteArray urls = "http://dl.test/brennix.new 00 1\r\n";
     QTest::newRow("359 is this release") << int(Serve) << "359\r\n" + urls << latest << int(Prompt::Information);
     QTest::newRow("3.6.0 reads as 3") << int(Serve) << "3.6.0\r\n" + urls << latest << int(Prompt::Information);
     QTest::newRow("empty first line reads as 0") << int(Serve) << "\r\n" + urls << latest << int(Prompt::Information);
@@ -148,6 +227,14 @@ void TestVersionCheck::upgrade_data()
     QTest::newRow("1000 without line end is newer") << int(Serve) << QByteArray("1000") << QString() << int(Prompt::NoIcon);
     QTest::newRow("file missing on the server") << int(NotFound) << QByteArray("360\r\n") << noNetwork << int(Prompt::Warning);
     QTest::newRow("no server") << int(NoServer) << QByteArray("360\r\n") << noNetwork << int(Prompt::Warning);
+    QTest::newRow("newer but unsigned") << int(Unsigned) << "360\r\n" + urls << badReply << int(Prompt::Warning);
+    QTest::newRow("version file over 64 KB")
+        << int(Serve) << "360\r\n" + QByteArray(65 * 1024, '#') << badReply << int(Prompt::Warning);
+    QTest::newRow("endless version file") << int(Endless) << QByteArray() << badReply << int(Prompt::Warning);
+    QTest::newRow("server stalls: idle timeout")
+        << int(Stalled) << QByteArray("360\r\n") << noNetwork << int(Prompt::Warning);
+    QTest::newRow("server trickles: deadline")
+        << int(Trickle) << "360\r\n" + QByteArray(100, '#') << noNetwork << int(Prompt::Warning);
 }
 
 void TestVersionCheck::upgrade()
@@ -161,7 +248,11 @@ void TestVersionCheck::upgrade()
     QVERIFY(folder.isValid());
     VersionServer http;
     http.body = body;
+    http.signature = server == Unsigned ? QByteArray() : kSignature;
     http.found = server != NotFound;
+    http.endless = server == Endless;
+    http.hold = server == Stalled;
+    http.trickle = server == Trickle;
     QVERIFY(http.listen());
     QVERIFY(WriteSettings(folder, http.port()));
     if (server == NoServer)
@@ -180,21 +271,26 @@ void TestVersionCheck::upgrade()
     QVERIFY(status && upgradeButton);
     QVERIFY(!status->isVisible());
 
+    QElapsedTimer clock;
+    clock.start();
     QTest::mouseClick(upgradeButton, Qt::LeftButton);
     QVERIFY(status->isVisible());
     QVERIFY(VersionCheck::IsRunning());
 
     if (message.isEmpty()) {
         // Newer release: the updater starts, the program ends with 0, the
-        // version file stays for the updater, nothing is asked.
+        // version file and its signature stay for the updater, nothing is asked.
         QTRY_COMPARE(exitService.codes, QList<int>{0});
         QTRY_VERIFY(QFile::exists(marker));
         QCOMPARE(ReadAll(versionFile), body);
+        QCOMPARE(ReadAll(versionFile + u".sig"_s), kSignature);
         QVERIFY(prompt.records.isEmpty());
     } else {
-        QTRY_COMPARE(prompt.texts(), QStringList{message});
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.texts(), QStringList {message}, 10000);
         QCOMPARE(int(prompt.records.first().icon), icon);
+        QVERIFY(clock.elapsed() < 6000);
         QVERIFY(!QFile::exists(versionFile));
+        QVERIFY(!QFile::exists(versionFile + u".sig"_s));
         // The next tick of the status line sees the check done.
         QTRY_VERIFY(!status->isVisible());
         QVERIFY(exitService.codes.isEmpty());
@@ -212,7 +308,7 @@ void TestVersionCheck::secondPressWhileChecking()
     http.body = "359\r\n";
     http.hold = true;
     QVERIFY(http.listen());
-    QVERIFY(WriteSettings(folder, http.port()));
+    QVERIFY(WriteSettings(folder, http.port(), 60000, 60000));
     RecordingPrompt prompt;
     RecordingExit exitService;
 
@@ -242,30 +338,229 @@ void TestVersionCheck::secondPressWhileChecking()
     QVERIFY(!VersionCheck::IsRunning());
 }
 
-void TestVersionCheck::checkOutlivesTheWindow()
+void TestVersionCheck::closingTheWindowStopsTheCheck()
 {
     ProgramFolder folder;
     QVERIFY(folder.isValid());
     VersionServer http;
-    http.body = "359\r\n";
+    http.body = "360\r\n";
+    http.signature = kSignature;
     http.hold = true;
     QVERIFY(http.listen());
-    QVERIFY(WriteSettings(folder, http.port()));
+    QVERIFY(WriteSettings(folder, http.port(), 60000, 60000));
+    QVERIFY(WriteUpdater(folder));
     RecordingPrompt prompt;
     RecordingExit exitService;
 
-    {
-        CAboutDlg dlg;
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        QTest::mouseClick(dlg.findChild<QPushButton*>(Name(IdUpgradeButton)), Qt::LeftButton);
-        QTRY_COMPARE(http.requests, 1);
-    }
-    // The window is gone; the check still ends with its message.
+    CAboutDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTest::mouseClick(dlg.findChild<QPushButton*>(Name(IdUpgradeButton)), Qt::LeftButton);
+    QTRY_COMPARE(http.requests, 1);
+    QElapsedTimer clock;
+    clock.start();
+    dlg.close();
+    // The transfer ends at once: the server sees the connection go and the
+    // check is over well before any timeout.
+    QTRY_COMPARE_WITH_TIMEOUT(http.heldClosed(), 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!VersionCheck::IsRunning(), 2000);
+    QVERIFY(clock.elapsed() < 900);
     http.release();
-    QTRY_COMPARE(prompt.texts(), QStringList{u"此版本为最新版本"_s});
+    QTest::qWait(200);
+    QVERIFY(prompt.records.isEmpty());
+    QVERIFY(exitService.codes.isEmpty());
     QVERIFY(!QFile::exists(folder.file(u"version.txt"_s)));
-    QVERIFY(!VersionCheck::IsRunning());
+    QVERIFY(!QFile::exists(folder.file(u"vantrel.started"_s)));
+}
+
+void TestVersionCheck::updateQuestion_data()
+{
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<int>("answer"); // 0: no question expected
+    QTest::addColumn<bool>("updates");
+    QTest::newRow("nothing typed: no question") << false << 0 << true;
+    QTest::newRow("typing, 是") << true << int(Prompt::AnswerYes) << true;
+    QTest::newRow("typing, 否") << true << int(Prompt::AnswerNo) << false;
+}
+
+void TestVersionCheck::updateQuestion()
+{
+    QFETCH(bool, unsaved);
+    QFETCH(int, answer);
+    QFETCH(bool, updates);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    VersionServer http;
+    http.body = "360\r\n";
+    http.signature = kSignature;
+    QVERIFY(http.listen());
+    QVERIFY(WriteSettings(folder, http.port()));
+    QVERIFY(WriteUpdater(folder));
+    RecordingPrompt prompt;
+    if (answer)
+        prompt.AnswerNext(answer);
+    RecordingExit exitService;
+    int asked = 0;
+
+    CAboutDlg dlg(nullptr, [&] {
+        ++asked;
+        return unsaved;
+    });
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTest::mouseClick(dlg.findChild<QPushButton*>(Name(IdUpgradeButton)), Qt::LeftButton);
+    QTRY_VERIFY(!VersionCheck::IsRunning());
+    QCOMPARE(asked, 1);
+    if (answer) {
+        QCOMPARE(prompt.texts(), QStringList {u"当前收据尚未保存，确定退出吗？"_s});
+        QCOMPARE(prompt.records.first().icon, Prompt::Question);
+        QCOMPARE(prompt.records.first().buttons, Prompt::YesNoDefaultNo);
+    } else {
+        QVERIFY(prompt.records.isEmpty());
+    }
+    if (updates) {
+        QCOMPARE(exitService.codes, QList<int> {0});
+        QTRY_VERIFY(QFile::exists(folder.file(u"vantrel.started"_s)));
+    } else {
+        // The program keeps running with the typing; the update waits.
+        QVERIFY(exitService.codes.isEmpty());
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(folder.file(u"vantrel.started"_s)));
+        QVERIFY(!QFile::exists(folder.file(u"version.txt"_s)));
+        QTRY_VERIFY(!dlg.findChild<QLabel*>(Name(IdStatusLine))->isVisible());
+        QVERIFY(dlg.isVisible());
+        // A later check can run.
+        http.body = "359\r\n";
+        QTest::mouseClick(dlg.findChild<QPushButton*>(Name(IdUpgradeButton)), Qt::LeftButton);
+        QTRY_COMPARE(prompt.lastText(), u"此版本为最新版本"_s);
+    }
+}
+
+void TestVersionCheck::mainWindowAsksBeforeUpdate()
+{
+    VersionServer http;
+    http.body = "360\r\n";
+    http.signature = kSignature;
+    QVERIFY(http.listen());
+    RecordingExit exitService;
+    Desk d([&](ProgramFolder& f) {
+        QVERIFY(WriteSettings(f, http.port()));
+        QVERIFY(WriteUpdater(f));
+    });
+    d.showActive();
+    d.type(ReceiptDlgControls::IdRent, u"800"_s);
+    d.prompt.AnswerNext(Prompt::AnswerNo);
+    bool closed = false;
+    WhenModal([&](QWidget* about) {
+        QTest::mouseClick(about->findChild<QPushButton*>(Name(IdUpgradeButton)), Qt::LeftButton);
+        auto* poll = new QTimer(about);
+        QObject::connect(poll, &QTimer::timeout, about, [&, about] {
+            if (!VersionCheck::IsRunning()) {
+                closed = true;
+                about->close();
+            }
+        });
+        poll->start(20);
+    });
+    QTest::mouseClick(d.w<QPushButton>(ReceiptDlgControls::IdAboutButton), Qt::LeftButton);
+    QTRY_VERIFY(closed);
+    QCOMPARE(d.prompt.texts(), QStringList {u"当前收据尚未保存，确定退出吗？"_s});
+    QVERIFY(exitService.codes.isEmpty());
+    QVERIFY(!QFile::exists(d.folder.file(u"vantrel.started"_s)));
+    QCOMPARE(d.text(ReceiptDlgControls::IdRent), u"800"_s);
+}
+
+void TestVersionCheck::updateQuestionDefaultsToNo()
+{
+    // Enter on the real message box answers 否: typing is never dropped by a
+    // key pressed out of habit.
+    WidgetPrompt widgets;
+    QString defaultText;
+    WhenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    const int answer =
+        widgets.Show(u"当前收据尚未保存，确定退出吗？"_s, QString(), Prompt::Question, Prompt::YesNoDefaultNo);
+    QCOMPARE(defaultText, u"否(&N)"_s);
+    QCOMPARE(answer, int(Prompt::AnswerNo));
+}
+
+void TestVersionCheck::updaterMissing_data()
+{
+    QTest::addColumn<bool>("present"); // there, but cannot be run
+    QTest::newRow("vantrel missing") << false;
+    QTest::newRow("vantrel not runnable") << true;
+}
+
+void TestVersionCheck::updaterMissing()
+{
+    QFETCH(bool, present);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    VersionServer http;
+    http.body = "360\r\n";
+    http.signature = kSignature;
+    QVERIFY(http.listen());
+    QVERIFY(WriteSettings(folder, http.port()));
+    if (present) {
+        QVERIFY(WriteUpdater(folder));
+        QVERIFY(QFile::setPermissions(folder.file(u"vantrel"_s), QFile::ReadOwner | QFile::WriteOwner));
+    }
+    RecordingPrompt prompt;
+    RecordingExit exitService;
+
+    CAboutDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTest::mouseClick(dlg.findChild<QPushButton*>(Name(IdUpgradeButton)), Qt::LeftButton);
+    QTRY_VERIFY(!VersionCheck::IsRunning());
+    QCOMPARE(prompt.texts(), QStringList {u"找不到升级程序，请重新安装或稍后再试。"_s});
+    QCOMPARE(prompt.records.first().icon, Prompt::Warning);
+    QVERIFY(exitService.codes.isEmpty());
+    QVERIFY(dlg.isVisible());
+    QTRY_VERIFY(!dlg.findChild<QLabel*>(Name(IdStatusLine))->isVisible());
+}
+
+void TestVersionCheck::fullDiskIsReportedAsFull()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    SmallDisk disk(u"64k"_s);
+    if (!disk.mounted())
+        QSKIP("a small file system needs mount (root)");
+    VersionServer http;
+    http.body = "360\r\n" + QByteArray(30 * 1024, '#');
+    http.signature = kSignature;
+    QVERIFY(http.listen());
+    QVERIFY(WriteSettings(folder, http.port()));
+    QVERIFY(WriteUpdater(folder));
+    {
+        // The disk that takes the version file is all but full.
+        QFile filler(QDir(disk.path()).filePath(u"filler"_s));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+        }
+    }
+    QVERIFY(QDir::setCurrent(disk.path()));
+    RecordingPrompt prompt;
+    RecordingExit exitService;
+
+    CAboutDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTest::mouseClick(dlg.findChild<QPushButton*>(Name(IdUpgradeButton)), Qt::LeftButton);
+    QTRY_VERIFY(!VersionCheck::IsRunning());
+    QVERIFY(QDir::setCurrent(folder.path()));
+    QCOMPARE(prompt.records.size(), 1);
+    QVERIFY2(prompt.lastText().startsWith(u"磁盘已满"_s), qPrintable(prompt.lastText()));
+    QVERIFY(prompt.lastText().contains(QDir::toNativeSeparators(disk.path())));
+    QVERIFY(exitService.codes.isEmpty());
+    QVERIFY(!QFile::exists(QDir(disk.path()).filePath(u"version.txt"_s)));
+    QVERIFY(!QFile::exists(QDir(disk.path()).filePath(u"version.txt.sig"_s)));
 }
 
 void TestVersionCheck::opensIdleAndHelpOpensThePage()

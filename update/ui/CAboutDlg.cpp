@@ -20,8 +20,8 @@ namespace {
 constexpr int kTickMs = 500;
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent)
-    : QDialog(parent)
+CAboutDlg::CAboutDlg(QWidget* parent, std::function<bool()> unsavedInput)
+    : QDialog(parent), m_unsavedInput(std::move(unsavedInput))
 {
     setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("关于 Kelvaro"));
@@ -100,6 +100,20 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     OnInitDialog();
 }
 
+CAboutDlg::~CAboutDlg()
+{
+    VersionCheck::Cancel();
+}
+
+void CAboutDlg::done(int result)
+{
+    // The check belongs to this window: closing it ends the transfer at once.
+    VersionCheck::Cancel();
+    m_timer->stop();
+    m_status->hide();
+    QDialog::done(result);
+}
+
 QString CAboutDlg::StatusText(int tick)
 {
     static const QString kDots[3] = {
@@ -129,7 +143,7 @@ void CAboutDlg::OnUpgrade()
     m_nTick = 0;
     // A press while a check runs only animates again; the running check's
     // outcome ends the animation.
-    VersionCheck::Start();
+    VersionCheck::Start(m_unsavedInput);
 }
 
 void CAboutDlg::OnTimer()

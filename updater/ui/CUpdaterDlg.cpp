@@ -1,6 +1,7 @@
 #include "updater/ui/CUpdaterDlg.h"
 
 #include "updater/DownloadThread.h"
+#include "updater/ProgramFiles.h"
 #include "updater/ReleaseInstall.h"
 #include "updater/ReleaseSignature.h"
 #include "updater/UpdaterServices.h"
@@ -33,8 +34,10 @@ QString Padded(const QString& text)
 }
 }
 
-CUpdaterDlg::CUpdaterDlg(UpdaterConfig config, UpdaterPrompt& prompt, ProgramLauncher& launcher, QWidget* parent)
-    : QDialog(parent), m_config(std::move(config)), m_prompt(prompt), m_launcher(launcher)
+CUpdaterDlg::CUpdaterDlg(UpdaterConfig config, Release release, UpdaterPrompt& prompt, ProgramLauncher& launcher,
+                         QWidget* parent)
+    : QDialog(parent), m_config(std::move(config)), m_release(std::move(release)), m_prompt(prompt),
+      m_launcher(launcher)
 {
     setWindowTitle(QStringLiteral("升级程序"));
     setWindowIcon(style()->standardIcon(QStyle::SP_BrowserReload));
@@ -90,21 +93,21 @@ CUpdaterDlg::CUpdaterDlg(UpdaterConfig config, UpdaterPrompt& prompt, ProgramLau
     connect(m_cancel, &QPushButton::clicked, this, &CUpdaterDlg::OnCancel);
     connect(&m_timer, &QTimer::timeout, this, &CUpdaterDlg::OnTimer);
 
-    // The release named by the version file; a leftover download is dropped.
-    ReleaseList release;
-    ReadVersionFile(FindVersionFile(m_config.programDir), release);
-    m_downloadName = DownloadFileName(release.mainUrl);
-    ReleaseDownload mainFile{ResolveReleaseUrl(m_config.server, release.mainUrl), m_downloadName};
-    if (release.mainUrl.isEmpty() || !IsSafeFileName(m_downloadName))
-        mainFile.url = QUrl();
+    // The release named by the signed version file; a leftover download is dropped.
+    ReleaseDownload mainFile;
     QList<ReleaseDownload> extras;
-    for (const QString& line : release.extraUrls) {
-        const QString name = DownloadFileName(line);
-        if (IsSafeFileName(name))
-            extras << ReleaseDownload{ResolveReleaseUrl(m_config.server, line), name};
+    for (const ReleaseFile& file : std::as_const(m_release.files)) {
+        const ReleaseDownload d {file.url, file.installName, file.size};
+        if (m_downloadName.isEmpty()) {
+            m_downloadName = file.downloadName;
+            mainFile = d;
+        } else {
+            extras << d;
+        }
     }
     QDir(StagingDir(m_config.programDir)).removeRecursively();
-    m_thread = new DownloadThread(StagingDir(m_config.programDir), mainFile, extras, this);
+    m_thread = new DownloadThread(StagingDir(m_config.programDir), mainFile, extras,
+                                  TransferTimeouts {m_config.idleTimeoutMs, m_config.deadlineMs}, this);
     connect(m_thread, &DownloadThread::mainFailed, this, &CUpdaterDlg::OnMainFailed, Qt::QueuedConnection);
     connect(m_thread, &DownloadThread::downloaded, this, &CUpdaterDlg::OnDownloaded, Qt::QueuedConnection);
 }
@@ -116,8 +119,7 @@ CUpdaterDlg::~CUpdaterDlg()
 
 QString CUpdaterDlg::programPath() const
 {
-    const QString name = ProgramNameFor(m_downloadName);
-    return name.isEmpty() ? QString() : QDir(m_config.programDir).filePath(name);
+    return InstalledProgramPath(m_config.programDir);
 }
 
 bool CUpdaterDlg::downloadOk() const { return m_thread->downloadOk(); }
@@ -160,11 +162,11 @@ void CUpdaterDlg::OnTimer()
     m_progress->setValue(next);
 }
 
-void CUpdaterDlg::OnMainFailed()
+void CUpdaterDlg::OnMainFailed(const QString& message)
 {
     m_timer.start(kEndPeriodMs);
     m_install->setEnabled(true);
-    m_prompt.Show(QStringLiteral("网络连接不通！升级不成功！"), UpdaterPrompt::Warning);
+    m_prompt.Show(message, UpdaterPrompt::Warning);
 }
 
 void CUpdaterDlg::OnDownloaded(const QStringList& names)
@@ -189,40 +191,48 @@ void CUpdaterDlg::OnInstall()
         OnCancel();
         return;
     }
+    // Every file must be the one the signed version file names, byte for byte,
+    // and carry the publisher's signature.
     const QDir staging(StagingDir(m_config.programDir));
-    for (const QString& name : std::as_const(m_downloaded)) {
-        const QString staged = staging.filePath(name);
-        if (!VerifyReleaseFile(staged, SignatureFileFor(staged), m_config.publicKey)) {
+    QList<ReleaseInstaller::Step> steps;
+    for (const ReleaseFile& file : std::as_const(m_release.files)) {
+        if (!m_downloaded.contains(file.installName))
+            continue;
+        const QString staged = staging.filePath(file.installName);
+        if (!MatchesRelease(staged, file) || !VerifyReleaseFile(staged, SignatureFileFor(staged), m_config.publicKey)) {
             QFile::remove(staged);
-            m_prompt.Show(QStringLiteral("升级文件“%1”没有发布者的有效签名，已删除！升级不成功！").arg(name),
+            m_prompt.Show(QStringLiteral("升级文件“%1”与发布者签名的版本文件不符或没有有效签名，已删除！升级不成功！")
+                              .arg(file.downloadName),
                           UpdaterPrompt::Warning);
             OnCancel();
             return;
         }
+        steps << ReleaseInstaller::Step {staged, QDir(m_config.programDir).filePath(file.installName),
+                                         IsProgramExecutable(file.installName)};
     }
 
-    // The main file first: when it cannot take the program name, nothing is installed.
+    // All files or none: a failure midway puts back what was replaced.
+    ReleaseInstaller installer;
     QString error;
-    if (!InstallReleaseFile(staging.filePath(m_downloadName), programPath(), true, &error)) {
-        m_prompt.Show(QStringLiteral("不能用升级文件替换程序“%1”：%2\n原程序保持不变。")
-                          .arg(QDir::toNativeSeparators(programPath()), error),
-                      UpdaterPrompt::Stop);
+    if (!installer.Install(steps, &error)) {
+        m_prompt.Show(QStringLiteral("不能用升级文件替换程序：%1\n原程序保持不变。").arg(error), UpdaterPrompt::Stop);
         // The user may try again or give the release up and keep the old program.
         m_cancel->setEnabled(true);
         return;
     }
-    QStringList notInstalled;
-    for (const QString& name : std::as_const(m_downloaded)) {
-        if (name == m_downloadName)
-            continue;
-        if (!InstallReleaseFile(staging.filePath(name), QDir(m_config.programDir).filePath(name), false, &error))
-            notInstalled << name + QStringLiteral("：") + error;
+    // The replaced files are kept until the new program has started.
+    if (m_launcher.Start(programPath())) {
+        installer.Commit();
+        WriteInstalledRelease(m_config.programDir, m_release.number);
+    } else {
+        installer.RollBack();
+        m_prompt.Show(QStringLiteral("新版本的程序无法启动，已恢复原来的程序。"), UpdaterPrompt::Warning);
+        m_launcher.Start(programPath());
     }
-    if (!notInstalled.isEmpty())
-        m_prompt.Show(QStringLiteral("以下升级文件未能安装：\n") + notInstalled.join(QLatin1Char('\n')),
-                      UpdaterPrompt::Warning);
     QDir(staging).removeRecursively();
-    StartAndEnd(programPath());
+    m_ended = true;
+    m_timer.stop();
+    done(0);
 }
 
 void CUpdaterDlg::OnCancel()

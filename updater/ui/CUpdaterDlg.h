@@ -1,7 +1,9 @@
 #pragma once
-// The updater's only window: shows the download of a release, then installs it
-// or, on cancel, drops it and starts the program that was installed before.
-// Every way out starts a program and ends the window.
+// The updater's only window: shows the download of a checked release, then
+// installs it or, on cancel, drops it and starts the program that was
+// installed before. Every way out starts the installed program (its own name
+// in the program folder, never a name from the server) and ends the window.
+#include "updater/ReleaseManifest.h"
 #include "updater/UpdaterConfig.h"
 
 #include <QDialog>
@@ -18,10 +20,11 @@ class UpdaterPrompt;
 class CUpdaterDlg : public QDialog {
     Q_OBJECT
 public:
-    CUpdaterDlg(UpdaterConfig config, UpdaterPrompt& prompt, ProgramLauncher& launcher, QWidget* parent = nullptr);
+    CUpdaterDlg(UpdaterConfig config, Release release, UpdaterPrompt& prompt, ProgramLauncher& launcher,
+                QWidget* parent = nullptr);
     ~CUpdaterDlg() override;
 
-    // File name of the main download and the program it is installed as.
+    // File name of the main download, and the program that is started at the end.
     QString downloadName() const { return m_downloadName; }
     QString programPath() const;
     int stepInterval() const { return m_stepInterval; }
@@ -37,7 +40,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void OnMainFailed();
+    void OnMainFailed(const QString& message);
     void OnDownloaded(const QStringList& names);
     void OnInstall();
     void OnCancel();
@@ -46,6 +49,7 @@ private:
     void StopDownload();
 
     UpdaterConfig m_config;
+    Release m_release;
     UpdaterPrompt& m_prompt;
     ProgramLauncher& m_launcher;
     QString m_downloadName;
