@@ -3,6 +3,7 @@
 // bookkeeping from the empty template, the CSV export of the record list, and
 // the save dialog's filter list and file types.
 #include "app/AppState.h"
+#include "app/DailySnapshot.h"
 #include "app/DatabaseFiles.h"
 #include "app/ui/CFileExportDialog.h"
 #include "desk/CsvExport.h"
@@ -27,6 +28,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +69,22 @@ bool OwnerOnly(const QString& path)
 {
     return QFile::permissions(path) == (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                         | QFileDevice::WriteUser);
+}
+
+// The journal mode a database file is marked with in its header: 1 rollback, 2 write-ahead log.
+int HeaderJournalMode(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(20);
+    return head.size() == 20 ? int(head[18]) : 0;
+}
+
+bool HasLogFiles(const QString& path)
+{
+    return QFileInfo::exists(path + u"-wal"_s) || QFileInfo::exists(path + u"-shm"_s) ||
+           QFileInfo::exists(path + u"-journal"_s);
 }
 
 // Files of a folder whose names begin with prefix.
@@ -163,6 +181,9 @@ private slots:
     void restoreRefused_data();
     void restoreRefused();
     void restoreReplacesAndKeepsSafetyCopy();
+    void logFilesFollowTheDatabase();
+    void restoreOverLogOfBrokenOffProgram();
+    void restoreRefusedWhileAnotherConnectionIsOpen();
 
     void restartRefused_data();
     void restartRefused();
@@ -278,7 +299,6 @@ void TestDataMaintenance::backup()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("old backup");
     }
-    const QByteArray before = Digest(path);
 
     CDatabase mainDb;
     QVERIFY(mainDb.OpenFile(folder.databasePath()));
@@ -288,6 +308,7 @@ void TestDataMaintenance::backup()
     QVERIFY(other.OpenFile(folder.databasePath()));
     other.ExecuteSQL(u"begin immediate"_s);
     other.ExecuteSQL(u"insert into RECEIPT ([NO]) values('0000003')"_s);
+    const QByteArray before = Digest(path); // the live file as its open connections keep it
 
     dialogs.nextSave = path;
     DataMaintenanceActions::BackupDatabase(nullptr, mainDb);
@@ -461,6 +482,121 @@ void TestDataMaintenance::restoreReplacesAndKeepsSafetyCopy()
     QCOMPARE(Numbers(folder.file(kept[0])), (QStringList{u"0000001"_s, u"0000002"_s, u"0000003"_s}));
     // Nothing else was left beside the database.
     QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj"_s).size(), 2);
+}
+
+void TestDataMaintenance::logFilesFollowTheDatabase()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QString live = folder.databasePath();
+    {
+        CDatabase mainDb, other;
+        QVERIFY(mainDb.OpenFile(live));
+        QVERIFY(other.OpenFile(live)); // a second connection: nothing is written back into the file
+        CRecordset rs(mainDb);
+        rs.Open(u"PRAGMA journal_mode"_s);
+        QCOMPARE(rs.GetFieldValue(0), u"wal"_s);
+        rs.Close();
+        mainDb.ExecuteSQL(u"PRAGMA wal_autocheckpoint = 0"_s);
+        AddReceipt(folder, u"0000001"_s, u"在日志里"_s);
+        // The log and its index are the owner's only, like the database.
+        QVERIFY(OwnerOnly(live));
+        QVERIFY(OwnerOnly(live + u"-wal"_s));
+        QVERIFY(OwnerOnly(live + u"-shm"_s));
+        QVERIFY(QFileInfo(live + u"-wal"_s).size() > 0);
+
+        // The backup and the daily snapshot take what was committed into the
+        // log, and each is one whole file in rollback mode.
+        const QString copy = folder.file(u"copy.ksj"_s);
+        QVERIFY(DataMaintenance::Backup(mainDb, copy).ok);
+        const DailySnapshot::Result snap = DailySnapshot::TakeIfDue(live, QDate(2026, 12, 17));
+        QCOMPARE(int(snap.state), int(DailySnapshot::Result::Made));
+        for (const QString& path : {copy, snap.path}) {
+            QCOMPARE(HeaderJournalMode(path), 1);
+            QVERIFY(!HasLogFiles(path));
+            QVERIFY(DatabaseFiles::IsProgramDatabase(path));
+            QVERIFY(!HasLogFiles(path)); // the check reads it without leaving any
+            QCOMPARE(Numbers(path), QStringList {u"0000001"_s});
+            QVERIFY(OwnerOnly(path));
+        }
+    }
+    // The last connection closed leaves the whole database in the file alone.
+    QVERIFY(!HasLogFiles(live));
+    QCOMPARE(HeaderJournalMode(live), 1);
+    QFile raw(live);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(raw.readAll().contains(u"在日志里"_s.toUtf8()));
+}
+
+void TestDataMaintenance::restoreOverLogOfBrokenOffProgram()
+{
+    // A program ended without closing (killed): its last receipt is only in
+    // the log beside the file. The restore writes the log into the file first:
+    // the safety copy holds that receipt, and no log of the old book is left
+    // beside the restored one.
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingExit exit;
+    RecordingFileDialogs dialogs;
+    AddReceipt(folder, u"0000001"_s, QString());
+    const QString backup = folder.file(u"good.ksj"_s);
+    QVERIFY(QFile::copy(folder.databasePath(), backup));
+
+    QTemporaryDir killed;
+    {
+        // The files on disk as a killed program leaves them: copied while its
+        // connection is open with the last commit in the log.
+        CDatabase running;
+        QVERIFY(running.OpenFile(folder.databasePath()));
+        running.ExecuteSQL(u"PRAGMA wal_autocheckpoint = 0"_s);
+        running.ExecuteSQL(u"insert into RECEIPT ([NO]) values ('0000002')"_s);
+        for (const QString& suffix : {QString(), u"-wal"_s, u"-shm"_s})
+            QVERIFY(QFile::copy(folder.databasePath() + suffix, killed.filePath(u"Brennix.ksj"_s) + suffix));
+    }
+    for (const QString& suffix : {QString(), u"-wal"_s, u"-shm"_s}) {
+        QFile::remove(folder.databasePath() + suffix);
+        QVERIFY(QFile::copy(killed.filePath(u"Brennix.ksj"_s) + suffix, folder.databasePath() + suffix));
+    }
+    QVERIFY(QFileInfo(folder.databasePath() + u"-wal"_s).size() > 0);
+
+    CDatabase mainDb;
+    QVERIFY(mainDb.OpenFile(folder.databasePath()));
+    dialogs.nextOpen = backup;
+    DataMaintenanceActions::RestoreDatabase(nullptr, mainDb);
+    QCOMPARE(exit.codes, QList<int> {0});
+    QVERIFY2(prompt.lastText().startsWith(u"数据库恢复成功!"_s), qPrintable(prompt.lastText()));
+    QVERIFY(!HasLogFiles(folder.databasePath()));
+    QCOMPARE(HeaderJournalMode(folder.databasePath()), 1);
+    const QStringList kept = FilesStarting(folder.path(), u"Brennix.ksj.恢复前-"_s);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(!HasLogFiles(folder.file(kept[0])));
+    QCOMPARE(Numbers(folder.file(kept[0])), (QStringList {u"0000001"_s, u"0000002"_s}));
+    QCOMPARE(Numbers(folder.databasePath()), QStringList {u"0000001"_s});
+}
+
+void TestDataMaintenance::restoreRefusedWhileAnotherConnectionIsOpen()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingExit exit;
+    RecordingFileDialogs dialogs;
+    AddReceipt(folder, u"0000001"_s, QString());
+    const QString backup = folder.file(u"good.ksj"_s);
+    QVERIFY(QFile::copy(folder.databasePath(), backup));
+    AddReceipt(folder, u"0000002"_s, QString());
+
+    CDatabase mainDb, other;
+    QVERIFY(mainDb.OpenFile(folder.databasePath()));
+    QVERIFY(other.OpenFile(folder.databasePath())); // say, a window that did not close its own
+    dialogs.nextOpen = backup;
+    DataMaintenanceActions::RestoreDatabase(nullptr, mainDb);
+    QCOMPARE(exit.codes, QList<int>());
+    QVERIFY2(prompt.lastText().contains(u"正在使用中"_s), qPrintable(prompt.lastText()));
+    QVERIFY(mainDb.IsOpen());
+    QCOMPARE(Numbers(folder.databasePath()), (QStringList {u"0000001"_s, u"0000002"_s}));
+    QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj."_s), QStringList());
 }
 
 void TestDataMaintenance::restartRefused_data()
