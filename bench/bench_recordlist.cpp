@@ -305,6 +305,8 @@ void MeasureBackgroundFill(CDatabase& db)
         pause.start();
         while (pause.elapsed() < 20) // the worker well into the listing
             QCoreApplication::processEvents();
+        if (!model.IsFilling() && round == 0)
+            std::fprintf(stderr, "save_during_fill_s: the listing ended before the save\n");
         clock.start();
         try {
             ReceiptForm f;
@@ -319,8 +321,6 @@ void MeasureBackgroundFill(CDatabase& db)
             saveDuringFillError = e.text();
         }
         saveDuringFillS = std::max(saveDuringFillS, clock.nsecsElapsed() / 1e9);
-        if (!model.IsFilling() && round == 0)
-            std::fprintf(stderr, "save_during_fill_s: the listing ended before the save\n");
         model.WaitForFill();
     }
 
