@@ -8,6 +8,7 @@
 #include "app/ui/CFileExportDialog.h"
 #include "desk/CsvExport.h"
 #include "desk/DataMaintenance.h"
+#include "desk/DeskStore.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/DataMaintenanceActions.h"
 #include "tests/support/TestSupport.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -28,7 +30,10 @@
 #include <QtTest>
 
 #include <functional>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +90,52 @@ bool HasLogFiles(const QString& path)
 {
     return QFileInfo::exists(path + u"-wal"_s) || QFileInfo::exists(path + u"-shm"_s) ||
            QFileInfo::exists(path + u"-journal"_s);
+}
+
+// Every row of a table of a database file, in key order, each field as text.
+QList<QStringList> TableRows(const QString& path, const QString& table)
+{
+    QList<QStringList> out;
+    CDatabase db;
+    if (!db.OpenFile(path))
+        return out;
+    CRecordset rs(db);
+    rs.Open(u"select * from \""_s + table + u"\" order by rowid"_s);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QStringList row;
+        for (int c = 0; c < rs.GetFieldCount(); ++c)
+            row << rs.GetFieldValue(c);
+        out << row;
+    }
+    return out;
+}
+
+// A book a landlord has used for a while: users with passwords and rights,
+// own settings, printer and offsets, prices, item lists, tenants, receipts,
+// the highest number issued and a failed login.
+void FillBook(ProgramFolder& folder)
+{
+    folder.exec(u"insert into [USER] ([userName],[power],[code]) values('admin', '1', ?)"_s, {g_hashPw});
+    folder.exec(u"insert into [USER] ([userName],[power],[code]) values('clerk', '0', ?)"_s,
+                {Passwords::Hash(u"clerk-pw"_s)});
+    folder.exec(u"update USER_SET set set4 = '华庭公寓收款收据', set6 = '4', set10 = '盖章有效' where id = 1"_s);
+    folder.exec(u"update USER_SET set set6 = '2000', set7 = '1000' where id = 2"_s);
+    folder.exec(u"update USER_SET set set3 = '燃气费', set6 = '押金2', set9 = '宽带' where id = 3"_s);
+    folder.exec(u"insert into table2 values('1', 'PDF打印机', '8', '-4', '2', '12', '16')"_s);
+    folder.exec(u"update price set price = '3.20' where items = '水费'"_s);
+    folder.exec(u"update price set price = '0.53' where items = '电费'"_s);
+    folder.exec(u"insert into price (items, price) values('热水费', '12.50')"_s);
+    for (const char16_t* t : {u"people_items", u"remark_items", u"addr_items"})
+        for (const char16_t* v : {u"张三", u"O'Neil"})
+            folder.exec(u"insert into "_s + QString::fromUtf16(t) + u" (items) values(?)"_s, {QString::fromUtf16(v)});
+    folder.exec(u"insert into client (id, name, card, tel, address, row1, zuMoney, dateFrom, dateTo) "
+                "values(7, '王五', '110101199001011234', '13800000000', '1栋101室', '1000.00', 800, "
+                "'2024-01-01 00:00:00', '2024-12-31 00:00:00')"_s);
+    folder.exec(u"insert into client (id, name, address) values(12, '赵六', '2栋202室')"_s);
+    AddReceipt(folder, u"0000014"_s, QString());
+    AddReceipt(folder, u"0000015"_s, QString());
+    folder.exec(u"insert or replace into receipt_counter (id, last_no) values(1, 15)"_s);
+    folder.exec(u"insert into login_failures (userName, failures, last_failure) values('admin', 2, '2026-12-17')"_s);
 }
 
 // Files of a folder whose names begin with prefix.
@@ -188,6 +239,10 @@ private slots:
     void restartRefused_data();
     void restartRefused();
     void restartStartsEmptyAndKeepsOldDatabase();
+    void restartKeepsPeopleAndSettings_data();
+    void restartKeepsPeopleAndSettings();
+    void restartKilledAtEachStep_data();
+    void restartKilledAtEachStep();
 
     void csvExport_data();
     void csvExport();
@@ -716,6 +771,141 @@ void TestDataMaintenance::restartStartsEmptyAndKeepsOldDatabase()
     QVERIFY2(kept.startsWith(m_dataHome.path() + u"/Trash/"_s), qPrintable(kept));
     QCOMPARE(Numbers(kept), (QStringList{u"0000001"_s, u"0000002"_s}));
     QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj."_s), QStringList());
+}
+
+void TestDataMaintenance::restartKeepsPeopleAndSettings_data()
+{
+    QTest::addColumn<bool>("trash"); // a trash folder can be made
+    QTest::newRow("old book into the trash") << true;
+    QTest::newRow("no trash folder: kept beside") << false;
+}
+
+void TestDataMaintenance::restartKeepsPeopleAndSettings()
+{
+    QFETCH(bool, trash);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingExit exit;
+    FillBook(folder);
+    QVERIFY(QFile::copy(BuildDir() + u"/NewBrennix.nksj"_s, folder.file(u"NewBrennix.nksj"_s)));
+    g_userName = u"admin"_s;
+    const QString live = folder.databasePath();
+    QMap<QString, QList<QStringList>> before;
+    for (const QString& t : DataMaintenance::CarriedTables())
+        before[t] = TableRows(live, t);
+    QCOMPARE(before[u"USER"_s].size(), 2);
+
+    // No trash: the data folder lies under a file, so no folder can be made there.
+    QTemporaryDir noTrash;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    if (!trash) {
+        QFile blocker(noTrash.filePath(u"file"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(noTrash.filePath(u"file/data"_s)));
+    }
+    const auto restoreDataHome = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+
+    CDatabase mainDb;
+    QVERIFY(mainDb.OpenFile(live));
+    QObject watch;
+    WhenModal([](QWidget* w) { ConfirmPassword(w, u"pw"_s); }, &watch);
+    DataMaintenanceActions::RestartBookkeeping(nullptr, mainDb);
+    QCOMPARE(exit.codes, QList<int> {0});
+    // The question says what goes and what stays.
+    const QString question = prompt.records.value(0).text;
+    for (const QString& word : {u"全部收据"_s, u"0000001"_s, u"用户"_s, u"密码"_s, u"设置"_s, u"项目列表"_s, u"单价"_s,
+                                u"租户登记"_s, u"保留"_s})
+        QVERIFY2(question.contains(word), qPrintable(word));
+    QVERIFY2(prompt.lastText().startsWith(u"开始新的记账，请重启软件！"_s), qPrintable(prompt.lastText()));
+
+    // Everything but the receipts came along, exactly.
+    for (const QString& t : DataMaintenance::CarriedTables())
+        QCOMPARE(TableRows(live, t), before[t]);
+    QCOMPARE(Numbers(live), QStringList());
+    QCOMPARE(TableRows(live, u"login_failures"_s), QList<QStringList>());
+    QVERIFY(TableRows(live, u"receipt_counter"_s).value(0).value(1, u"0"_s) == u"0"_s);
+    CDatabase fresh;
+    QVERIFY(fresh.OpenFile(live));
+    QCOMPARE(DeskStore::NextReceiptNumber(fresh), u"0000001"_s);
+    fresh.Close();
+    QVERIFY(OwnerOnly(live));
+    QVERIFY(!HasLogFiles(live));
+
+    // The old book, whole, in the trash or beside; no "files" or "info" in the program folder.
+    const QString text = prompt.lastText();
+    const QString marker = u"原数据库已移到：\n"_s;
+    QVERIFY(text.contains(marker));
+    const QString kept = QDir::fromNativeSeparators(text.mid(text.indexOf(marker) + marker.size()));
+    if (trash) {
+        QVERIFY2(kept.startsWith(QString::fromLocal8Bit(dataHome) + u"/Trash/files/"_s), qPrintable(kept));
+        QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj."_s), QStringList());
+    } else {
+        QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(live).absolutePath());
+        QVERIFY2(QFileInfo(kept).fileName().startsWith(u"Brennix.ksj.重新记账前-"_s), qPrintable(kept));
+        QVERIFY(kept.endsWith(u".bak"_s));
+    }
+    QCOMPARE(Numbers(kept), (QStringList {u"0000014"_s, u"0000015"_s}));
+    QVERIFY(!QFileInfo::exists(folder.file(u"files"_s)));
+    QVERIFY(!QFileInfo::exists(folder.file(u"info"_s)));
+}
+
+void TestDataMaintenance::restartKilledAtEachStep_data()
+{
+    using S = DataMaintenance::RestartStep;
+    QTest::addColumn<int>("step");
+    QTest::newRow("closed and settled") << int(S::Settled);
+    QTest::newRow("template copied") << int(S::TemplateCopied);
+    QTest::newRow("tables copied, not committed") << int(S::TablesCopied);
+    QTest::newRow("committed") << int(S::Committed);
+    QTest::newRow("checked") << int(S::Checked);
+    QTest::newRow("old book kept") << int(S::OldBookKept);
+    QTest::newRow("swapped") << int(S::Swapped);
+}
+
+void TestDataMaintenance::restartKilledAtEachStep()
+{
+    // A child process runs the restart and is killed (SIGKILL) right after
+    // the step: no destructor, no closing of its connections runs.
+    QFETCH(int, step);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    FillBook(folder);
+    const QString templ = folder.file(u"NewBrennix.nksj"_s);
+    QVERIFY(QFile::copy(BuildDir() + u"/NewBrennix.nksj"_s, templ));
+    const QString live = folder.databasePath();
+    const QList<QStringList> users = TableRows(live, u"USER"_s);
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        CDatabase mainDb;
+        if (!mainDb.OpenFile(live))
+            _exit(3);
+        DataMaintenance::RestartBookkeeping(mainDb, templ, [step](DataMaintenance::RestartStep s) {
+            if (int(s) == step)
+                ::kill(::getpid(), SIGKILL);
+        });
+        _exit(4); // the step never came
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(QString::number(status)));
+
+    // A whole book under the live name: the old one until the swap, then the new.
+    QString why;
+    QVERIFY2(DatabaseFiles::IsProgramDatabase(live, &why), qPrintable(why));
+    const bool swapped = step == int(DataMaintenance::RestartStep::Swapped);
+    QCOMPARE(Numbers(live), swapped ? QStringList() : (QStringList {u"0000014"_s, u"0000015"_s}));
+    QCOMPARE(TableRows(live, u"USER"_s), users);
+    // What the killed run left is removed at the next start; the kept old book is not.
+    DailySnapshot::RemoveLeftovers(live);
+    const QStringList left = FilesStarting(folder.path(), u"Brennix.ksj."_s);
+    for (const QString& name : left)
+        QVERIFY2(name.startsWith(u"Brennix.ksj.重新记账前-"_s) && name.endsWith(u".bak"_s), qPrintable(name));
+    CDatabase reopened;
+    QVERIFY(reopened.OpenFile(live));
+    QVERIFY(!reopened.IsReadOnly());
 }
 
 void TestDataMaintenance::csvExport_data()
