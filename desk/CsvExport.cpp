@@ -6,6 +6,11 @@
 #include <QDir>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 namespace CsvExport {
 namespace {
 
@@ -53,6 +58,22 @@ void AppendField(QString& out, QStringView text, bool receiptNumber)
     out += u',';
 }
 
+// Makes the written bytes reach the disk; false when the system says they
+// cannot (a full disk that delayed allocation had not yet shown).
+bool SyncToDisk(QFileDevice& file, QString* why)
+{
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) == 0)
+        return true;
+    *why = qt_error_string(errno);
+    return false;
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(why);
+    return true;
+#endif
+}
+
 QString Unwritable(const QString& path, const QString& why)
 {
     return QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), why);
@@ -75,6 +96,14 @@ Result Write(const QAbstractItemModel& model, const QString& path, const Progres
         r.error = Unwritable(path, file.errorString());
         return r;
     }
+    // A failed write (a full disk) drops the temporary file: nothing of it is
+    // left, and an older file of that name stays as it was.
+    auto failed = [&](const QString& reason = QString()) {
+        const QString why = reason.isEmpty() ? file.errorString() : reason;
+        file.cancelWriting();
+        r.error = Unwritable(path, why.isEmpty() ? QStringLiteral("写入不完整") : why);
+        return r;
+    };
     const int columns = std::min(ExportedColumns, model.columnCount());
     const int rows = model.rowCount();
     // The record list hands out its texts without a copy.
@@ -85,10 +114,11 @@ Result Write(const QAbstractItemModel& model, const QString& path, const Progres
     auto flush = [&] {
         const QByteArray bytes = line.toUtf8();
         line.clear();
-        return file.write(bytes) == bytes.size();
+        return file.write(bytes) == bytes.size() && file.error() == QFileDevice::NoError;
     };
 
-    file.write("\xEF\xBB\xBF", 3);
+    if (file.write("\xEF\xBB\xBF", 3) != 3)
+        return failed();
     for (int c = 0; c < columns; ++c)
         AppendField(line, model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), false);
     line += QLatin1String("\r\n");
@@ -104,7 +134,7 @@ Result Write(const QAbstractItemModel& model, const QString& path, const Progres
         line += QLatin1String("\r\n");
         if ((row + 1) % RowsPerChunk == 0) {
             if (!flush())
-                break;
+                return failed();
             if (progress && !progress(row + 1, rows)) {
                 file.cancelWriting();
                 r.cancelled = true;
@@ -113,7 +143,13 @@ Result Write(const QAbstractItemModel& model, const QString& path, const Progres
             }
         }
     }
-    flush();
+    // The last bytes leave the buffer here; commit() would not notice their
+    // failure. Then onto the disk, where a full disk may only now show.
+    if (!flush() || !file.flush() || file.error() != QFileDevice::NoError)
+        return failed();
+    QString why;
+    if (!SyncToDisk(file, &why))
+        return failed(why);
     if (!file.commit()) {
         r.error = Unwritable(path, file.errorString());
         return r;

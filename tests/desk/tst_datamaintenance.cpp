@@ -248,6 +248,7 @@ private slots:
     void csvExport();
     void csvEmptyListWritesHeaderOnly();
     void csvUnwritableTargetLeavesNoFile();
+    void csvOnFullDiskIsAFailure();
 
 private:
     QTemporaryDir m_dataHome;   // XDG_DATA_HOME: the trash of these tests
@@ -1013,6 +1014,44 @@ void TestDataMaintenance::csvUnwritableTargetLeavesNoFile()
     QVERIFY(QFileInfo(folder.file(u"taken.csv"_s)).isDir());
     QCOMPARE(QDir(folder.file(u"taken.csv"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
              QStringList());
+}
+
+void TestDataMaintenance::csvOnFullDiskIsAFailure()
+{
+    SmallFileSystem fs(512);
+    if (!fs.ok())
+        QSKIP("a small file system cannot be mounted here (mount needs root)");
+    RecordingPrompt prompt;
+    RecordingFileDialogs dialogs;
+    QStandardItemModel big(4000, CsvExport::ExportedColumns);
+    for (int r = 0; r < big.rowCount(); ++r)
+        for (int c = 0; c < big.columnCount(); ++c)
+            big.setItem(r, c, new QStandardItem(c == 2 ? u"锦绣花园605室"_s : QString::number(r * 100 + c)));
+    const QString path = fs.path() + u"/list.csv"_s;
+    {
+        QFile older(path);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("older export\r\n");
+    }
+    QVERIFY(fs.LeaveFree(32 * 1024)); // far less than the list needs
+
+    dialogs.nextSave = path;
+    DataMaintenanceActions::ExportCsv(nullptr, big);
+    QCOMPARE(prompt.records.size(), 1);
+    QCOMPARE(prompt.records[0].caption, u"导出失败"_s);
+    QVERIFY2(prompt.lastText().startsWith(u"无法写入文件"_s), qPrintable(prompt.lastText()));
+    QVERIFY(!prompt.lastText().contains(u"成功"_s));
+    // No short file: the older one is as it was, and nothing else is left.
+    QFile older(path);
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older export\r\n"));
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), (QStringList {u"filler"_s, u"list.csv"_s}));
+
+    // A list that fits is written on the same file system.
+    QStandardItemModel small(3, CsvExport::ExportedColumns);
+    prompt.clear();
+    DataMaintenanceActions::ExportCsv(nullptr, small);
+    QCOMPARE(prompt.texts(), QStringList {path + u"已经成功保存！"_s});
 }
 
 QTEST_MAIN(TestDataMaintenance)
