@@ -25,17 +25,50 @@ bool NeedsQuotes(QStringView s)
     return false;
 }
 
-void AppendField(QString& out, QStringView text, bool receiptNumber)
+// A plain decimal number, as the number columns hold: "-12.50", "+3", ".5".
+bool IsPlainNumber(QStringView s)
 {
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
+        ++i;
+    bool digits = false, point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i].isDigit() && s[i].unicode() < 128)
+            digits = true;
+        else if (s[i] == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+// A spreadsheet reads a cell that begins so as a formula (or starts one).
+bool StartsFormula(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+void AppendField(QString& out, QStringView text, FieldKind kind)
+{
+    // A text that a spreadsheet would take for a formula is marked as text
+    // with the apostrophe, as the receipt number is; a number in a number
+    // column stays a number.
+    const bool mark = kind == FieldKind::ReceiptNumber ||
+                      (StartsFormula(text) && !(kind == FieldKind::Number && IsPlainNumber(text)));
     // Most fields hold nothing to change: taken as they are.
-    if (!receiptNumber && !NeedsQuotes(text)) {
+    if (!mark && !NeedsQuotes(text)) {
         out += text;
         out += u',';
         return;
     }
     const qsizetype start = out.size();
-    if (receiptNumber) {
+    if (mark)
         out += u'\'';
+    if (kind == FieldKind::ReceiptNumber) {
         out += text;
     } else {
         for (QChar c : text)
@@ -80,12 +113,20 @@ QString Unwritable(const QString& path, const QString& why)
 }
 } // namespace
 
-QString Field(QStringView text, bool receiptNumber)
+QString Field(QStringView text, FieldKind kind)
 {
     QString out;
-    AppendField(out, text, receiptNumber);
+    AppendField(out, text, kind);
     out.chop(1);
     return out;
+}
+
+FieldKind KindOfColumn(int column)
+{
+    if (column == ReceiptNumberColumn)
+        return FieldKind::ReceiptNumber;
+    const SortKind sort = RecordListModel::ColumnSortKind(column);
+    return sort == SortDecimal || sort == SortInteger ? FieldKind::Number : FieldKind::Text;
 }
 
 Result Write(const QAbstractItemModel& model, const QString& path, const Progress& progress)
@@ -120,16 +161,18 @@ Result Write(const QAbstractItemModel& model, const QString& path, const Progres
     if (file.write("\xEF\xBB\xBF", 3) != 3)
         return failed();
     for (int c = 0; c < columns; ++c)
-        AppendField(line, model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), false);
+        AppendField(line, model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), FieldKind::Text);
+    FieldKind kinds[ExportedColumns];
+    for (int c = 0; c < columns; ++c)
+        kinds[c] = KindOfColumn(c);
     line += QLatin1String("\r\n");
 
     for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < columns; ++c) {
-            const bool number = c == ReceiptNumberColumn;
             if (list)
-                AppendField(line, list->textView(row, c), number);
+                AppendField(line, list->textView(row, c), kinds[c]);
             else
-                AppendField(line, model.data(model.index(row, c), Qt::DisplayRole).toString(), number);
+                AppendField(line, model.data(model.index(row, c), Qt::DisplayRole).toString(), kinds[c]);
         }
         line += QLatin1String("\r\n");
         if ((row + 1) % RowsPerChunk == 0) {

@@ -249,6 +249,7 @@ private slots:
     void csvEmptyListWritesHeaderOnly();
     void csvUnwritableTargetLeavesNoFile();
     void csvOnFullDiskIsAFailure();
+    void csvFormulaCellsAreTexts();
 
 private:
     QTemporaryDir m_dataHome;   // XDG_DATA_HOME: the trash of these tests
@@ -1052,6 +1053,52 @@ void TestDataMaintenance::csvOnFullDiskIsAFailure()
     prompt.clear();
     DataMaintenanceActions::ExportCsv(nullptr, small);
     QCOMPARE(prompt.texts(), QStringList {path + u"已经成功保存！"_s});
+}
+
+void TestDataMaintenance::csvFormulaCellsAreTexts()
+{
+    // Cells typed to run in a spreadsheet come back from the file as the
+    // texts, behind the apostrophe; numbers in number columns stay numbers.
+    using C = RecordListModel;
+    struct Cell {
+        int column;
+        QString typed;
+        QString written; // the field read back
+    };
+    const QList<Cell> cells {
+        {C::ColRemark, u"=SUM(1,2)"_s, u"'=SUM(1,2)"_s},
+        {C::ColAddress, u"=HYPERLINK(\"http://x\",\"点这里\")"_s, u"'=HYPERLINK(\"http://x\",\"点这里\")"_s},
+        {C::ColIssuer, u"+cmd|' /C calc'!A0"_s, u"'+cmd|' /C calc'!A0"_s},
+        {C::ColPayee, u"-2+3"_s, u"'-2+3"_s},
+        {C::ColRemark, u"@SUM(A1)"_s, u"'@SUM(A1)"_s},
+        {C::ColAddress, u"\t=1+1"_s, u"'\t=1+1"_s},
+        {C::ColRemark, u"\r=1+1"_s, u"' =1+1"_s},
+        {C::ColPayee, u"-5元优惠"_s, u"'-5元优惠"_s},
+        {C::ColRemark, u"含=号的备注"_s, u"含=号的备注"_s},
+        {C::ColTotal, u"-12.50"_s, u"-12.50"_s},
+        {C::ColRent, u"+800"_s, u"+800"_s},
+        {C::ColWaterLast, u"=1+1"_s, u"'=1+1"_s},
+        {C::ColThirdThis, u"-3.5"_s, u"-3.5"_s},
+        {C::ColNo, u"0000007"_s, u"'0000007"_s},
+    };
+    QStandardItemModel model(cells.size(), C::ColumnCount);
+    for (int c = 0; c < C::ColumnCount; ++c)
+        model.setHorizontalHeaderItem(c,
+                                      new QStandardItem(c == C::ColRemark ? u"=备注"_s : u"列"_s + QString::number(c)));
+    for (int r = 0; r < cells.size(); ++r)
+        model.setItem(r, cells[r].column, new QStandardItem(cells[r].typed));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"formulas.csv"_s);
+    QVERIFY(CsvExport::Write(model, path).ok);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QStringList> records = ParseCsv(QString::fromUtf8(f.readAll().mid(3)));
+    QCOMPARE(records.size(), cells.size() + 1);
+    QCOMPARE(records[0].value(C::ColRemark), u"'=备注"_s); // a caption too
+    for (int r = 0; r < cells.size(); ++r) {
+        QCOMPARE(records[r + 1].size(), CsvExport::ExportedColumns + 1);
+        QCOMPARE(records[r + 1].value(cells[r].column), cells[r].written);
+    }
 }
 
 QTEST_MAIN(TestDataMaintenance)
