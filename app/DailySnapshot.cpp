@@ -72,8 +72,30 @@ QString FailedText(const QString& error)
     return text;
 }
 
+QStringList RemoveLeftovers(const QString& databasePath)
+{
+    // The name QTemporaryFile gives the copies (DatabaseFiles): the target's
+    // name, six letters or digits, ".tmp"; SQLite's files of such a copy.
+    static const QRegularExpression pattern(QStringLiteral("^.+\\.ksj\\.[A-Za-z0-9]{6}\\.tmp(-journal|-wal|-shm)?$"));
+    QStringList removed;
+    for (const QString& folder : {QFileInfo(databasePath).absolutePath(), FolderPath(databasePath)}) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!pattern.match(name).hasMatch())
+                continue;
+            const QString path = dir.filePath(name);
+            if (QFile::remove(path))
+                removed << path;
+        }
+    }
+    return removed;
+}
+
 void RunAtStartup(const QString& databasePath)
 {
+    // No work of an earlier run is going on: this program folder has one
+    // instance at a time.
+    RemoveLeftovers(databasePath);
     const Result r = TakeIfDue(databasePath);
     if (r.state == Result::Failed)
         MessageBox(FailedText(r.error), QString(), Prompt::Warning, Prompt::Ok);

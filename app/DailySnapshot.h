@@ -28,7 +28,14 @@ struct Result {
 // newest `kept`. A missing database file makes nothing (start-up reports it).
 Result TakeIfDue(const QString& databasePath, const QDate& today = QDate::currentDate(), int kept = Kept);
 
-// Start-up's call: TakeIfDue, and one message when it failed.
+// Removes what interrupted work of this program left behind: the temporary
+// copies "<name>.ksj.XXXXXX.tmp" (with their -journal, -wal and -shm) that
+// backups, snapshots, restores and restarts write before renaming them into
+// place, in the database's folder and in the snapshot folder only. Files of
+// any other name are left alone. Returns the files removed.
+QStringList RemoveLeftovers(const QString& databasePath);
+
+// Start-up's call: RemoveLeftovers, then TakeIfDue, and one message when it failed.
 void RunAtStartup(const QString& databasePath);
 
 // The message shown when the snapshot failed.

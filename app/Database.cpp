@@ -55,7 +55,12 @@ bool CDatabase::OpenFile(const QString& path)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(info.absoluteFilePath());
     m_db.setUserName(IniSettings::DatabaseUser());
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    // A file that cannot be written, or that lies in a folder where no journal
+    // or log can be made, is opened for reading only: every writing statement
+    // then fails with the read-only message, not with a failed journal.
+    const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+    m_db.setConnectOptions(writable ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
+                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
     if (!m_db.open()) {
         Close();
         return false;
@@ -78,6 +83,11 @@ bool CDatabase::OpenFile(const QString& path)
     // A book of an older version gets the tables added since. A read-only file
     // stays as it is: readers of the added tables take a missing one as empty.
     if (!IsReadOnly()) {
+        // Write-ahead log: a save never waits for this program's own readers
+        // (the record list filling in the background keeps its snapshot), and
+        // readers never wait for a save. The -wal and -shm files take the
+        // database file's permissions.
+        probe.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         for (const QString& sql : BookSchema::UpgradeStatements())
             probe.exec(sql);
     }
@@ -102,6 +112,16 @@ bool CDatabase::IsOpen() const
 
 void CDatabase::Close()
 {
+    if (IsOpen() && !IsReadOnly()) {
+        // The last connection to close leaves one whole file in rollback mode,
+        // with no -wal or -shm beside it: a copy of the bare file is complete
+        // and the file stays readable from a folder that has become read-only.
+        // While other connections are open the switch fails at once.
+        if (sqlite3* h = SqliteHandle()) {
+            sqlite3_busy_timeout(h, 0);
+            sqlite3_exec(h, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        }
+    }
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();

@@ -64,7 +64,8 @@ sqlite3* OpenReadOnly(const QString& path, QString* why)
 void RemoveFileAndJournal(const QString& path)
 {
     QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
 }
 
 // Copies the database on src into a new temporary file in dir (named after
@@ -142,6 +143,12 @@ Result CopyToTemporary(sqlite3* src, const QString& dir, const QString& baseName
     }
     if (!r.ok)
         return r;
+    // The copy of a book kept in write-ahead-log mode would be marked so too:
+    // made a file in rollback mode, it is whole by itself, and reading it
+    // read-only leaves no -wal or -shm beside it.
+    rc = sqlite3_exec(dst, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return Failed(ErrorOf(dst, rc));
     rc = sqlite3_close(dst);
     if (rc != SQLITE_OK)
         return Failed(ErrorOf(nullptr, rc));
@@ -270,6 +277,55 @@ bool HasJournal(const QString& path)
     return QFileInfo::exists(path + QStringLiteral("-journal")) || QFileInfo::exists(path + QStringLiteral("-wal"));
 }
 
+bool Settle(const QString& path, QString* why)
+{
+    if (!QFileInfo(path).isFile()) {
+        if (why)
+            *why = QStringLiteral("数据库文件“%1”不存在。").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        // No waiting: the switch needs the file to itself, so it fails at once
+        // while any other connection has it open. A log left by a program that
+        // broke off is written into the file first.
+        sqlite3_busy_timeout(h, 0);
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(h, "PRAGMA journal_mode = DELETE", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            const bool rollback =
+                rc == SQLITE_ROW && qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "delete") == 0;
+            rc = rollback ? SQLITE_OK : (rc == SQLITE_ROW ? SQLITE_BUSY : rc);
+        }
+        sqlite3_finalize(st);
+        // The file to itself for a moment: a journal left by a broken-off
+        // writer is rolled back, and a reader at work refuses it.
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(h, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        if (why)
+            *why = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
+                       ? QStringLiteral("数据库正在使用中，请关闭其他使用该数据库的程序后再试。")
+                       : ErrorOf(h, rc);
+        sqlite3_close(h);
+        return false;
+    }
+    rc = sqlite3_close(h);
+    // An index of the log without its log is left by nothing but a broken-off
+    // connection; SQLite would rebuild it, but it does not belong beside a new file.
+    if (rc == SQLITE_OK && !QFileInfo::exists(path + QStringLiteral("-wal")))
+        QFile::remove(path + QStringLiteral("-shm"));
+    if (rc != SQLITE_OK || HasJournal(path)) {
+        if (why)
+            *why = QStringLiteral("数据库正在使用中（存在日志文件），请关闭其他使用该数据库的程序后再试。");
+        return false;
+    }
+    return true;
+}
+
 bool RenameOver(const QString& from, const QString& to, QString* why)
 {
     std::error_code ec;
@@ -281,18 +337,55 @@ bool RenameOver(const QString& from, const QString& to, QString* why)
     return !ec;
 }
 
+bool KeepCopy(const QString& path, const QString& copy)
+{
+    // A second name for the file where the file system allows (no copy of a
+    // big file), else a copy.
+    std::error_code ec;
+    std::filesystem::create_hard_link(FsPath(path), FsPath(copy), ec);
+    if (ec) {
+        QFile::remove(copy);
+        if (!QFile::copy(path, copy)) {
+            QFile::remove(copy);
+            return false;
+        }
+    }
+    MakeOwnerOnly(copy);
+    return true;
+}
+
+Result CopyBeside(const QString& source, const QString& beside, QString& tmpPath)
+{
+    tmpPath.clear();
+    QString why;
+    sqlite3* src = OpenReadOnly(source, &why);
+    if (!src)
+        return Failed(why);
+    const QFileInfo info(beside);
+    Result r = CopyToTemporary(src, info.absolutePath(), info.fileName(), {}, 256, tmpPath);
+    sqlite3_close(src);
+    return r;
+}
+
+void RemoveWithLogs(const QString& path)
+{
+    RemoveFileAndJournal(path);
+}
+
 Result ReplaceDatabase(const QString& live, const QString& source, const QString& safetyCopy,
                        const Progress& progress)
 {
     const QFileInfo liveInfo(live);
     if (!liveInfo.isFile())
         return Failed(QStringLiteral("数据库文件“%1”不存在。").arg(QDir::toNativeSeparators(live)));
-    // A journal beside the live file belongs to its contents: a new file put
-    // under it would be "rolled back" with the old file's pages.
-    if (HasJournal(live))
-        return Failed(QStringLiteral("数据库正在使用中（存在日志文件），请关闭其他使用该数据库的程序后再试。"));
-
+    // A journal or log beside the live file belongs to its contents: a new
+    // file put under it would be "rolled back" with, or read through, the old
+    // file's pages. The log goes into the file first; while another
+    // connection uses the file nothing is replaced.
     QString why;
+    if (!Settle(live, &why))
+        return Failed(why);
+
     sqlite3* src = OpenReadOnly(source, &why);
     if (!src)
         return Failed(why);
@@ -302,19 +395,10 @@ Result ReplaceDatabase(const QString& live, const QString& source, const QString
     if (!r.ok)
         return r;
 
-    // Keep the replaced file: a second name for it where the file system
-    // allows (no copy of a big file), else a copy.
-    std::error_code ec;
-    std::filesystem::create_hard_link(FsPath(live), FsPath(safetyCopy), ec);
-    if (ec) {
-        QFile::remove(safetyCopy);
-        if (!QFile::copy(live, safetyCopy)) {
-            RemoveFileAndJournal(tmp);
-            QFile::remove(safetyCopy);
-            return Failed(QStringLiteral("不能保存原数据库的安全副本“%1”。").arg(QDir::toNativeSeparators(safetyCopy)));
-        }
+    if (!KeepCopy(live, safetyCopy)) {
+        RemoveFileAndJournal(tmp);
+        return Failed(QStringLiteral("不能保存原数据库的安全副本“%1”。").arg(QDir::toNativeSeparators(safetyCopy)));
     }
-    MakeOwnerOnly(safetyCopy);
 
     if (!RenameOver(tmp, liveInfo.absoluteFilePath(), &why)) {
         RemoveFileAndJournal(tmp);

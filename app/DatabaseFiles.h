@@ -48,13 +48,31 @@ QString SafetyCopyName(const QString& path, const QString& what);
 // or one broke off and the journal belongs to this file's contents.
 bool HasJournal(const QString& path);
 
+// Writes a write-ahead log of path into the file and leaves the file in
+// rollback mode with no -wal, -shm or -journal beside it: whole by itself,
+// ready to be copied or replaced. False (with why) while another connection
+// has the file open, or when it cannot be written.
+bool Settle(const QString& path, QString* why = nullptr);
+
 // Replaces the database file live by a copy of source. No connection may be
-// open on live. source is copied (online backup) into a temporary file beside
+// open on live (Settle first: refused while one is). source is copied (online backup) into a temporary file beside
 // live and checked; live is kept as safetyCopy (a hard link where the file
 // system allows, else a copy); then the temporary file is renamed over live
 // in one step. On failure live is unchanged and no safety copy is left.
 Result ReplaceDatabase(const QString& live, const QString& source, const QString& safetyCopy,
                        const Progress& progress = {});
+
+// Keeps path under the name copy as well: a hard link where the file system
+// allows, else a copy; owner-only. False (and no copy) when neither works.
+bool KeepCopy(const QString& path, const QString& copy);
+
+// Copies the database file source (online backup, read-only) into a new
+// temporary file beside the file beside ("<name>.XXXXXX.tmp" in its folder),
+// checked and owner-only; tmpPath receives it. On failure nothing is left.
+Result CopyBeside(const QString& source, const QString& beside, QString& tmpPath);
+
+// Removes path with its -journal, -wal and -shm.
+void RemoveWithLogs(const QString& path);
 
 // Renames from to to, replacing to in one step.
 bool RenameOver(const QString& from, const QString& to, QString* why = nullptr);

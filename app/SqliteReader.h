@@ -93,9 +93,10 @@ public:
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-    // Starts a read transaction and takes the file's shared lock at once:
-    // every statement on this connection then sees the database as it is
-    // now, and no other connection can commit a change, until EndRead().
+    // Starts a read transaction and takes its snapshot at once: every
+    // statement on this connection then sees the database as it is now until
+    // EndRead(). In write-ahead-log mode other connections go on committing
+    // meanwhile; in rollback mode the shared lock keeps their commits out.
     // Throws DbError.
     void BeginRead();
     void EndRead();

@@ -20,6 +20,8 @@
 //   fill_bg_s       start of the listing to every row listed, batches taken by the event loop (best of 3)
 //   ui_stall_max_ms the longest gap between the ticks of a 10 ms timer while it fills (worst of 3)
 //   save_s          a new receipt saved, appended and summed with the list full (mean of 10)
+//   save_during_fill_s  a new receipt saved and appended while the listing of the whole
+//                   database fills in the background (worst of 5)
 //   fill_peak_mb    peak resident memory from the start of that listing on
 //   fill_bg/floor: R
 //   fill/floor: R
@@ -293,11 +295,44 @@ void MeasureBackgroundFill(CDatabase& db)
     }
     const double saveS = clock.nsecsElapsed() / 1e9 / saves;
 
+    // A save made while the listing fills in the background: the receipt saved
+    // and appended right after the listing started, the worker reading (worst of 5).
+    double saveDuringFillS = 0;
+    QString saveDuringFillError;
+    for (int round = 0; round < 5 && saveDuringFillError.isEmpty(); ++round) {
+        model.StartFill(db, sql, {}, true, QDate::currentDate(), 64);
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 20) // the worker well into the listing
+            QCoreApplication::processEvents();
+        if (!model.IsFilling() && round == 0)
+            std::fprintf(stderr, "save_during_fill_s: the listing ended before the save\n");
+        clock.start();
+        try {
+            ReceiptForm f;
+            f.number = DeskStore::NextReceiptNumber(db);
+            f.issueDate = QDateTime::currentDateTime();
+            f.address = QStringLiteral("1栋102室");
+            f.rent = QStringLiteral("900");
+            RecomputeTotal(f);
+            DeskStore::InsertReceipt(db, f);
+            model.AppendRow(f);
+        } catch (const DbError& e) {
+            saveDuringFillError = e.text();
+        }
+        saveDuringFillS = std::max(saveDuringFillS, clock.nsecsElapsed() / 1e9);
+        model.WaitForFill();
+    }
+
     QTextStream out(stdout);
     out << "first_screen_s: " << QString::number(firstScreenS, 'f', 3) << '\n';
     out << "fill_bg_s: " << QString::number(fillS, 'f', 3) << '\n';
     out << "ui_stall_max_ms: " << QString::number(stallNs / 1e6, 'f', 1) << '\n';
     out << "save_s: " << QString::number(saveS, 'f', 4) << '\n';
+    out << "save_during_fill_s: " << QString::number(saveDuringFillS, 'f', 4);
+    if (!saveDuringFillError.isEmpty())
+        out << " (failed: " << saveDuringFillError << ')';
+    out << '\n';
     out << "fill_peak_mb: " << QString::number(PeakMb(), 'f', 1) << '\n';
     out << "fill_bg/floor: " << QString::number(fillS / floorS, 'f', 2) << '\n';
     out.flush();

@@ -3,10 +3,14 @@
 #include "app/AppState.h"
 #include "app/DataSource.h"
 #include "app/Database.h"
+#include "app/PrivateFiles.h"
+#include "app/Transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <filesystem>
 #include <system_error>
@@ -86,7 +90,10 @@ QString RestoreQuestionText()
 QString RestoreDoneText() { return QStringLiteral("数据库恢复成功!\n请重新运行程序!"); }
 QString RestartQuestionText()
 {
-    return QStringLiteral("重新记账会清空帐本中所有记录，强烈建议先进行导出备份数据库！\n\n请慎重选择是否重新记账？");
+    return QStringLiteral("重新记账会清空帐本中所有记录：全部收据将被清除，新帐本的收据单号从0000001开始。\n"
+                          "用户及其密码和权限、各项设置、项目列表、单价和租户登记将保留到新帐本中。\n"
+                          "原数据库将移到回收站（没有回收站时另存在数据库旁）。\n"
+                          "强烈建议先进行导出备份数据库！\n\n请慎重选择是否重新记账？");
 }
 QString RestartDoneText() { return QStringLiteral("开始新的记账，请重启软件！"); }
 QString AdministratorsOnlyText() { return QStringLiteral("只有管理员才能进行此操作！"); }
@@ -156,61 +163,174 @@ Outcome CheckRestart(const QString& templatePath)
     return o;
 }
 
-Outcome RestartBookkeeping(CDatabase& mainDb, const QString& templatePath)
+const QStringList& CarriedTables()
+{
+    static const QStringList tables {
+        QStringLiteral("USER"),         QStringLiteral("USER_SET"),   QStringLiteral("table2"),
+        QStringLiteral("price"),        QStringLiteral("client"),     QStringLiteral("people_items"),
+        QStringLiteral("remark_items"), QStringLiteral("addr_items"),
+    };
+    return tables;
+}
+
+bool TrashCanTake(const QString& path)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Qt takes the user's trash for a file on the home folder's file system,
+    // else a trash at the top of the file's own file system, and where it
+    // finds neither it makes "files" and "info" in the working directory (the
+    // program folder). Only the first is used, once it is known to be there.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        return false;
+    const QString trash = QDir(data).filePath(QStringLiteral("Trash"));
+    if (!QDir().mkpath(trash + QStringLiteral("/files")) || !QDir().mkpath(trash + QStringLiteral("/info")))
+        return false;
+    const QStorageInfo file(path), home(QDir::home()), bin(trash);
+    return file.isValid() && file == home && bin == home;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+namespace {
+QString Quoted(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+QStringList ColumnsOf(CDatabase& db, const QString& table, const QString& schema)
+{
+    QStringList names;
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select name from pragma_table_info(?, ?)"), {table, schema});
+    for (; !rs.IsEOF(); rs.MoveNext())
+        names << rs.GetFieldValue(0);
+    return names;
+}
+
+QString CountOf(CDatabase& db, const QString& schemaTable)
+{
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select count(*) from ") + schemaTable);
+    return rs.GetFieldValue(0);
+}
+
+// Copies the carried tables of the book old into the new book fresh, in one
+// transaction, each by the columns both have; checks that every row came.
+bool CarryOver(const QString& fresh, const QString& old, const StepHook& afterStep, QString* why)
+{
+    CDatabase db;
+    if (!db.OpenFile(fresh)) {
+        *why = CannotOpenDatabaseText();
+        return false;
+    }
+    try {
+        db.ExecuteSQL(QStringLiteral("attach database ? as old"), {old});
+        QStringList carried;
+        {
+            CTransaction t(db);
+            for (const QString& table : CarriedTables()) {
+                const QStringList had = ColumnsOf(db, table, QStringLiteral("old"));
+                if (had.isEmpty())
+                    continue; // a table the old book does not have
+                QStringList columns;
+                for (const QString& c : ColumnsOf(db, table, QStringLiteral("main")))
+                    if (had.contains(c, Qt::CaseInsensitive))
+                        columns << Quoted(c);
+                const QString list = columns.join(u',');
+                db.ExecuteSQL(QStringLiteral("delete from main.") + Quoted(table));
+                db.ExecuteSQL(
+                    QStringLiteral("insert into main.%1 (%2) select %2 from old.%1").arg(Quoted(table), list));
+                carried << table;
+            }
+            if (afterStep)
+                afterStep(RestartStep::TablesCopied);
+            t.Commit();
+        }
+        if (afterStep)
+            afterStep(RestartStep::Committed);
+        for (const QString& table : std::as_const(carried)) {
+            if (CountOf(db, QStringLiteral("main.") + Quoted(table)) !=
+                CountOf(db, QStringLiteral("old.") + Quoted(table))) {
+                *why = QStringLiteral("新帐本中数据表 %1 的行数与原帐本不符。").arg(table);
+                return false;
+            }
+        }
+        if (CountOf(db, QStringLiteral("main.RECEIPT")) != QLatin1String("0")) {
+            *why = QStringLiteral("空白数据库中已有收据记录。");
+            return false;
+        }
+        db.ExecuteSQL(QStringLiteral("detach database old"));
+    } catch (const DbError& e) {
+        *why = e.text();
+        return false;
+    }
+    db.Close();
+    return true;
+}
+} // namespace
+
+Outcome RestartBookkeeping(CDatabase& mainDb, const QString& templatePath, const StepHook& afterStep)
 {
     Outcome o = CheckRestart(templatePath);
     if (!o.ok)
         return o;
     const QString live = LiveDatabasePath(mainDb);
-    const QString failed = QStringLiteral("重新开始记账不成功!原数据库未被改动。");
+    auto step = [&](RestartStep s) {
+        if (afterStep)
+            afterStep(s);
+    };
+    QString fresh;
+    auto fail = [&](const QString& why) {
+        if (!fresh.isEmpty())
+            DatabaseFiles::RemoveWithLogs(fresh);
+        Reopen(mainDb, live);
+        o.ok = false;
+        o.message = WithReason(QStringLiteral("重新开始记账不成功!原数据库未被改动。"), why);
+        return o;
+    };
     mainDb.Close();
-    if (DatabaseFiles::HasJournal(live)) {
-        Reopen(mainDb, live);
-        o.ok = false;
-        o.message = WithReason(failed, QStringLiteral("数据库正在使用中（存在日志文件），请关闭其他使用该数据库的程序后再试。"));
-        return o;
-    }
-
-    // The new file first, beside the old one, so that nothing is moved unless it is ready.
-    const QString fresh = DatabaseFiles::SafetyCopyName(live, QStringLiteral("新账本"));
-    const DatabaseFiles::Result copied = DatabaseFiles::BackupFile(templatePath, fresh);
-    if (!copied.ok) {
-        Reopen(mainDb, live);
-        o.ok = false;
-        o.message = WithReason(failed, copied.error);
-        return o;
-    }
-
-    // The old database into the trash; where there is none, kept beside under another name.
-    QString keptAt;
-    if (QFileInfo::exists(live)) {
-        if (!QFile::moveToTrash(live, &keptAt) || QFileInfo::exists(live)) {
-            keptAt = DatabaseFiles::SafetyCopyName(live, QStringLiteral("重新记账前"));
-            QString why;
-            if (!DatabaseFiles::RenameOver(live, keptAt, &why)) {
-                QFile::remove(fresh);
-                Reopen(mainDb, live);
-                o.ok = false;
-                o.message = WithReason(failed, why);
-                return o;
-            }
-        }
-    }
     QString why;
+    if (!DatabaseFiles::Settle(live, &why))
+        return fail(why);
+    step(RestartStep::Settled);
+
+    // The new book first, beside the old one, so that nothing is moved unless it is ready.
+    const DatabaseFiles::Result copied = DatabaseFiles::CopyBeside(templatePath, live, fresh);
+    if (!copied.ok)
+        return fail(copied.error);
+    step(RestartStep::TemplateCopied);
+    if (!CarryOver(fresh, live, afterStep, &why))
+        return fail(why);
+    if (!DatabaseFiles::IsProgramDatabase(fresh, &why))
+        return fail(why);
+    if (!MakeOwnerOnly(fresh))
+        return fail(QStringLiteral("不能设置文件的访问权限。"));
+    step(RestartStep::Checked);
+
+    // A copy of the old book into the trash; where there is none, kept beside.
+    // The live file stays as it is until the new one takes its name.
+    const QString kept = DatabaseFiles::SafetyCopyName(live, QStringLiteral("重新记账前"));
+    if (!DatabaseFiles::KeepCopy(live, kept))
+        return fail(QStringLiteral("不能保存原数据库的副本“%1”。").arg(QDir::toNativeSeparators(kept)));
+    QString keptAt = kept;
+    QString trashed;
+    if (TrashCanTake(kept) && QFile::moveToTrash(kept, &trashed) && !QFileInfo::exists(kept))
+        keptAt = trashed;
+    step(RestartStep::OldBookKept);
+
     if (!DatabaseFiles::RenameOver(fresh, live, &why)) {
-        if (!keptAt.isEmpty())
-            DatabaseFiles::RenameOver(keptAt, live);
-        QFile::remove(fresh);
-        Reopen(mainDb, live);
-        o.ok = false;
-        o.message = WithReason(failed, why);
-        return o;
+        if (keptAt == kept)
+            QFile::remove(kept);
+        return fail(why);
     }
+    fresh.clear();
+    step(RestartStep::Swapped);
     o.ok = true;
     o.keptAt = keptAt;
-    o.message = RestartDoneText();
-    if (!keptAt.isEmpty())
-        o.message += QStringLiteral("\n\n原数据库已移到：\n") + QDir::toNativeSeparators(keptAt);
+    o.message = RestartDoneText() + QStringLiteral("\n\n原数据库已移到：\n") + QDir::toNativeSeparators(keptAt);
     return o;
 }
 } // namespace DataMaintenance

@@ -8,6 +8,8 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class CDatabase;
 
@@ -58,9 +60,36 @@ Outcome Restore(CDatabase& mainDb, const QString& chosen, const DatabaseFiles::P
 // template is missing or not a database of this program.
 Outcome CheckRestart(const QString& templatePath = TemplatePath());
 
-// Closes mainDb, puts the old database into the trash (or, where there is no
-// trash, keeps it beside as "Brennix.ksj.重新记账前-<date-time>.bak"; it is
-// never deleted) and copies the template into its place. On failure the old
-// database is back in place and mainDb is opened again.
-Outcome RestartBookkeeping(CDatabase& mainDb, const QString& templatePath = TemplatePath());
+// The tables a new book takes over from the old one: the users with their
+// password hashes and rights, the settings rows, the printer and offsets row,
+// the unit prices, the tenant register and the three item lists. The
+// receipts, the highest number issued and the failed logins start empty.
+const QStringList& CarriedTables();
+
+// The steps of a restart, each done when it is reported to the hook.
+enum class RestartStep {
+    Settled,        // mainDb closed, the old book whole in its file alone
+    TemplateCopied, // the template copied into a temporary file beside it
+    TablesCopied,   // the carried tables copied in, not yet committed
+    Committed,      // ... and committed
+    Checked,        // the new book checked
+    OldBookKept,    // a copy of the old book in the trash, or as .bak beside it
+    Swapped,        // the new book renamed over the live file
+};
+using StepHook = std::function<void(RestartStep)>;
+
+// Closes mainDb and makes the new book: a copy of the template beside the
+// live file, the CarriedTables() copied into it in one transaction, checked;
+// then a copy of the old book goes into the trash (where there is none, it
+// stays beside as "Brennix.ksj.重新记账前-<date-time>.bak"; it is never
+// deleted), and the new book is renamed over the live file in one step. At
+// every moment the live file holds a whole book, the old or the new one. On
+// failure the old book is in place and mainDb is opened again.
+Outcome RestartBookkeeping(CDatabase& mainDb, const QString& templatePath = TemplatePath(),
+                           const StepHook& afterStep = {});
+
+// True when QFile::moveToTrash can put path into the user's own trash folder
+// (made if missing). Where it cannot, Qt would make "files" and "info" in the
+// working directory: the caller keeps the file beside instead.
+bool TrashCanTake(const QString& path);
 }

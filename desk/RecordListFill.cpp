@@ -3,13 +3,49 @@
 #include "app/Database.h"
 #include "app/SqliteReader.h"
 
+#include <QScopeGuard>
+
 using RecordRows::Batch;
 
 RecordListFill::RecordListFill(CDatabase& db, const QString& sql, const QVariantList& params, bool periodOn,
                                const QDate& today, int firstRows, std::unique_ptr<Batch>* first)
     : m_connection(std::make_unique<SqliteConnection>(db))
 {
+    // The listing and the sums read one snapshot each, on two connections. In
+    // write-ahead-log mode a save may commit at any time, so both snapshots are
+    // taken while db holds the write lock for a moment: no commit falls between
+    // them. Where db cannot take it (a read-only file, a transaction already
+    // open) the file is in rollback mode, where the listing's shared lock
+    // keeps every commit out until the sums have started.
+    sqlite3* main = db.SqliteHandle();
+    const bool writeLock = main && sqlite3_get_autocommit(main) &&
+                           sqlite3_exec(main, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    auto unlock = qScopeGuard([&] {
+        if (writeLock)
+            sqlite3_exec(main, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
     m_connection->BeginRead();
+    // The sums of the same rows, asked of the database on a connection that
+    // must not wait: while a writer waits for this listing to end (rollback
+    // mode), no new reader may start, and the sums are then simply left to the
+    // listing.
+    try {
+        m_sumConnection = std::make_unique<SqliteConnection>(db, 0);
+        m_sumConnection->BeginRead();
+        m_sumReader = std::make_unique<SqliteReader>(
+            *m_sumConnection,
+            QStringLiteral("select total(waterfee), total(elecfee), total(standby3), total(housefee), "
+                           "total(total_money) from (")
+                + sql + QStringLiteral(")"),
+            params);
+    } catch (const DbError&) {
+        m_sumReader.reset();
+        m_sumConnection.reset();
+    }
+    if (writeLock) {
+        sqlite3_exec(main, "ROLLBACK", nullptr, nullptr, nullptr);
+        unlock.dismiss();
+    }
     m_reader = std::make_unique<SqliteReader>(*m_connection, sql, params);
     m_batches = std::make_unique<RecordRows::BatchReader>(*m_reader, periodOn, today);
     bool end = false;
@@ -20,22 +56,9 @@ RecordListFill::RecordListFill(CDatabase& db, const QString& sql, const QVariant
         m_batches.reset();
         m_reader.reset();
         m_connection->EndRead();
-        return;
-    }
-    // The sums of the same rows, asked of the database on a connection that
-    // must not wait: while a writer waits for this listing to end, no new
-    // reader may start, and the sums are then simply left to the listing.
-    try {
-        m_sumConnection = std::make_unique<SqliteConnection>(db, 0);
-        m_sumReader = std::make_unique<SqliteReader>(
-            *m_sumConnection,
-            QStringLiteral("select total(waterfee), total(elecfee), total(standby3), total(housefee), "
-                           "total(total_money) from (")
-                + sql + QStringLiteral(")"),
-            params);
-    } catch (const DbError&) {
         m_sumReader.reset();
         m_sumConnection.reset();
+        return;
     }
 }
 
@@ -122,8 +145,9 @@ void RecordListFill::RunAggregate()
         RecordRows::Totals t;
         for (int i = 0; found && i < RecordRows::SummedCount; ++i)
             t.v[size_t(i)] = RecordRows::MillionthsOf(m_sumReader->Double(i));
-        // Done with the statement: its lock goes now, not with the fill.
+        // Done with the statement: its snapshot goes now, not with the fill.
         m_sumReader.reset();
+        m_sumConnection->EndRead();
         if (!found)
             return;
         {
@@ -135,6 +159,7 @@ void RecordListFill::RunAggregate()
     } catch (const DbError&) {
         // Busy or interrupted: the listing's own sums follow with its last row.
         m_sumReader.reset();
+        m_sumConnection->EndRead();
     }
 }
 

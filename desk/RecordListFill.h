@@ -2,8 +2,8 @@
 // One listing of the record list read off the user-interface thread.
 //
 // On the calling thread it opens a read-only connection of its own to the
-// database file, takes a snapshot (the file's shared lock, held until the
-// listing is read, so no change can slip in between), prepares the statement
+// database file, takes a snapshot (held until the listing is read; saves go
+// on meanwhile in write-ahead-log mode and are not seen), prepares the statement
 // and reads the first rows, so that a statement error comes back at once and
 // the top of the list can be shown at once. Start() then reads the rest on a
 // worker thread in batches that the owner takes with Take(); a second thread

@@ -145,6 +145,7 @@ void RecordListModel::StopFill()
     m_heldTotals = Totals();
     m_fillSorts.clear();
     m_aggregate.reset();
+    m_tail = 0;
 }
 
 void RecordListModel::ResetRows()
@@ -314,11 +315,12 @@ void RecordListModel::ShowArrived()
     m_shownClock.start();
     if (m_arrived.empty())
         return;
-    const int first = int(m_rows.size());
+    // Above the rows saved meanwhile, which stay last.
+    const int first = int(m_rows.size()) - m_tail;
     beginInsertRows(QModelIndex(), first, first + int(m_arrived.size()) - 1);
     if (m_rows.capacity() < m_rows.size() + m_arrived.size())
         m_rows.reserve(std::max(m_rows.size() + m_arrived.size(), 2 * m_rows.capacity()));
-    m_rows.insert(m_rows.end(), m_arrived.begin(), m_arrived.end());
+    m_rows.insert(m_rows.begin() + first, m_arrived.begin(), m_arrived.end());
     m_totals += m_arrivedTotals;
     m_arrived.clear();
     m_arrivedTotals = Totals();
@@ -328,6 +330,17 @@ void RecordListModel::ShowArrived()
 void RecordListModel::FinishFill(const QString& error)
 {
     m_fill.reset();
+    // Rows saved while filling are numbered after the listing's, in the order
+    // they were saved (their slots).
+    std::vector<size_t> saved;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].seq == 0)
+            saved.push_back(i);
+    std::sort(saved.begin(), saved.end(), [&](size_t a, size_t b) { return m_rows[a].slot < m_rows[b].slot; });
+    for (size_t k = 0; k < saved.size(); ++k)
+        m_rows[saved[k]].seq = m_listed + quint32(k) + 1;
+    const quint32 numbered = m_listed + quint32(saved.size());
+    m_tail = 0;
     if (!m_fillSorts.empty()) {
         // The rows that waited join the list, and the whole list is put in
         // the order the sorts give on a full list: each sort in turn again.
@@ -349,8 +362,8 @@ void RecordListModel::FinishFill(const QString& error)
                 next[i] = rows[perm[i]];
             rows.swap(next);
         }
-        // Fill rows carry distinct 序号 (nothing is appended while filling).
-        std::vector<int> posOfSeq(m_listed + 1, -1);
+        // Every row carries a distinct 序号 by now.
+        std::vector<int> posOfSeq(numbered + 1, -1);
         for (size_t i = 0; i < rows.size(); ++i)
             posOfSeq[rows[i].seq] = int(i);
         std::vector<int> newPos(m_rows.size());
@@ -358,6 +371,8 @@ void RecordListModel::FinishFill(const QString& error)
             newPos[i] = posOfSeq[m_rows[i].seq];
         Reorder(std::move(rows), newPos);
     }
+    if (!saved.empty())
+        emit dataChanged(index(0, ColSeq), index(rowCount() - 1, ColSeq));
     m_held.clear();
     m_held.shrink_to_fit();
     m_heldTotals = Totals();
@@ -450,12 +465,14 @@ void RecordListModel::FillFromForm(std::array<QString, ColumnCount>& t, const Re
 
 int RecordListModel::AppendRow(const ReceiptForm& form)
 {
-    WaitForFill();
     const int n = int(m_rows.size());
     std::array<QString, ColumnCount> t;
     FillFromForm(t, form);
     Row row = MakeRow(t);
-    row.seq = quint32(n + 1);
+    // While filling, the 序号 follows when the listing's count is known.
+    row.seq = m_fill ? 0 : quint32(n + 1);
+    if (m_fill)
+        ++m_tail;
     beginInsertRows(QModelIndex(), n, n);
     m_rows.push_back(row);
     m_totals += RecordRows::RowTotals(row.cells);
@@ -522,6 +539,8 @@ void RecordListModel::RemoveRowsAt(QList<int> rows)
         --i;
         if (first < 0 || last >= rowCount())
             continue;
+        const int tailStart = rowCount() - m_tail;
+        m_tail -= std::max(0, last + 1 - std::max(first, tailStart));
         beginRemoveRows(QModelIndex(), first, last);
         for (int r = first; r <= last; ++r)
             m_totals -= RecordRows::RowTotals(m_rows[size_t(r)].cells);
@@ -562,7 +581,8 @@ QStringView RecordListModel::textView(int row, int column) const
     qsizetype size = 0;
     m_written.clear();
     if (column == ColSeq) {
-        m_written = std::to_string(r.seq);
+        if (r.seq) // a row saved while filling is numbered when the listing ends
+            m_written = std::to_string(r.seq);
     } else {
         const unsigned char* p = r.cells;
         int k = 1;
@@ -880,6 +900,7 @@ void RecordListModel::sort(int column, Qt::SortOrder order)
     if (m_fill) {
         ShowArrived();   // the rows that came so far are sorted now
         m_fillSorts.push_back({column, order});
+        m_tail = 0; // rows saved meanwhile are sorted in with them
     }
     const size_t n = m_rows.size();
     if (n < 2)

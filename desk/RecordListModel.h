@@ -110,7 +110,10 @@ public:
     // Printing, exporting and saving use it so they never see half a list.
     void WaitForFill();
 
-    // Appends a row for a receipt just saved (after the fill); returns its row.
+    // Appends a row for a receipt just saved; returns its row. While the list
+    // fills it does not wait: the row stays below every row of the listing
+    // (those still to come are shown above it) and gets its 序号 when the
+    // listing ends.
     int AppendRow(const ReceiptForm& form);
     // Rewrites columns 1-24 of the row listing receiptNo (hintRow first when
     // it lists that number); returns the row, or -1 when it is not listed.
@@ -213,6 +216,9 @@ private:
     // Sorts asked for while filling; rows that came after the first wait in m_held.
     std::vector<std::pair<int, Qt::SortOrder>> m_fillSorts;
     std::vector<Row> m_held;
+    // Rows saved while filling, at the end of m_rows until a sort (their 序号
+    // is 0 until the listing ends).
+    int m_tail = 0;
     RecordRows::Totals m_heldTotals;
     bool m_taking = false;
     // Rows taken while filling but not yet shown, and when rows were last shown.

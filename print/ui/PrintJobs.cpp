@@ -2,8 +2,9 @@
 
 #include "app/AppState.h"
 #include "app/Database.h"
-#include "app/Services.h"
+#include "app/DatabaseFiles.h"
 #include "app/Numbers.h"
+#include "app/Services.h"
 #include "desk/Fees.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
@@ -18,6 +19,11 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 namespace PrintJobs {
 
@@ -46,6 +52,32 @@ bool Refused(const QPrinter& printer)
 {
     MessageBox(NotPrintedText(printer.printerName()), QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
     return false;
+}
+
+// True when path holds a whole PDF that has reached the disk: its header, the
+// cross-reference pointer and the end-of-file mark at its end, synced.
+bool IsWholePdf(const QString& path, QString* why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) {
+        *why = f.errorString();
+        return false;
+    }
+    const qint64 size = f.size();
+    const QByteArray head = f.read(8);
+    f.seek(std::max<qint64>(0, size - 1024));
+    const QByteArray tail = f.read(1024).trimmed();
+    if (!head.startsWith("%PDF-") || !tail.endsWith("%%EOF") || !tail.contains("startxref")) {
+        *why = QStringLiteral("写入的文件不完整（磁盘可能已满）。");
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(f.handle()) != 0) {
+        *why = qt_error_string(errno);
+        return false;
+    }
+#endif
+    return true;
 }
 
 }  // namespace
@@ -283,7 +315,9 @@ QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form
         loaded << LoadReceiptFromListRow(row, form, db && db->IsOpen() ? db : nullptr);
 
     // Drawn into a file beside the target first: a failed drawing never
-    // leaves a half file under the chosen name, nor removes an older one.
+    // leaves a half file under the chosen name, nor removes an older one. The
+    // PDF writer reports no failed write (a full disk): the file counts only
+    // when it is a whole PDF that has reached the disk.
     const QString part = path + QStringLiteral(".part");
     bool drawn = false;
     {
@@ -294,13 +328,14 @@ QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form
         printer.setDocName(QFileInfo(path).completeBaseName());
         drawn = DrawSelectedRecords(printer, loaded, style) && printer.printerState() != QPrinter::Error;
     }
-    if (drawn && QFileInfo::exists(part)) {
-        QFile::remove(path);
-        if (QFile::rename(part, path))
-            return QString();
-    }
+    QString why;
+    if (drawn && IsWholePdf(part, &why) && DatabaseFiles::RenameOver(part, path, &why))
+        return QString();
     QFile::remove(part);
-    return QStringLiteral("无法写入文件%1。").arg(QDir::toNativeSeparators(path));
+    QString text = QStringLiteral("无法写入文件%1。").arg(QDir::toNativeSeparators(path));
+    if (!why.isEmpty())
+        text += u'\n' + why;
+    return text;
 }
 
 void ShowPrintPreview(const ReceiptForm& form, QWidget* mainWindow)

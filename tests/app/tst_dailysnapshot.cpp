@@ -42,6 +42,7 @@ private slots:
     void madeOnceADay();
     void keepsTheNewest30();
     void failureIsSaidOnceAndStartGoesOn();
+    void leftoversOfInterruptedWorkAreRemoved();
 };
 
 void TestDailySnapshot::madeOnceADay()
@@ -120,6 +121,54 @@ void TestDailySnapshot::failureIsSaidOnceAndStartGoesOn()
     QVERIFY2(prompt.lastText().startsWith(u"今天的数据库自动备份不成功!"_s), qPrintable(prompt.lastText()));
     QCOMPARE(prompt.records[0].icon, Prompt::Warning);
     QCOMPARE(Receipts(folder.databasePath()), 0);
+}
+
+void TestDailySnapshot::leftoversOfInterruptedWorkAreRemoved()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    QDir dir(folder.path());
+    QVERIFY(dir.mkpath(u"备份"_s));
+    QVERIFY(dir.mkpath(u"sub"_s));
+    QVERIFY(dir.mkpath(u"dir.ksj.a1B2c3.tmp"_s));
+    // Copies that killed backups, snapshots, restores and restarts left.
+    const QStringList stale {
+        u"Brennix.ksj.a1B2c3.tmp"_s,
+        u"Brennix.ksj.a1B2c3.tmp-wal"_s,
+        u"Brennix.ksj.a1B2c3.tmp-shm"_s,
+        u"Brennix.ksj.Zz9Yy8.tmp-journal"_s,
+        u"2024-3-5房租收据数据库备份.ksj.Qw3Er4.tmp"_s,
+        u"备份/Brennix-2026-12-16.ksj.Ab12Cd.tmp"_s,
+    };
+    // Everything else, also names that come close.
+    const QStringList others {
+        u"Brennix.ksj.恢复前-2026-12-17-101010.bak"_s,
+        u"Brennix.ksj.tmp"_s,
+        u"Brennix.ksj.abc.tmp"_s,
+        u"Brennix.ksj.a1B2c3.tmp.txt"_s,
+        u"notes.tmp"_s,
+        u"list.csv.a1B2c3"_s,
+        u"list.csv.a1B2c3.tmp"_s,
+        u"备份/Brennix-2026-12-16.ksj"_s,
+        u"备份/mine.tmp"_s,
+        u"sub/Brennix.ksj.a1B2c3.tmp"_s,
+    };
+    for (const QString& name : stale + others)
+        Touch(folder.file(name));
+
+    // The start-up's call.
+    DailySnapshot::RunAtStartup(folder.databasePath());
+    QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
+    for (const QString& name : stale)
+        QVERIFY2(!QFileInfo::exists(folder.file(name)), qPrintable(name));
+    for (const QString& name : others)
+        QVERIFY2(QFileInfo::exists(folder.file(name)), qPrintable(name));
+    QVERIFY(QFileInfo(folder.file(u"dir.ksj.a1B2c3.tmp"_s)).isDir());
+    QVERIFY(DatabaseFiles::IsProgramDatabase(folder.databasePath()));
+    // Today's snapshot was made after the clean-up, and stays.
+    QVERIFY(QFileInfo::exists(folder.file(u"备份/"_s + DailySnapshot::FileName(QDate::currentDate()))));
+    QCOMPARE(DailySnapshot::RemoveLeftovers(folder.databasePath()), QStringList());
 }
 
 QTEST_MAIN(TestDailySnapshot)

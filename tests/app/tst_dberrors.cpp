@@ -25,6 +25,7 @@ private slots:
     void sentences();
     void fullDatabase();
     void databaseHeldByAnotherProgram();
+    void readOnlyFileReadsButRefusesToSave_data();
     void readOnlyFileReadsButRefusesToSave();
     void notThisProgramsDatabase_data();
     void notThisProgramsDatabase();
@@ -134,18 +135,28 @@ void TestDbErrors::databaseHeldByAnotherProgram()
     QVERIFY(SaveError(db).isEmpty());   // free again: the save goes through
 }
 
+void TestDbErrors::readOnlyFileReadsButRefusesToSave_data()
+{
+    QTest::addColumn<bool>("wholeFolder"); // the program folder read-only, else the file
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
 void TestDbErrors::readOnlyFileReadsButRefusesToSave()
 {
+    QFETCH(bool, wholeFolder);
     ProgramFolder folder;
     RecordingPrompt prompt;
     folder.exec(u"insert into RECEIPT ([NO]) values ('0000001')"_s);
     folder.exec(u"insert into [USER] ([userName],[power],[code]) values ('wang', '1', ?)"_s, {Passwords::Hash(u"pw"_s)});
-    Immutable frozen(folder.databasePath());
+    Immutable frozen(wholeFolder ? folder.path() : folder.databasePath());
     if (!frozen.ok())
         QSKIP("chattr +i is not available on this file system");
     CDatabase db;
     QVERIFY(db.Open());
     QVERIFY(db.IsReadOnly());
+    // Read as it is: no log is made beside it.
+    QVERIFY(!QFileInfo::exists(folder.databasePath() + u"-wal"_s));
     QCOMPARE(DeskStore::NextReceiptNumber(db), u"0000002"_s);   // reading works
     const QString error = SaveError(db);
     QVERIFY2(error.startsWith(u"数据库文件只读"_s), qPrintable(error));

@@ -3,10 +3,12 @@
 // bookkeeping from the empty template, the CSV export of the record list, and
 // the save dialog's filter list and file types.
 #include "app/AppState.h"
+#include "app/DailySnapshot.h"
 #include "app/DatabaseFiles.h"
 #include "app/ui/CFileExportDialog.h"
 #include "desk/CsvExport.h"
 #include "desk/DataMaintenance.h"
+#include "desk/DeskStore.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/DataMaintenanceActions.h"
 #include "tests/support/TestSupport.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -27,6 +30,10 @@
 #include <QtTest>
 
 #include <functional>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +74,68 @@ bool OwnerOnly(const QString& path)
 {
     return QFile::permissions(path) == (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                         | QFileDevice::WriteUser);
+}
+
+// The journal mode a database file is marked with in its header: 1 rollback, 2 write-ahead log.
+int HeaderJournalMode(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(20);
+    return head.size() == 20 ? int(head[18]) : 0;
+}
+
+bool HasLogFiles(const QString& path)
+{
+    return QFileInfo::exists(path + u"-wal"_s) || QFileInfo::exists(path + u"-shm"_s) ||
+           QFileInfo::exists(path + u"-journal"_s);
+}
+
+// Every row of a table of a database file, in key order, each field as text.
+QList<QStringList> TableRows(const QString& path, const QString& table)
+{
+    QList<QStringList> out;
+    CDatabase db;
+    if (!db.OpenFile(path))
+        return out;
+    CRecordset rs(db);
+    rs.Open(u"select * from \""_s + table + u"\" order by rowid"_s);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QStringList row;
+        for (int c = 0; c < rs.GetFieldCount(); ++c)
+            row << rs.GetFieldValue(c);
+        out << row;
+    }
+    return out;
+}
+
+// A book a landlord has used for a while: users with passwords and rights,
+// own settings, printer and offsets, prices, item lists, tenants, receipts,
+// the highest number issued and a failed login.
+void FillBook(ProgramFolder& folder)
+{
+    folder.exec(u"insert into [USER] ([userName],[power],[code]) values('admin', '1', ?)"_s, {g_hashPw});
+    folder.exec(u"insert into [USER] ([userName],[power],[code]) values('clerk', '0', ?)"_s,
+                {Passwords::Hash(u"clerk-pw"_s)});
+    folder.exec(u"update USER_SET set set4 = '华庭公寓收款收据', set6 = '4', set10 = '盖章有效' where id = 1"_s);
+    folder.exec(u"update USER_SET set set6 = '2000', set7 = '1000' where id = 2"_s);
+    folder.exec(u"update USER_SET set set3 = '燃气费', set6 = '押金2', set9 = '宽带' where id = 3"_s);
+    folder.exec(u"insert into table2 values('1', 'PDF打印机', '8', '-4', '2', '12', '16')"_s);
+    folder.exec(u"update price set price = '3.20' where items = '水费'"_s);
+    folder.exec(u"update price set price = '0.53' where items = '电费'"_s);
+    folder.exec(u"insert into price (items, price) values('热水费', '12.50')"_s);
+    for (const char16_t* t : {u"people_items", u"remark_items", u"addr_items"})
+        for (const char16_t* v : {u"张三", u"O'Neil"})
+            folder.exec(u"insert into "_s + QString::fromUtf16(t) + u" (items) values(?)"_s, {QString::fromUtf16(v)});
+    folder.exec(u"insert into client (id, name, card, tel, address, row1, zuMoney, dateFrom, dateTo) "
+                "values(7, '王五', '110101199001011234', '13800000000', '1栋101室', '1000.00', 800, "
+                "'2024-01-01 00:00:00', '2024-12-31 00:00:00')"_s);
+    folder.exec(u"insert into client (id, name, address) values(12, '赵六', '2栋202室')"_s);
+    AddReceipt(folder, u"0000014"_s, QString());
+    AddReceipt(folder, u"0000015"_s, QString());
+    folder.exec(u"insert or replace into receipt_counter (id, last_no) values(1, 15)"_s);
+    folder.exec(u"insert into login_failures (userName, failures, last_failure) values('admin', 2, '2026-12-17')"_s);
 }
 
 // Files of a folder whose names begin with prefix.
@@ -163,15 +232,24 @@ private slots:
     void restoreRefused_data();
     void restoreRefused();
     void restoreReplacesAndKeepsSafetyCopy();
+    void logFilesFollowTheDatabase();
+    void restoreOverLogOfBrokenOffProgram();
+    void restoreRefusedWhileAnotherConnectionIsOpen();
 
     void restartRefused_data();
     void restartRefused();
     void restartStartsEmptyAndKeepsOldDatabase();
+    void restartKeepsPeopleAndSettings_data();
+    void restartKeepsPeopleAndSettings();
+    void restartKilledAtEachStep_data();
+    void restartKilledAtEachStep();
 
     void csvExport_data();
     void csvExport();
     void csvEmptyListWritesHeaderOnly();
     void csvUnwritableTargetLeavesNoFile();
+    void csvOnFullDiskIsAFailure();
+    void csvFormulaCellsAreTexts();
 
 private:
     QTemporaryDir m_dataHome;   // XDG_DATA_HOME: the trash of these tests
@@ -278,7 +356,6 @@ void TestDataMaintenance::backup()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("old backup");
     }
-    const QByteArray before = Digest(path);
 
     CDatabase mainDb;
     QVERIFY(mainDb.OpenFile(folder.databasePath()));
@@ -288,6 +365,7 @@ void TestDataMaintenance::backup()
     QVERIFY(other.OpenFile(folder.databasePath()));
     other.ExecuteSQL(u"begin immediate"_s);
     other.ExecuteSQL(u"insert into RECEIPT ([NO]) values('0000003')"_s);
+    const QByteArray before = Digest(path); // the live file as its open connections keep it
 
     dialogs.nextSave = path;
     DataMaintenanceActions::BackupDatabase(nullptr, mainDb);
@@ -463,6 +541,121 @@ void TestDataMaintenance::restoreReplacesAndKeepsSafetyCopy()
     QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj"_s).size(), 2);
 }
 
+void TestDataMaintenance::logFilesFollowTheDatabase()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QString live = folder.databasePath();
+    {
+        CDatabase mainDb, other;
+        QVERIFY(mainDb.OpenFile(live));
+        QVERIFY(other.OpenFile(live)); // a second connection: nothing is written back into the file
+        CRecordset rs(mainDb);
+        rs.Open(u"PRAGMA journal_mode"_s);
+        QCOMPARE(rs.GetFieldValue(0), u"wal"_s);
+        rs.Close();
+        mainDb.ExecuteSQL(u"PRAGMA wal_autocheckpoint = 0"_s);
+        AddReceipt(folder, u"0000001"_s, u"在日志里"_s);
+        // The log and its index are the owner's only, like the database.
+        QVERIFY(OwnerOnly(live));
+        QVERIFY(OwnerOnly(live + u"-wal"_s));
+        QVERIFY(OwnerOnly(live + u"-shm"_s));
+        QVERIFY(QFileInfo(live + u"-wal"_s).size() > 0);
+
+        // The backup and the daily snapshot take what was committed into the
+        // log, and each is one whole file in rollback mode.
+        const QString copy = folder.file(u"copy.ksj"_s);
+        QVERIFY(DataMaintenance::Backup(mainDb, copy).ok);
+        const DailySnapshot::Result snap = DailySnapshot::TakeIfDue(live, QDate(2026, 12, 17));
+        QCOMPARE(int(snap.state), int(DailySnapshot::Result::Made));
+        for (const QString& path : {copy, snap.path}) {
+            QCOMPARE(HeaderJournalMode(path), 1);
+            QVERIFY(!HasLogFiles(path));
+            QVERIFY(DatabaseFiles::IsProgramDatabase(path));
+            QVERIFY(!HasLogFiles(path)); // the check reads it without leaving any
+            QCOMPARE(Numbers(path), QStringList {u"0000001"_s});
+            QVERIFY(OwnerOnly(path));
+        }
+    }
+    // The last connection closed leaves the whole database in the file alone.
+    QVERIFY(!HasLogFiles(live));
+    QCOMPARE(HeaderJournalMode(live), 1);
+    QFile raw(live);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(raw.readAll().contains(u"在日志里"_s.toUtf8()));
+}
+
+void TestDataMaintenance::restoreOverLogOfBrokenOffProgram()
+{
+    // A program ended without closing (killed): its last receipt is only in
+    // the log beside the file. The restore writes the log into the file first:
+    // the safety copy holds that receipt, and no log of the old book is left
+    // beside the restored one.
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingExit exit;
+    RecordingFileDialogs dialogs;
+    AddReceipt(folder, u"0000001"_s, QString());
+    const QString backup = folder.file(u"good.ksj"_s);
+    QVERIFY(QFile::copy(folder.databasePath(), backup));
+
+    QTemporaryDir killed;
+    {
+        // The files on disk as a killed program leaves them: copied while its
+        // connection is open with the last commit in the log.
+        CDatabase running;
+        QVERIFY(running.OpenFile(folder.databasePath()));
+        running.ExecuteSQL(u"PRAGMA wal_autocheckpoint = 0"_s);
+        running.ExecuteSQL(u"insert into RECEIPT ([NO]) values ('0000002')"_s);
+        for (const QString& suffix : {QString(), u"-wal"_s, u"-shm"_s})
+            QVERIFY(QFile::copy(folder.databasePath() + suffix, killed.filePath(u"Brennix.ksj"_s) + suffix));
+    }
+    for (const QString& suffix : {QString(), u"-wal"_s, u"-shm"_s}) {
+        QFile::remove(folder.databasePath() + suffix);
+        QVERIFY(QFile::copy(killed.filePath(u"Brennix.ksj"_s) + suffix, folder.databasePath() + suffix));
+    }
+    QVERIFY(QFileInfo(folder.databasePath() + u"-wal"_s).size() > 0);
+
+    CDatabase mainDb;
+    QVERIFY(mainDb.OpenFile(folder.databasePath()));
+    dialogs.nextOpen = backup;
+    DataMaintenanceActions::RestoreDatabase(nullptr, mainDb);
+    QCOMPARE(exit.codes, QList<int> {0});
+    QVERIFY2(prompt.lastText().startsWith(u"数据库恢复成功!"_s), qPrintable(prompt.lastText()));
+    QVERIFY(!HasLogFiles(folder.databasePath()));
+    QCOMPARE(HeaderJournalMode(folder.databasePath()), 1);
+    const QStringList kept = FilesStarting(folder.path(), u"Brennix.ksj.恢复前-"_s);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(!HasLogFiles(folder.file(kept[0])));
+    QCOMPARE(Numbers(folder.file(kept[0])), (QStringList {u"0000001"_s, u"0000002"_s}));
+    QCOMPARE(Numbers(folder.databasePath()), QStringList {u"0000001"_s});
+}
+
+void TestDataMaintenance::restoreRefusedWhileAnotherConnectionIsOpen()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingExit exit;
+    RecordingFileDialogs dialogs;
+    AddReceipt(folder, u"0000001"_s, QString());
+    const QString backup = folder.file(u"good.ksj"_s);
+    QVERIFY(QFile::copy(folder.databasePath(), backup));
+    AddReceipt(folder, u"0000002"_s, QString());
+
+    CDatabase mainDb, other;
+    QVERIFY(mainDb.OpenFile(folder.databasePath()));
+    QVERIFY(other.OpenFile(folder.databasePath())); // say, a window that did not close its own
+    dialogs.nextOpen = backup;
+    DataMaintenanceActions::RestoreDatabase(nullptr, mainDb);
+    QCOMPARE(exit.codes, QList<int>());
+    QVERIFY2(prompt.lastText().contains(u"正在使用中"_s), qPrintable(prompt.lastText()));
+    QVERIFY(mainDb.IsOpen());
+    QCOMPARE(Numbers(folder.databasePath()), (QStringList {u"0000001"_s, u"0000002"_s}));
+    QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj."_s), QStringList());
+}
+
 void TestDataMaintenance::restartRefused_data()
 {
     QTest::addColumn<QString>("templateKind");   // "good", "missing", "broken"
@@ -588,6 +781,141 @@ void TestDataMaintenance::restartStartsEmptyAndKeepsOldDatabase()
     QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj."_s), QStringList());
 }
 
+void TestDataMaintenance::restartKeepsPeopleAndSettings_data()
+{
+    QTest::addColumn<bool>("trash"); // a trash folder can be made
+    QTest::newRow("old book into the trash") << true;
+    QTest::newRow("no trash folder: kept beside") << false;
+}
+
+void TestDataMaintenance::restartKeepsPeopleAndSettings()
+{
+    QFETCH(bool, trash);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    RecordingExit exit;
+    FillBook(folder);
+    QVERIFY(QFile::copy(BuildDir() + u"/NewBrennix.nksj"_s, folder.file(u"NewBrennix.nksj"_s)));
+    g_userName = u"admin"_s;
+    const QString live = folder.databasePath();
+    QMap<QString, QList<QStringList>> before;
+    for (const QString& t : DataMaintenance::CarriedTables())
+        before[t] = TableRows(live, t);
+    QCOMPARE(before[u"USER"_s].size(), 2);
+
+    // No trash: the data folder lies under a file, so no folder can be made there.
+    QTemporaryDir noTrash;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    if (!trash) {
+        QFile blocker(noTrash.filePath(u"file"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(noTrash.filePath(u"file/data"_s)));
+    }
+    const auto restoreDataHome = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+
+    CDatabase mainDb;
+    QVERIFY(mainDb.OpenFile(live));
+    QObject watch;
+    WhenModal([](QWidget* w) { ConfirmPassword(w, u"pw"_s); }, &watch);
+    DataMaintenanceActions::RestartBookkeeping(nullptr, mainDb);
+    QCOMPARE(exit.codes, QList<int> {0});
+    // The question says what goes and what stays.
+    const QString question = prompt.records.value(0).text;
+    for (const QString& word : {u"全部收据"_s, u"0000001"_s, u"用户"_s, u"密码"_s, u"设置"_s, u"项目列表"_s, u"单价"_s,
+                                u"租户登记"_s, u"保留"_s})
+        QVERIFY2(question.contains(word), qPrintable(word));
+    QVERIFY2(prompt.lastText().startsWith(u"开始新的记账，请重启软件！"_s), qPrintable(prompt.lastText()));
+
+    // Everything but the receipts came along, exactly.
+    for (const QString& t : DataMaintenance::CarriedTables())
+        QCOMPARE(TableRows(live, t), before[t]);
+    QCOMPARE(Numbers(live), QStringList());
+    QCOMPARE(TableRows(live, u"login_failures"_s), QList<QStringList>());
+    QVERIFY(TableRows(live, u"receipt_counter"_s).value(0).value(1, u"0"_s) == u"0"_s);
+    CDatabase fresh;
+    QVERIFY(fresh.OpenFile(live));
+    QCOMPARE(DeskStore::NextReceiptNumber(fresh), u"0000001"_s);
+    fresh.Close();
+    QVERIFY(OwnerOnly(live));
+    QVERIFY(!HasLogFiles(live));
+
+    // The old book, whole, in the trash or beside; no "files" or "info" in the program folder.
+    const QString text = prompt.lastText();
+    const QString marker = u"原数据库已移到：\n"_s;
+    QVERIFY(text.contains(marker));
+    const QString kept = QDir::fromNativeSeparators(text.mid(text.indexOf(marker) + marker.size()));
+    if (trash) {
+        QVERIFY2(kept.startsWith(QString::fromLocal8Bit(dataHome) + u"/Trash/files/"_s), qPrintable(kept));
+        QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj."_s), QStringList());
+    } else {
+        QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(live).absolutePath());
+        QVERIFY2(QFileInfo(kept).fileName().startsWith(u"Brennix.ksj.重新记账前-"_s), qPrintable(kept));
+        QVERIFY(kept.endsWith(u".bak"_s));
+    }
+    QCOMPARE(Numbers(kept), (QStringList {u"0000014"_s, u"0000015"_s}));
+    QVERIFY(!QFileInfo::exists(folder.file(u"files"_s)));
+    QVERIFY(!QFileInfo::exists(folder.file(u"info"_s)));
+}
+
+void TestDataMaintenance::restartKilledAtEachStep_data()
+{
+    using S = DataMaintenance::RestartStep;
+    QTest::addColumn<int>("step");
+    QTest::newRow("closed and settled") << int(S::Settled);
+    QTest::newRow("template copied") << int(S::TemplateCopied);
+    QTest::newRow("tables copied, not committed") << int(S::TablesCopied);
+    QTest::newRow("committed") << int(S::Committed);
+    QTest::newRow("checked") << int(S::Checked);
+    QTest::newRow("old book kept") << int(S::OldBookKept);
+    QTest::newRow("swapped") << int(S::Swapped);
+}
+
+void TestDataMaintenance::restartKilledAtEachStep()
+{
+    // A child process runs the restart and is killed (SIGKILL) right after
+    // the step: no destructor, no closing of its connections runs.
+    QFETCH(int, step);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    FillBook(folder);
+    const QString templ = folder.file(u"NewBrennix.nksj"_s);
+    QVERIFY(QFile::copy(BuildDir() + u"/NewBrennix.nksj"_s, templ));
+    const QString live = folder.databasePath();
+    const QList<QStringList> users = TableRows(live, u"USER"_s);
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        CDatabase mainDb;
+        if (!mainDb.OpenFile(live))
+            _exit(3);
+        DataMaintenance::RestartBookkeeping(mainDb, templ, [step](DataMaintenance::RestartStep s) {
+            if (int(s) == step)
+                ::kill(::getpid(), SIGKILL);
+        });
+        _exit(4); // the step never came
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(QString::number(status)));
+
+    // A whole book under the live name: the old one until the swap, then the new.
+    QString why;
+    QVERIFY2(DatabaseFiles::IsProgramDatabase(live, &why), qPrintable(why));
+    const bool swapped = step == int(DataMaintenance::RestartStep::Swapped);
+    QCOMPARE(Numbers(live), swapped ? QStringList() : (QStringList {u"0000014"_s, u"0000015"_s}));
+    QCOMPARE(TableRows(live, u"USER"_s), users);
+    // What the killed run left is removed at the next start; the kept old book is not.
+    DailySnapshot::RemoveLeftovers(live);
+    const QStringList left = FilesStarting(folder.path(), u"Brennix.ksj."_s);
+    for (const QString& name : left)
+        QVERIFY2(name.startsWith(u"Brennix.ksj.重新记账前-"_s) && name.endsWith(u".bak"_s), qPrintable(name));
+    CDatabase reopened;
+    QVERIFY(reopened.OpenFile(live));
+    QVERIFY(!reopened.IsReadOnly());
+}
+
 void TestDataMaintenance::csvExport_data()
 {
     QTest::addColumn<bool>("recordList");   // the record list itself, else a plain item model
@@ -693,6 +1021,90 @@ void TestDataMaintenance::csvUnwritableTargetLeavesNoFile()
     QVERIFY(QFileInfo(folder.file(u"taken.csv"_s)).isDir());
     QCOMPARE(QDir(folder.file(u"taken.csv"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
              QStringList());
+}
+
+void TestDataMaintenance::csvOnFullDiskIsAFailure()
+{
+    SmallFileSystem fs(512);
+    if (!fs.ok())
+        QSKIP("a small file system cannot be mounted here (mount needs root)");
+    RecordingPrompt prompt;
+    RecordingFileDialogs dialogs;
+    QStandardItemModel big(4000, CsvExport::ExportedColumns);
+    for (int r = 0; r < big.rowCount(); ++r)
+        for (int c = 0; c < big.columnCount(); ++c)
+            big.setItem(r, c, new QStandardItem(c == 2 ? u"锦绣花园605室"_s : QString::number(r * 100 + c)));
+    const QString path = fs.path() + u"/list.csv"_s;
+    {
+        QFile older(path);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("older export\r\n");
+    }
+    QVERIFY(fs.LeaveFree(32 * 1024)); // far less than the list needs
+
+    dialogs.nextSave = path;
+    DataMaintenanceActions::ExportCsv(nullptr, big);
+    QCOMPARE(prompt.records.size(), 1);
+    QCOMPARE(prompt.records[0].caption, u"导出失败"_s);
+    QVERIFY2(prompt.lastText().startsWith(u"无法写入文件"_s), qPrintable(prompt.lastText()));
+    QVERIFY(!prompt.lastText().contains(u"成功"_s));
+    // No short file: the older one is as it was, and nothing else is left.
+    QFile older(path);
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older export\r\n"));
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), (QStringList {u"filler"_s, u"list.csv"_s}));
+
+    // A list that fits is written on the same file system.
+    QStandardItemModel small(3, CsvExport::ExportedColumns);
+    prompt.clear();
+    DataMaintenanceActions::ExportCsv(nullptr, small);
+    QCOMPARE(prompt.texts(), QStringList {path + u"已经成功保存！"_s});
+}
+
+void TestDataMaintenance::csvFormulaCellsAreTexts()
+{
+    // Cells typed to run in a spreadsheet come back from the file as the
+    // texts, behind the apostrophe; numbers in number columns stay numbers.
+    using C = RecordListModel;
+    struct Cell {
+        int column;
+        QString typed;
+        QString written; // the field read back
+    };
+    const QList<Cell> cells {
+        {C::ColRemark, u"=SUM(1,2)"_s, u"'=SUM(1,2)"_s},
+        {C::ColAddress, u"=HYPERLINK(\"http://x\",\"点这里\")"_s, u"'=HYPERLINK(\"http://x\",\"点这里\")"_s},
+        {C::ColIssuer, u"+cmd|' /C calc'!A0"_s, u"'+cmd|' /C calc'!A0"_s},
+        {C::ColPayee, u"-2+3"_s, u"'-2+3"_s},
+        {C::ColRemark, u"@SUM(A1)"_s, u"'@SUM(A1)"_s},
+        {C::ColAddress, u"\t=1+1"_s, u"'\t=1+1"_s},
+        {C::ColRemark, u"\r=1+1"_s, u"' =1+1"_s},
+        {C::ColPayee, u"-5元优惠"_s, u"'-5元优惠"_s},
+        {C::ColRemark, u"含=号的备注"_s, u"含=号的备注"_s},
+        {C::ColTotal, u"-12.50"_s, u"-12.50"_s},
+        {C::ColRent, u"+800"_s, u"+800"_s},
+        {C::ColWaterLast, u"=1+1"_s, u"'=1+1"_s},
+        {C::ColThirdThis, u"-3.5"_s, u"-3.5"_s},
+        {C::ColNo, u"0000007"_s, u"'0000007"_s},
+    };
+    QStandardItemModel model(cells.size(), C::ColumnCount);
+    for (int c = 0; c < C::ColumnCount; ++c)
+        model.setHorizontalHeaderItem(c,
+                                      new QStandardItem(c == C::ColRemark ? u"=备注"_s : u"列"_s + QString::number(c)));
+    for (int r = 0; r < cells.size(); ++r)
+        model.setItem(r, cells[r].column, new QStandardItem(cells[r].typed));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"formulas.csv"_s);
+    QVERIFY(CsvExport::Write(model, path).ok);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QStringList> records = ParseCsv(QString::fromUtf8(f.readAll().mid(3)));
+    QCOMPARE(records.size(), cells.size() + 1);
+    QCOMPARE(records[0].value(C::ColRemark), u"'=备注"_s); // a caption too
+    for (int r = 0; r < cells.size(); ++r) {
+        QCOMPARE(records[r + 1].size(), CsvExport::ExportedColumns + 1);
+        QCOMPARE(records[r + 1].value(cells[r].column), cells[r].written);
+    }
 }
 
 QTEST_MAIN(TestDataMaintenance)

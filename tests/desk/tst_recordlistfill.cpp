@@ -24,6 +24,7 @@ private slots:
     void summaryEqualsRecountAfterChanges();
     void modelTesterWhileFilling();
     void destroyedWhileFilling();
+    void saveWhileFillingIsNotHeldUp();
     void statementErrorsComeAtOnce();
     void storedTextsComeBackExactly_data();
     void storedTextsComeBackExactly();
@@ -196,7 +197,10 @@ void TestRecordListFill::summaryEqualsRecountAfterChanges()
             f.waterAmount = u"0.01"_s;
             RecomputeTotal(f);
             DeskStore::SaveChangedReceipt(db, f);
-            QCOMPARE(m.RefreshRow(f.number, f, 1), 1);
+            // Row 1, or where the end of the listing has sorted it meanwhile.
+            const int at = m.RefreshRow(f.number, f, 1);
+            QVERIFY(at >= 0);
+            QCOMPARE(m.text(at, RecordListModel::ColNo), f.number);
             break;
         }
         case 's': {
@@ -302,6 +306,84 @@ void TestRecordListFill::destroyedWhileFilling()
     t.start();
     db.ExecuteSQL(u"delete from RECEIPT where id = 1"_s);
     QVERIFY(t.elapsed() < 1000);
+}
+
+void TestRecordListFill::saveWhileFillingIsNotHeldUp()
+{
+    ProgramFolder folder;
+    CDatabase db;
+    QVERIFY(db.Open());
+    AddReceipts(db, 5000);
+    const QString sql = StatementForRange(AllRecords, {}).sql;
+    auto save = [&](const QString& rent) {
+        ReceiptForm f;
+        f.number = DeskStore::NextReceiptNumber(db);
+        f.issueDate = QDateTime::currentDateTime();
+        f.rent = rent;
+        f.waterAmount = u"1.10"_s;
+        RecomputeTotal(f);
+        DeskStore::InsertReceipt(db, f);
+        return f;
+    };
+
+    {
+        // The listing holds its snapshot, its worker not yet reading: a save
+        // goes through at once (it used to wait for the listing's end, and
+        // fail after the busy wait with "database is locked").
+        std::unique_ptr<RecordRows::Batch> first;
+        RecordListFill fill(db, sql, {}, false, QDate::currentDate(), 10, &first);
+        QElapsedTimer t;
+        t.start();
+        try {
+            save(u"801"_s);
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(folder.value(u"select count(*) from RECEIPT"_s), u"5001"_s); // committed, seen by others
+
+        // The listing stays in its snapshot: the rows and the sums of 5000.
+        fill.Start({});
+        fill.Wait();
+        RecordRows::Totals listed;
+        qsizetype rows = first->offsets.size();
+        listed += first->totals;
+        for (const auto& b : fill.Take()) {
+            QVERIFY2(b->error.isEmpty(), qPrintable(b->error));
+            rows += qsizetype(b->offsets.size());
+            listed += b->totals;
+        }
+        QCOMPARE(rows, 5000);
+        const std::optional<RecordRows::Totals> sums = fill.TakeAggregate();
+        QVERIFY(sums.has_value());
+        QVERIFY(*sums == listed);
+    }
+
+    // The window's way: saved and appended while the list fills; the list and
+    // the database both hold it, the summary equals a recount.
+    RecordListModel m;
+    m.StartFill(db, sql, {}, false, QDate::currentDate(), 10);
+    const bool filling = m.IsFilling();
+    QElapsedTimer t;
+    t.start();
+    const ReceiptForm f = save(u"802"_s);
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    m.AppendRow(f);
+    QVERIFY(filling);
+    WaitUntilFilled(m);
+    QCOMPARE(m.rowCount(), 5002);
+    QVERIFY(m.ShownTotals() == m.RecountedTotals());
+    RecordListModel fresh;
+    fresh.Load(db, sql);
+    // The same receipts; the saved one last, numbered after the listing.
+    QStringList listed, stored;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        listed << m.text(r, RecordListModel::ColNo);
+        stored << fresh.text(r, RecordListModel::ColNo);
+    }
+    QCOMPARE(listed, stored);
+    QCOMPARE(m.text(m.rowCount() - 1, RecordListModel::ColNo), f.number);
+    QCOMPARE(m.text(m.rowCount() - 1, RecordListModel::ColSeq), u"5002"_s);
 }
 
 void TestRecordListFill::statementErrorsComeAtOnce()

@@ -47,6 +47,7 @@ private slots:
     void previewPrintIsRefused();
     void previewKeepsAModalOwnerRunning();
     void printerDialogStoresTheChoice();
+    void pdfOnFullDiskIsAFailure();
 };
 
 // Every template setting reaches the style the jobs and the preview draw with,
@@ -310,6 +311,30 @@ void TestPrintJobs::printerDialogStoresTheChoice()
     // Opening again preselects the stored printer.
     CPrinterDlg again;
     QCOMPARE(again.findChild<QComboBox*>(QString::number(IdPrinterList))->currentText(), chosen);
+}
+
+void TestPrintJobs::pdfOnFullDiskIsAFailure()
+{
+    SmallFileSystem fs(8192);
+    if (!fs.ok())
+        QSKIP("a small file system cannot be mounted here (mount needs root)");
+    const QList<QStringList> rows {ListRow(u"0000042"_s, u"1"_s), ListRow(u"0000043"_s, u"0"_s)};
+    const QString fits = fs.path() + u"/fits.pdf"_s;
+    QCOMPARE(PrintJobs::SaveRecordsAsPdf(rows, PrintTestForm(1), fits, nullptr), QString());
+    QFile whole(fits);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QVERIFY(bytes.startsWith("%PDF-"));
+    QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+    whole.close();
+    QVERIFY(QFile::remove(fits));
+
+    // Room for half of it: refused, and no file of either name is left.
+    QVERIFY(fs.LeaveFree(bytes.size() / 2));
+    const QString full = fs.path() + u"/full.pdf"_s;
+    const QString error = PrintJobs::SaveRecordsAsPdf(rows, PrintTestForm(1), full, nullptr);
+    QVERIFY2(error.startsWith(u"无法写入文件"_s), qPrintable(error));
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"filler"_s});
 }
 
 QTEST_MAIN(TestPrintJobs)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 RecordingPrompt::RecordingPrompt() { Services::SetPrompt(this); }
@@ -112,4 +113,33 @@ void WhenModal(std::function<void(QWidget*)> f, QObject* owner)
         }
     });
     timer->start(20);
+}
+
+SmallFileSystem::SmallFileSystem(int kilobytes)
+{
+    if (!m_dir.isValid())
+        return;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=%1k,mode=0700").arg(kilobytes), QStringLiteral("tmpfs"), m_dir.path()});
+    m_mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
+}
+
+bool SmallFileSystem::LeaveFree(qint64 bytes)
+{
+    QFile filler(QDir(m_dir.path()).filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray page(4096, 'f');
+    while (filler.write(page) == page.size()) {
+    }
+    const qint64 full = filler.size();
+    return full > bytes && filler.resize(full - bytes);
 }

@@ -118,3 +118,22 @@ QString ProgramPath();   // the brennix executable
 // While a window runs modally: calls f with the modal window once it is up
 // (looked for every 20 ms). With an owner, the wait ends with the owner.
 void WhenModal(std::function<void(QWidget*)> f, QObject* owner = nullptr);
+
+// A small file system of its own, to fill up for real: a tmpfs of the given
+// size mounted on a fresh folder for the object's life. Mounting needs root;
+// where it is refused ok() is false and the test skips.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(int kilobytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool ok() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    // Fills it with the file "filler" until only about bytes are free.
+    bool LeaveFree(qint64 bytes);
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
