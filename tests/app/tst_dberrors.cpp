@@ -8,7 +8,6 @@
 #include "users/Login.h"
 #include "users/Passwords.h"
 
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -53,24 +52,6 @@ QString SaveError(CDatabase& db)
     return QString();
 }
 
-// Makes a file immutable for as long as it lives: not even root may write it.
-class Immutable {
-public:
-    explicit Immutable(QString path) : m_path(std::move(path))
-    {
-        m_ok = QProcess::execute(u"chattr"_s, {u"+i"_s, m_path}) == 0;
-    }
-    ~Immutable()
-    {
-        if (m_ok)
-            QProcess::execute(u"chattr"_s, {u"-i"_s, m_path});
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_path;
-    bool m_ok = false;
-};
 } // namespace
 
 void TestDbErrors::sentences_data()
@@ -149,7 +130,7 @@ void TestDbErrors::readOnlyFileReadsButRefusesToSave()
     RecordingPrompt prompt;
     folder.exec(u"insert into RECEIPT ([NO]) values ('0000001')"_s);
     folder.exec(u"insert into [USER] ([userName],[power],[code]) values ('wang', '1', ?)"_s, {Passwords::Hash(u"pw"_s)});
-    Immutable frozen(wholeFolder ? folder.path() : folder.databasePath());
+    ImmutableFile frozen(wholeFolder ? folder.path() : folder.databasePath());
     if (!frozen.ok())
         QSKIP("chattr +i is not available on this file system");
     CDatabase db;

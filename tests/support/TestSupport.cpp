@@ -115,6 +115,18 @@ void WhenModal(std::function<void(QWidget*)> f, QObject* owner)
     timer->start(20);
 }
 
+ImmutableFile::ImmutableFile(QString path)
+    : m_path(std::move(path))
+{
+    m_ok = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
+}
+
+ImmutableFile::~ImmutableFile()
+{
+    if (m_ok)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+}
+
 SmallFileSystem::SmallFileSystem(int kilobytes)
 {
     if (!m_dir.isValid())

@@ -119,6 +119,21 @@ QString ProgramPath();   // the brennix executable
 // (looked for every 20 ms). With an owner, the wait ends with the owner.
 void WhenModal(std::function<void(QWidget*)> f, QObject* owner = nullptr);
 
+// Makes a file or folder immutable for as long as it lives (chattr +i, root
+// only): not even root may write it. ok() is false where that is refused.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(QString path);
+    ~ImmutableFile();
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    bool m_ok = false;
+};
+
 // A small file system of its own, to fill up for real: a tmpfs of the given
 // size mounted on a fresh folder for the object's life. Mounting needs root;
 // where it is refused ok() is false and the test skips.

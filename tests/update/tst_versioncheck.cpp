@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -167,27 +166,6 @@ QByteArray ReadAll(const QString& path)
 
 const QByteArray kSignature = QByteArray(128, 'a') + '\n';
 
-// Mounts a small tmpfs over a fresh folder (root only): a disk that fills up.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& size)
-    {
-        if (m_dir.isValid())
-            m_mounted = QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size="_s + size, u"tmpfs"_s,
-                                                       m_dir.path()}) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            QProcess::execute(u"umount"_s, {m_dir.path()});
-    }
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 } // namespace
 
 class TestVersionCheck : public QObject {
@@ -529,8 +507,8 @@ void TestVersionCheck::fullDiskIsReportedAsFull()
 {
     ProgramFolder folder;
     QVERIFY(folder.isValid());
-    SmallDisk disk(u"64k"_s);
-    if (!disk.mounted())
+    SmallFileSystem disk(64);
+    if (!disk.ok())
         QSKIP("a small file system needs mount (root)");
     VersionServer http;
     http.body = "360\r\n" + QByteArray(30 * 1024, '#');

@@ -1,6 +1,7 @@
 // The updater against a real HTTP server on loopback: refusal without a
 // version file, the signed version file and what it may name, download
 // limits, signature and hash checks, install with its way back, cancel.
+#include "tests/support/TestSupport.h"
 #include "updater/ProgramFiles.h"
 #include "updater/ReleaseInstall.h"
 #include "updater/ReleaseManifest.h"
@@ -192,28 +193,6 @@ private:
     QTimer m_timer;
 };
 
-// Mounts a small tmpfs over a fresh folder (root only): a disk that fills up.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& size)
-    {
-        if (m_dir.isValid())
-            m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                           QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_dir.path()}) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
-    }
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 } // namespace
 
 class TstVantrel : public QObject {
@@ -781,8 +760,8 @@ void TstVantrel::replacedFilesKeptUntilTheNewProgramStarts()
 
 void TstVantrel::fullDiskIsReportedAsFull()
 {
-    SmallDisk disk(QStringLiteral("256k"));
-    if (!disk.mounted())
+    SmallFileSystem disk(256);
+    if (!disk.ok())
         QSKIP("a small file system needs mount (root)");
     // The program folder lies on a disk too small for the release.
     for (const QString& name : QDir(m_prog->path()).entryList(QDir::Files))

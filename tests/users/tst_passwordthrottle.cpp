@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -53,24 +52,6 @@ int StoredFailures(ProgramFolder& folder, const QString& name)
     return folder.value(u"select failures from login_failures where userName = ?"_s, {name}).toInt();
 }
 
-// A file that nobody may write, not even root: chattr +i while it lives.
-class Immutable {
-public:
-    explicit Immutable(QString path) : m_path(std::move(path))
-    {
-        m_ok = QProcess::execute(u"chattr"_s, {u"+i"_s, m_path}) == 0;
-    }
-    ~Immutable()
-    {
-        if (m_ok)
-            QProcess::execute(u"chattr"_s, {u"-i"_s, m_path});
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_path;
-    bool m_ok = false;
-};
 
 // One of the dialogs that confirm a password, driven through its widgets.
 struct PasswordDialog {
@@ -312,7 +293,7 @@ void TestPasswordThrottle::readOnlyBookStillChecksPasswords()
     RecordingPrompt prompt;
     AddUser(folder, u"wang"_s, g_hashPw);
     folder.exec(u"drop table login_failures"_s);
-    Immutable frozen(folder.databasePath());
+    ImmutableFile frozen(folder.databasePath());
     if (!frozen.ok())
         QSKIP("chattr +i is not available on this file system");
     {
