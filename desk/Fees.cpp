@@ -25,7 +25,7 @@ QString FormatMoney(double value)
 QString FormatUnitPrice(const QString& typed)
 {
     const ParsedNumber p = ParseLeadingNumber(typed);
-    const int decimals = std::clamp(p.decimals, 2, 4);
+    const int decimals = std::clamp(p.decimals, 2, kUnitPriceDecimals);
     const double scale = std::pow(10.0, decimals);
     double v = std::floor(std::fabs(p.value) * scale + 0.5 + 1e-6) / scale;
     if (p.value < 0 && v != 0)
@@ -251,10 +251,18 @@ QString StepWheelValue(const QString& text, bool up)
     return QString::number(v, 'f', std::max(1, std::min(p.decimals, 10)));
 }
 
+qint64 CentsOfSum(std::initializer_list<const QString*> texts)
+{
+    qint64 sum = 0;
+    for (const QString* t : texts)
+        sum += Micros(*t);
+    return DivideRounded(sum, kMicrosPerCent);
+}
+
 QString UnprintableAmountField(const ReceiptForm& f)
 {
-    const auto tooLarge = [](qint64 cents) { return cents > kMaxPrintableCents || cents < -kMaxPrintableCents; };
-    const auto cents = [](const QString& t) { return ReadScaled(t, 2); };
+    const auto tooLarge = [](qint64 cents) { return cents > kMaxPrintableCents || cents < kMinPrintableCents; };
+    const auto cents = [](const QString& t) { return CentsOfSum({&t}); };
     const std::pair<const QString*, QString> items[] = {
         {&f.waterAmount, QStringLiteral("水费")},  {&f.elecAmount, QStringLiteral("电费")},
         {&f.thirdAmount, f.thirdCaption},           {&f.rent, QStringLiteral("房租")},
@@ -266,16 +274,17 @@ QString UnprintableAmountField(const ReceiptForm& f)
         if (tooLarge(cents(*text)))
             return name;
     // The rows that print sums of several charges.
-    if (tooLarge(cents(f.netFee) + cents(f.depositFee) + cents(f.cleanFee)))
+    if (tooLarge(CentsOfSum({&f.netFee, &f.depositFee, &f.cleanFee})))
         return f.netCaption + QStringLiteral("、") + f.depositCaption + QStringLiteral("、") + f.cleanCaption;
-    if (tooLarge(cents(f.otherFee) + cents(f.manageFee)))
+    if (tooLarge(CentsOfSum({&f.otherFee, &f.manageFee})))
         return QStringLiteral("其他、") + f.manageCaption;
-    if (AmountInWordsOfCents(cents(f.total)).isEmpty())
+    if (AmountInWordsOfCents(ReadScaled(f.total, 2)).isEmpty())
         return QStringLiteral("合计");
     return QString();
 }
 
 QString UnprintableAmountMessage(const QString& field)
 {
-    return QStringLiteral("“%1”的金额超出收据能打印的范围（最多 999999.99 元），请改正后再保存或打印！").arg(field);
+    return QStringLiteral("“%1”的金额超出收据能打印的范围（-99999.99 至 999999.99 元），请改正后再保存或打印！")
+        .arg(field);
 }

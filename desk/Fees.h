@@ -8,6 +8,14 @@
 
 #include <QString>
 #include <QStringView>
+#include <initializer_list>
+
+// The decimals each kind of number field keeps, and so takes: amounts are
+// stored in cents, unit prices with up to four decimals, readings (stored
+// like amounts) with two.
+constexpr int kMoneyDecimals = 2;
+constexpr int kUnitPriceDecimals = 4;
+constexpr int kReadingDecimals = 2;
 
 // An amount with two decimals, halves of a cent rounded away from zero
 // (3.125 -> "3.13"); "-0.00" is written "0.00".
@@ -26,12 +34,18 @@ QString FormatUnitPrice(const QString& typed);
 QString AmountInWords(double value);
 QString AmountInWordsOfCents(qint64 cents);
 
+// The sum of amounts texts in whole cents, read and added exactly and rounded
+// once, half away from zero, as the total is: what a row of digit boxes shows.
+qint64 CentsOfSum(std::initializer_list<const QString*> texts);
+
 // The receipt prints each amount in eight digit boxes (十万 … 分), so no
-// amount it shows may reach a million yuan.
+// amount it shows may reach a million yuan; a negative amount needs one box
+// for its sign, so it may not reach minus a hundred thousand.
 constexpr qint64 kMaxPrintableCents = 99999999;
+constexpr qint64 kMinPrintableCents = -9999999;
 // The name of the first amount of the form that the receipt cannot show (an
-// item, or a sum the receipt prints in one row, of a million yuan or more), or
-// "合计" when the total has no words; empty when everything fits.
+// item, or a sum the receipt prints in one row, beyond the boxes), or "合计"
+// when the total has no words; empty when everything fits.
 QString UnprintableAmountField(const ReceiptForm& form);
 // What saving and printing say about that field.
 QString UnprintableAmountMessage(const QString& field);

@@ -5,6 +5,11 @@ CNumberValidator::CNumberValidator(QObject* parent)
 {
 }
 
+CNumberValidator::CNumberValidator(int maxDecimals, QObject* parent)
+    : QValidator(parent), m_maxDecimals(maxDecimals < 0 ? AnyDecimals : maxDecimals)
+{
+}
+
 QString CNumberValidator::Normalized(const QString& text)
 {
     QString out = text;
@@ -20,11 +25,23 @@ QString CNumberValidator::Normalized(const QString& text)
 
 QValidator::State CNumberValidator::validate(QString& input, int& pos) const
 {
-    // Normalising keeps the length, so the caret stays where it was.
     const QString text = Normalized(input);
+    QString kept;
+    kept.reserve(text.size());
+    int caret = pos;
     int integerDigits = 0;
+    int decimals = 0;
     bool point = false;
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        // Blanks anywhere and thousands separators before the point carry no
+        // value: they are dropped, and the caret keeps its place among the rest.
+        const bool separator = c == QLatin1Char(',') || c == QChar(u'，');
+        if (c.isSpace() || (separator && !point)) {
+            if (i < pos)
+                --caret;
+            continue;
+        }
         if (c == QLatin1Char('.')) {
             if (point)
                 return Invalid;
@@ -32,11 +49,14 @@ QValidator::State CNumberValidator::validate(QString& input, int& pos) const
         } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             if (!point && ++integerDigits > MaxIntegerDigits)
                 return Invalid;
+            if (point && m_maxDecimals != AnyDecimals && ++decimals > m_maxDecimals)
+                return Invalid;
         } else {
-            return Invalid;
+            return Invalid;   // letters, signs, a separator after the point
         }
+        kept += c;
     }
-    input = text;
-    Q_UNUSED(pos);
+    input = kept;
+    pos = caret;
     return Acceptable;
 }

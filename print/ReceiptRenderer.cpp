@@ -1,6 +1,7 @@
 #include "print/ReceiptRenderer.h"
 
 #include "app/Numbers.h"
+#include "desk/Fees.h"
 #include "print/PaperKind.h"
 
 #include <QFontMetricsF>
@@ -13,8 +14,6 @@
 #include <utility>
 
 namespace {
-
-QString Fixed2(double v) { return QString::asprintf("%.2f", v); }
 
 QString WithLineSeparators(QString text)
 {
@@ -153,21 +152,21 @@ void ReceiptRenderer::FillReceiptCells(const ReceiptForm& form)
     m_strPeriodText = QString::asprintf("%d年%.2d月%.2d日至%d年%.2d月%.2d日", s.year(), s.month(),
                                         s.day(), e.year(), e.month(), e.day());
 
+    // Digit boxes: the exact cents the total and the words are made of, never
+    // a binary "%.2f" (2.675 is 2.68 in the total, so in the boxes too).
     // Meter amounts: tested as held, split as two decimals.
     QString* amounts[3] = {&f.waterAmount, &f.elecAmount, &f.thirdAmount};
     for (int i = 0; i < 3; ++i) {
         if (*amounts[i] != QLatin1String("0.00")) {
-            *amounts[i] = Fixed2(ReadNumber(*amounts[i]));
+            *amounts[i] = FormatCents(CentsOfSum({amounts[i]}));
             SplitDigits(i + 1, *amounts[i]);
         }
     }
-    const QString sums[3] = {
-        Fixed2(ReadNumber(f.rent)),
-        Fixed2(ReadNumber(f.netFee) + ReadNumber(f.depositFee) + ReadNumber(f.cleanFee)),
-        Fixed2(ReadNumber(f.otherFee) + ReadNumber(f.manageFee))};
+    const qint64 sums[3] = {CentsOfSum({&f.rent}), CentsOfSum({&f.netFee, &f.depositFee, &f.cleanFee}),
+                            CentsOfSum({&f.otherFee, &f.manageFee})};
     for (int i = 0; i < 3; ++i)
-        if (sums[i] != QLatin1String("0.00"))
-            SplitDigits(i + 4, sums[i]);
+        if (sums[i] != 0)
+            SplitDigits(i + 4, FormatCents(sums[i]));
 }
 
 RcRect ReceiptRenderer::TableFrame(const RcRect& P, bool threeRows, RcRect* titleBox) const

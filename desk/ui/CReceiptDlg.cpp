@@ -82,10 +82,18 @@ const EditField kEditFields[] = {
     {IdTotal, &ReceiptForm::total},
 };
 
-// The number edits: digits and one decimal point, through CNumberValidator.
-const int kNumberEdits[] = {IdWaterLast,  IdWaterThis, IdWaterPrice, IdRent,      IdElecLast,
-                            IdElecThis,   IdElecPrice, IdThirdLast,  IdCleanFee,  IdManageFee,
-                            IdDepositFee, IdNetFee,    IdOtherFee,   IdThirdThis, IdThirdPrice};
+// The number edits: digits and one decimal point, through CNumberValidator,
+// each taking the decimals its value keeps.
+struct NumberEdit {
+    int id;
+    int decimals;
+};
+const NumberEdit kNumberEdits[] = {
+    {IdWaterLast, kReadingDecimals},   {IdWaterThis, kReadingDecimals}, {IdWaterPrice, kUnitPriceDecimals},
+    {IdRent, kMoneyDecimals},          {IdElecLast, kReadingDecimals},  {IdElecThis, kReadingDecimals},
+    {IdElecPrice, kUnitPriceDecimals}, {IdThirdLast, kReadingDecimals}, {IdCleanFee, kMoneyDecimals},
+    {IdManageFee, kMoneyDecimals},     {IdDepositFee, kMoneyDecimals},  {IdNetFee, kMoneyDecimals},
+    {IdOtherFee, kMoneyDecimals},      {IdThirdThis, kReadingDecimals}, {IdThirdPrice, kUnitPriceDecimals}};
 // Readings and charges the mouse wheel steps.
 const int kWheelReadings[] = {IdWaterLast, IdWaterThis, IdElecLast, IdElecThis, IdThirdLast, IdThirdThis};
 const int kWheelCharges[] = {IdRent, IdCleanFee, IdDepositFee, IdManageFee, IdNetFee, IdOtherFee};
@@ -439,8 +447,8 @@ void CReceiptDlg::BuildUi()
     m_dataMenu->addSeparator();
     addCommand(m_dataMenu, IdCmdRestart, QStringLiteral("重新开始记账（慎用！）"));
 
-    for (int id : kNumberEdits)
-        Edit(id)->setValidator(new CNumberValidator(Edit(id)));
+    for (const NumberEdit& n : kNumberEdits)
+        Edit(n.id)->setValidator(new CNumberValidator(n.decimals, Edit(n.id)));
     SetTypingOrder();
 
     resize(1010, 700);   // fits a 1024 x 768 screen with its title bar
@@ -508,8 +516,8 @@ void CReceiptDlg::ConnectHandlers()
         if (!m_updating)
             m_dirty = true;
     };
-    for (int id : kNumberEdits)
-        connect(Edit(id), &QLineEdit::textEdited, this, markTyped);
+    for (const NumberEdit& n : kNumberEdits)
+        connect(Edit(n.id), &QLineEdit::textEdited, this, markTyped);
     for (QComboBox* combo : {static_cast<QComboBox*>(m_address), static_cast<QComboBox*>(m_remark),
                              static_cast<QComboBox*>(m_issuer), static_cast<QComboBox*>(m_payee)}) {
         connect(combo, &QComboBox::activated, this, markTyped);
@@ -964,13 +972,17 @@ void CReceiptDlg::OnNewReceipt()
     m_dirty = false;
 }
 
+bool CReceiptDlg::ConfirmDropUnsavedInput()
+{
+    // 否 is the default: a stray Escape followed by Enter keeps the receipt.
+    return !m_dirty || MessageBox(QStringLiteral("当前收据尚未保存，确定退出吗？"), QString(), Prompt::Question,
+                                  Prompt::YesNoDefaultNo) == Prompt::AnswerYes;
+}
+
 void CReceiptDlg::reject()
 {
-    if (m_dirty
-        && MessageBox(QStringLiteral("当前收据尚未保存，确定退出吗？"), QString(), Prompt::Question, Prompt::YesNo)
-               != Prompt::AnswerYes)
-        return;
-    QDialog::reject();
+    if (ConfirmDropUnsavedInput())
+        QDialog::reject();
 }
 
 void CReceiptDlg::SetFormEditable(bool editable)
@@ -1178,6 +1190,9 @@ void CReceiptDlg::OnRecordDblClk()
         return;
     }
     takeControls();
+    // Opening a receipt replaces the form.
+    if (!ConfirmDropUnsavedInput())
+        return;
     const int row = rows.first();
     m_nEditRow = row;
     if (IsNormalUser())
@@ -1210,6 +1225,10 @@ void CReceiptDlg::OnDeleteRecords()
                                      : QStringLiteral("确定要删除选中的多条交易记录吗?");
         if (MessageBox(question, QStringLiteral("确认"), Prompt::Warning, Prompt::OkCancel) != Prompt::AnswerOk)
             return;
+        // The form is cleared after a delete: typing not yet saved is asked for
+        // first, and kept with the receipts when the answer is 否.
+        if (!ConfirmDropUnsavedInput())
+            return;
         QStringList numbers;
         for (int row : rows)
             numbers << m_model->rowTexts(row).value(RecordListModel::ColNo);
@@ -1221,6 +1240,8 @@ void CReceiptDlg::OnDeleteRecords()
         const int select = one ? std::min(rows.first(), count - 1) : count - 1;
         if (select >= 0)
             m_list->SelectOnlyRow(select);
+    } else if (!ConfirmDropUnsavedInput()) {
+        return;
     }
     m_list->setFocus();
     RecomputeSummary();
@@ -1246,6 +1267,11 @@ void CReceiptDlg::OnSavePdf()
     QList<QStringList> texts;
     for (int row : rows)
         texts << m_model->rowTexts(row);
+    // A receipt the boxes cannot show is refused before a file is chosen.
+    if (const QString refusal = PrintJobs::UnprintableRowsText(texts, m_form); !refusal.isEmpty()) {
+        MessageBox(refusal, QString(), Prompt::Warning, Prompt::Ok);
+        return;
+    }
     const QString first = texts.first().value(RecordListModel::ColNo);
     const QString last = texts.last().value(RecordListModel::ColNo);
     const QString name = QStringLiteral("收据") + first + (texts.size() > 1 ? QLatin1Char('-') + last : QString())

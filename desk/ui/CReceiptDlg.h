@@ -66,7 +66,8 @@ public:
     // Display range of the list, 0..4, remembered in table2.row5.
     int displayRange() const { return m_nDisplayRange; }
 
-    // True while the form holds typing that is not saved; leaving then asks.
+    // True while the form holds typing that is not saved; leaving, opening a
+    // listed receipt and deleting (which clear the form) then ask.
     bool HasUnsavedInput() const { return m_dirty; }
     // The clock the display ranges are computed from (tests set their own).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -98,6 +99,9 @@ protected:
 
 private:
     void BuildUi();
+    // With unsaved typing in the form, asks whether to drop it (否 is the
+    // default); true when there is none or the answer is 是.
+    bool ConfirmDropUnsavedInput();
     void SetTypingOrder();
     // The total and amount refusals before a receipt is stored or printed;
     // true (after the message) when it must not be.

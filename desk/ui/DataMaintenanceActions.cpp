@@ -149,8 +149,9 @@ void RestartBookkeeping(QWidget* parent, CDatabase& mainDb)
     }
     CDeleteUserDlg confirm(parent);
     confirm.setUser(g_userName);
-    if (MessageBox(DataMaintenance::RestartQuestionText(), QStringLiteral("重新记账"), Prompt::Warning, Prompt::YesNo)
-        != Prompt::AnswerYes)
+    // 否 is the default: Enter out of habit keeps the book.
+    if (MessageBox(DataMaintenance::RestartQuestionText(), QStringLiteral("重新记账"), Prompt::Warning,
+                   Prompt::YesNoDefaultNo) != Prompt::AnswerYes)
         return;
     if (confirm.exec() != QDialog::Accepted)
         return;

@@ -217,6 +217,16 @@ PrintRow LoadReceiptFromListRow(const QStringList& row, const ReceiptForm& form,
     return out;
 }
 
+QString UnprintableRowsText(const QList<QStringList>& rows, const ReceiptForm& form)
+{
+    for (const QStringList& row : rows) {
+        const QString field = UnprintableAmountField(LoadReceiptFromListRow(row, form, nullptr).form);
+        if (!field.isEmpty())
+            return UnprintableAmountMessage(field);
+    }
+    return QString();
+}
+
 bool DrawCurrentReceipt(QPrinter& printer, const ReceiptForm& form, const ReceiptStyle& style)
 {
     QPainter painter;
@@ -287,6 +297,10 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
         MessageBox(QStringLiteral("请选择需要打印的项!"), QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
         return false;
     }
+    if (const QString refusal = UnprintableRowsText(rows, form); !refusal.isEmpty()) {
+        MessageBox(refusal, QString(), Prompt::Warning, Prompt::Ok);
+        return false;
+    }
     const ReceiptStyle style = CurrentReceiptStyle();
     QPrinter printer(QPrinter::HighResolution);
     if (!ApplyPaperSettings(printer, style))
@@ -309,6 +323,8 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
 QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form, const QString& path,
                          CDatabase* db)
 {
+    if (const QString refusal = UnprintableRowsText(rows, form); !refusal.isEmpty())
+        return refusal;
     const ReceiptStyle style = CurrentReceiptStyle();
     QList<PrintRow> loaded;
     for (const QStringList& row : rows)

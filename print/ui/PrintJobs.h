@@ -23,6 +23,12 @@ bool PrintCurrentReceipt(const ReceiptForm& form, QWidget* parent);
 // prices as fallback). False when nothing was printed.
 bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& form, QWidget* parent);
 
+// The refusal saving gives (UnprintableAmountMessage) for the first of the
+// record-list rows whose amounts the digit boxes cannot show: receipts of a
+// million yuan or more kept from before that limit. Empty when every row fits.
+// Printing and the PDF refuse such rows before anything is drawn.
+QString UnprintableRowsText(const QList<QStringList>& rows, const ReceiptForm& form);
+
 // Writes saved receipts given as record-list rows into one PDF file at path,
 // drawn as printed on the style's paper kind (one receipt a page, two a sheet
 // on A4 and B5), the print fonts embedded. Needs no printer. Returns an empty

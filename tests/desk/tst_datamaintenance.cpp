@@ -763,6 +763,7 @@ void TestDataMaintenance::restartStartsEmptyAndKeepsOldDatabase()
 
     QCOMPARE(prompt.records.size(), 2);
     QCOMPARE(prompt.records[0].caption, u"重新记账"_s);
+    QCOMPARE(prompt.records[0].buttons, Prompt::YesNoDefaultNo);   // Enter out of habit keeps the book
     QVERIFY(prompt.records[1].text.startsWith(u"开始新的记账，请重启软件！"_s));
     QCOMPARE(exit.codes, QList<int>{0});
     QVERIFY(!mainDb.IsOpen());

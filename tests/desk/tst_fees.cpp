@@ -372,6 +372,12 @@ void TestFees::unprintableAmount_data()
     QTest::newRow("a million in rent") << "rent" << "1000000" << "房租";
     QTest::newRow("water amount") << "water" << "1234567.89" << "水费";
     QTest::newRow("negative million") << "other" << "-1000000" << "其他";
+    // A negative amount needs a box for its sign: six integer digits do not fit.
+    QTest::newRow("negative, six integer digits") << "water" << "-100000" << "水费";
+    QTest::newRow("negative, five integer digits") << "water" << "-99999.99" << "";
+    // Each charge rounds to 333333.33, their exact sum to a million.
+    QTest::newRow("three charges of 333333.333") << "net+deposit+clean" << "333333.333" << "网费、押金、卫生费";
+    QTest::newRow("three charges of 333333.33") << "net+deposit+clean" << "333333.33" << "";
     QTest::newRow("captioned charge") << "clean" << "1000000.00" << "卫生费";
     QTest::newRow("a printed sum of two charges") << "net+deposit" << "500000" << "网费、押金、卫生费";
     QTest::newRow("total without words") << "total" << "1000000000000" << "合计";
@@ -393,6 +399,8 @@ void TestFees::unprintableAmount()
         f.cleanFee = value;
     else if (field == QLatin1String("net+deposit"))
         f.netFee = f.depositFee = value;
+    else if (field == QLatin1String("net+deposit+clean"))
+        f.netFee = f.depositFee = f.cleanFee = value;
     if (field == QLatin1String("total"))
         f.total = value;
     else

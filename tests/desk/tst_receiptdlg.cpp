@@ -6,6 +6,8 @@
 #include "desk/DeskStore.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/CReceiptDlg.h"
+#include "print/ReceiptRenderer.h"
+#include "print/ui/PrintJobs.h"
 #include "search/ui/CSortListCtrl.h"
 #include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"
@@ -31,6 +33,20 @@ using namespace ReceiptDlgControls;
 namespace {
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The amounts the digit boxes of rows 1-6 show, added up in cents.
+qint64 BoxCents(const ReceiptRenderer& r)
+{
+    qint64 sum = 0;
+    for (int row = 1; row <= 6; ++row) {
+        QString boxes;
+        for (int c = 6; c <= 13; ++c)
+            boxes += r.m_cellText[row][c];
+        const bool negative = boxes.startsWith(u'-');
+        const qint64 cents = boxes.mid(negative ? 1 : 0).toLongLong();
+        sum += negative ? -cents : cents;
+    }
+    return sum;
+}
 }
 
 class TestReceiptDlg : public QObject {
@@ -44,6 +60,8 @@ private slots:
     void addressCaptionRenamesListColumn();
     void itemRowSwitch();
     void numberEditsTakeDigitsOnly();
+    void decimalsPerFieldKind_data();
+    void decimalsPerFieldKind();
     void enterMovesFocusEscapeEnds();
     void wheelStepsNumberOrDates();
     void unitPriceStoredOnlyForNewReceipt();
@@ -343,7 +361,7 @@ void TestReceiptDlg::numberEditsTakeDigitsOnly()
     QApplication::sendEvent(d.edit(IdOtherFee), &digits);
     QCOMPARE(d.text(IdOtherFee), QStringLiteral("37"));
     // Pasting goes through the same filter; full-width digits become ASCII.
-    QGuiApplication::clipboard()->setText(QStringLiteral("1,000.50"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("1,000.5x"));
     d.edit(IdOtherFee)->paste();
     QCOMPARE(d.text(IdOtherFee), QStringLiteral("37"));
     QGuiApplication::clipboard()->setText(S("１２．５"));
@@ -353,6 +371,82 @@ void TestReceiptDlg::numberEditsTakeDigitsOnly()
     d.edit(IdCleanCaption)->clear();
     d.type(IdCleanCaption, QStringLiteral("a-b"));
     QCOMPARE(d.text(IdCleanCaption), QStringLiteral("a-b"));
+}
+
+void TestReceiptDlg::decimalsPerFieldKind_data()
+{
+    QTest::addColumn<QList<int>>("fields");   // each gets the same input
+    QTest::addColumn<QString>("how");         // "type" key by key, "paste" over the field
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown");
+    const QList<int> rent{IdRent};
+    // Money keeps two decimals.
+    QTest::newRow("rent typed 2.675") << rent << "type" << "2.675" << "2.67";
+    QTest::newRow("rent typed 3471.475") << rent << "type" << "3471.475" << "3471.47";
+    QTest::newRow("rent pasted 3471.475") << rent << "paste" << "3471.475" << "";
+    QTest::newRow("rent pasted 1,000.50") << rent << "paste" << "1,000.50" << "1000.50";
+    QTest::newRow("rent pasted ' 42 '") << rent << "paste" << " 42 " << "42";
+    QTest::newRow("rent pasted, still no number") << rent << "paste" << "1,0a0" << "";
+    QTest::newRow("other fee pasted 1，234.5") << QList<int>{IdOtherFee} << "paste" << S("1，234.5") << "1234.5";
+    QTest::newRow("three charges typed 333333.333")
+        << QList<int>{IdNetFee, IdDepositFee, IdCleanFee} << "type" << "333333.333" << "333333.33";
+    // Unit prices keep four.
+    QTest::newRow("water price typed 0.09372") << QList<int>{IdWaterPrice} << "type" << "0.09372" << "0.0937";
+    QTest::newRow("water price pasted 0.09372") << QList<int>{IdWaterPrice} << "paste" << "0.09372" << "";
+    QTest::newRow("water price pasted 0.5283") << QList<int>{IdWaterPrice} << "paste" << "0.5283" << "0.5283";
+    // Readings are stored with two decimals, like amounts.
+    QTest::newRow("third reading typed 12.345") << QList<int>{IdThirdThis} << "type" << "12.345" << "12.34";
+    QTest::newRow("water reading pasted 1,012.5") << QList<int>{IdWaterLast} << "paste" << "1,012.5" << "1012.5";
+}
+
+void TestReceiptDlg::decimalsPerFieldKind()
+{
+    QFETCH(QList<int>, fields);
+    QFETCH(QString, how);
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    Desk d;
+    d.w<QCheckBox>(IdRoundCheck)->click();   // the total keeps its cents
+    d.w<QCheckBox>(IdEditPricesCheck)->click();
+    // A thousand cubic metres of water, so that a price's fifth decimal would count.
+    d.type(IdWaterThis, QStringLiteral("1000"));
+    if (!fields.contains(IdWaterLast))
+        d.type(IdWaterLast, QStringLiteral("0"));
+    for (int id : fields) {
+        QLineEdit* e = d.edit(id);
+        e->setFocus();
+        e->selectAll();
+        if (how == QLatin1String("type")) {
+            TypeText(e, input);
+        } else {
+            QGuiApplication::clipboard()->setText(input);
+            e->paste();
+        }
+        QCOMPARE(e->text(), shown);
+    }
+    d.dlg->takeControls();
+    const ReceiptForm form = d.dlg->form();
+    QCOMPARE(ReadScaled(form.total, 2), CentsOfSum({&form.waterAmount, &form.elecAmount, &form.thirdAmount, &form.rent,
+                                                    &form.cleanFee, &form.depositFee, &form.netFee, &form.manageFee,
+                                                    &form.otherFee}));
+    // The digit boxes show the cents the total and the words are made of.
+    ReceiptRenderer renderer;
+    renderer.FillReceiptCells(form);
+    QCOMPARE(BoxCents(renderer), ReadScaled(form.total, 2));
+    if (ReadScaled(form.total, 2) <= 0)
+        return;
+
+    // What is stored and reprinted from the list is what was shown.
+    d.triggerMenu(IdCmdSaveOnly);
+    QVERIFY2(d.prompt.records.isEmpty(), qPrintable(d.prompt.lastText()));
+    const QStringList stored = d.folder.rows(QStringLiteral("select total_money, waterprice from RECEIPT")).value(0);
+    QCOMPARE(ReadScaled(stored.value(0), 2), ReadScaled(form.total, 2));
+    if (!form.waterPrice.isEmpty())
+        QCOMPARE(ReadScaled(stored.value(1), 6), ReadScaled(form.waterPrice, 6));
+    const PrintJobs::PrintRow reprint =
+        PrintJobs::LoadReceiptFromListRow(d.dlg->recordModel()->rowTexts(0), d.dlg->form(), &d.dlg->mainDb());
+    renderer.FillReceiptCells(reprint.form);
+    QCOMPARE(BoxCents(renderer), ReadScaled(form.total, 2));
 }
 
 void TestReceiptDlg::enterMovesFocusEscapeEnds()
@@ -598,6 +692,8 @@ void TestReceiptDlg::leavingAsksOnlyWithUnsavedTyping()
         QTest::keyClick(d.edit(IdRent), Qt::Key_Escape);
     }
     QCOMPARE(d.prompt.texts(), typed ? QStringList{S("当前收据尚未保存，确定退出吗？")} : QStringList());
+    for (const PromptRecord& r : d.prompt.records)
+        QCOMPARE(r.buttons, Prompt::YesNoDefaultNo);   // a stray Escape, then Enter, keeps the receipt
     QCOMPARE(d.dlg->isVisible(), !ends);
     if (!ends)
         QCOMPARE(d.text(IdRent), QStringLiteral("800"));   // nothing typed is lost

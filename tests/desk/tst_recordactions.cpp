@@ -1,8 +1,11 @@
 // What the operator does with saved receipts in the main window: opening one
 // from the list into the form, deleting one or several with the selection the
 // list keeps afterwards, the context menu's rights, and saving receipts as PDF.
+#include "app/ui/WidgetServices.h"
+#include "desk/Fees.h"
 #include "desk/RecordListModel.h"
 #include "print/PaperKind.h"
+#include "print/ui/PrintJobs.h"
 #include "search/ui/CClientDlg.h"
 #include "search/ui/CQueryDlg.h"
 #include "search/ui/ClientDlgControls.h"
@@ -49,6 +52,26 @@ void DoubleClickRow(Desk& d, int row)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
+// Shows the unsaved-input question on the real message box and presses Enter
+// there, as a hand used to confirming does; every other message is answered OK.
+class EnterOnTheQuestion : public PromptService {
+public:
+    explicit EnterOnTheQuestion(RecordingPrompt& recorded) : m_recorded(recorded) { Services::SetPrompt(this); }
+    ~EnterOnTheQuestion() override { Services::SetPrompt(&m_recorded); }
+    int Show(const QString& text, const QString& caption, Prompt::Icon icon, Prompt::Buttons buttons) override
+    {
+        m_recorded.records << PromptRecord{text, caption, icon, buttons};
+        if (buttons == Prompt::OkCancel)
+            return Prompt::AnswerOk;
+        QObject owner;
+        WhenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); }, &owner);
+        return WidgetPrompt().Show(text, caption, icon, buttons);
+    }
+
+private:
+    RecordingPrompt& m_recorded;
+};
+
 QStringList ListedNumbers(const Desk& d)
 {
     QStringList out;
@@ -67,6 +90,10 @@ private slots:
     void doubleClickWithoutSelectionWarns();
     void deletingKeepsTheSelection_data();
     void deletingKeepsTheSelection();
+    void unsavedInputAskedBeforeTheFormIsReplaced_data();
+    void unsavedInputAskedBeforeTheFormIsReplaced();
+    void receiptBeyondTheBoxesIsNotReprinted_data();
+    void receiptBeyondTheBoxesIsNotReprinted();
     void contextMenuFollowsRights_data();
     void contextMenuFollowsRights();
     void selectedReceiptsSavedAsOnePdf_data();
@@ -205,6 +232,125 @@ void TestRecordActions::deletingKeepsTheSelection()
         QCOMPARE(list->SelectedRows(), selected);
         QCOMPARE(d.w<QLabel>(IdSummary)->text(), summaryBefore);
     }
+}
+
+void TestRecordActions::unsavedInputAskedBeforeTheFormIsReplaced_data()
+{
+    QTest::addColumn<bool>("remove");   // delete the first row, else open the second
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<int>("answer");    // to the unsaved-input question; 0: Enter on the real box
+    QTest::addColumn<bool>("replaced");
+    for (const bool remove : {false, true}) {
+        const char* what = remove ? "delete" : "double-click";
+        QTest::addRow("%s, nothing typed", what) << remove << false << int(Prompt::AnswerYes) << true;
+        QTest::addRow("%s, typed, 是", what) << remove << true << int(Prompt::AnswerYes) << true;
+        QTest::addRow("%s, typed, 否", what) << remove << true << int(Prompt::AnswerNo) << false;
+        QTest::addRow("%s, typed, Enter", what) << remove << true << 0 << false;
+    }
+}
+
+void TestRecordActions::unsavedInputAskedBeforeTheFormIsReplaced()
+{
+    QFETCH(bool, remove);
+    QFETCH(bool, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    Desk d([](ProgramFolder& f) {
+        InsertReceipt(f, u"0000001"_s, u"2024-03-01 10:00:00"_s, u"2024-03-31"_s);
+        InsertReceipt(f, u"0000002"_s, u"2024-03-02 10:00:00"_s, u"2024-03-31"_s);
+    });
+    d.dlg->LoadRecordList();
+    d.showActive();
+    if (typed)
+        d.type(IdRent, u"1234"_s);
+    QCOMPARE(d.dlg->HasUnsavedInput(), typed);
+
+    std::unique_ptr<EnterOnTheQuestion> enter;
+    if (answer == 0)
+        enter = std::make_unique<EnterOnTheQuestion>(d.prompt);
+    else if (remove)
+        d.prompt.AnswerNext(Prompt::AnswerOk);   // to the delete question
+    if (answer != 0)
+        d.prompt.AnswerNext(answer);
+    if (remove) {
+        d.dlg->recordList()->SelectOnlyRow(0);
+        d.triggerMenu(IdCmdDeleteRecords);
+    } else {
+        DoubleClickRow(d, 1);
+    }
+    enter.reset();
+
+    QStringList asked;
+    if (remove)
+        asked << u"确定要删除此项交易记录吗?"_s;
+    if (typed)
+        asked << u"当前收据尚未保存，确定退出吗？"_s;
+    QCOMPARE(d.prompt.texts(), asked);
+    if (typed)
+        QCOMPARE(d.prompt.records.last().buttons, Prompt::YesNoDefaultNo);
+
+    if (replaced) {
+        QCOMPARE(d.text(IdRent), remove ? QString() : u"800"_s);
+        QCOMPARE(d.dlg->IsOpenedMode(), !remove);
+        QVERIFY(!d.dlg->HasUnsavedInput());
+    } else {
+        // The typing is kept, and nothing else happened.
+        QCOMPARE(d.text(IdRent), u"1234"_s);
+        QVERIFY(d.dlg->HasUnsavedInput());
+        QVERIFY(!d.dlg->IsOpenedMode());
+    }
+    QCOMPARE(ListedNumbers(d), remove && replaced ? QStringList{u"0000002"_s}
+                                                  : (QStringList{u"0000001"_s, u"0000002"_s}));
+    QCOMPARE(d.folder.value(u"select count(*) from RECEIPT"_s), remove && replaced ? u"1"_s : u"2"_s);
+}
+
+void TestRecordActions::receiptBeyondTheBoxesIsNotReprinted_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("print selected") << u"print"_s;
+    QTest::newRow("save as PDF") << u"pdf"_s;
+    QTest::newRow("preview of the opened receipt") << u"preview"_s;
+    QTest::newRow("save and print the opened receipt") << u"save and print"_s;
+}
+
+void TestRecordActions::receiptBeyondTheBoxesIsNotReprinted()
+{
+    QFETCH(QString, how);
+    // Saved before the limit existed: the boxes would show 234 567.89.
+    Desk d([](ProgramFolder& f) {
+        InsertReceipt(f, u"0000001"_s, u"2024-03-01 10:00:00"_s, u"2024-03-31"_s);
+        f.exec(u"insert into RECEIPT (NO, Rdate, district, housefee, total_money, standby5, Tdate, standby6) "
+               u"values ('0000002', '2020-01-05 10:00:00', '1栋101', 1234567.89, 1234567.89, '1', '2020-01-31', '30')"_s);
+    });
+    d.dlg->LoadRecordList();
+    CSortListCtrl* list = d.dlg->recordList();
+    const QString refusal = UnprintableAmountMessage(u"房租"_s);
+    RecordingFileDialogs files;
+    files.nextSave = d.folder.file(u"收据.pdf"_s);
+
+    if (how == u"print"_s || how == u"pdf"_s) {
+        list->clearSelection();
+        list->SelectRow(0, true);
+        list->SelectRow(1, true);
+        d.triggerMenu(how == u"print"_s ? IdCmdPrintSelected : IdCmdSavePdf);
+        // The PDF writer refuses too, whoever calls it.
+        const QList<QStringList> rows = {d.dlg->recordModel()->rowTexts(0), d.dlg->recordModel()->rowTexts(1)};
+        QCOMPARE(PrintJobs::SaveRecordsAsPdf(rows, d.dlg->form(), files.nextSave, nullptr), refusal);
+        QCOMPARE(PrintJobs::UnprintableRowsText(rows.mid(0, 1), d.dlg->form()), QString());
+    } else {
+        DoubleClickRow(d, 1);
+        QCOMPARE(d.text(IdRent), u"1234567.89"_s);
+        if (how == u"preview"_s)
+            d.w<QPushButton>(IdPreviewButton)->click();
+        else
+            d.triggerMenu(IdCmdSaveAndPrint);
+        QVERIFY(d.dlg->isVisible());   // the preview hides the main window
+    }
+    QCOMPARE(d.prompt.texts(), QStringList{refusal});
+    QCOMPARE(d.prompt.records[0].icon, Prompt::Warning);
+    QCOMPARE(files.shown, 0);
+    QVERIFY(!QFileInfo::exists(files.nextSave));
+    QCOMPARE(d.folder.value(u"select total_money from RECEIPT where NO = '0000002'"_s).toDouble(), 1234567.89);
 }
 
 void TestRecordActions::contextMenuFollowsRights_data()

@@ -49,6 +49,11 @@ void TestRenderer::digitBoxes_data()
     QTest::newRow("water 0.0 prints zeros") << "0.0" << "" << "_____000" << "________";
     QTest::newRow("water 0 prints zeros") << "0" << "" << "_____000" << "________";
     QTest::newRow("water 49.6") << "49.6" << "800" << "____4960" << "___80000";
+    // The exact cents of the total and the words, never a binary "%.2f" (267, 347147).
+    QTest::newRow("rent 2.675") << "0.00" << "2.675" << "________" << "_____268";
+    QTest::newRow("rent 3471.475") << "0.00" << "3471.475" << "________" << "__347148";
+    QTest::newRow("water 1.005") << "1.005" << "" << "_____101" << "________";
+    QTest::newRow("negative, five integer digits") << "-99999.99" << "" << "-9999999" << "________";
 }
 
 static QString Boxes(const ReceiptRenderer& r, int row)
