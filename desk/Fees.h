@@ -34,7 +34,7 @@ QString FormatUnitPrice(const QString& typed);
 QString AmountInWords(double value);
 QString AmountInWordsOfCents(qint64 cents);
 
-// The sum of amounts texts in whole cents, read and added exactly and rounded
+// The sum of amount texts in whole cents, read and added exactly and rounded
 // once, half away from zero, as the total is: what a row of digit boxes shows.
 qint64 CentsOfSum(std::initializer_list<const QString*> texts);
 
