@@ -1135,6 +1135,7 @@ void CReceiptDlg::OnQuery()
     // Each search lists its result behind the dialog, which stays open.
     CQueryDlg dlg([this](const QString& sql, const QVariantList& params) { LoadRecordListFromQuery(sql, params); },
                   this);
+    dlg.PlaceOutside(m_list); // the rows found stay in sight
     dlg.exec();
 }
 
