@@ -4,6 +4,7 @@
 #include "app/PlainText.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
+#include "controls/AccessKeys.h"
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
 #include "desk/DeskStore.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -448,6 +450,22 @@ bool CClientDlg::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress) {
+        // In a lease picker's open calendar the window's access keys close it
+        // (the day picked there stays) and press their button at once.
+        if (QAbstractButton* b = AccessKeys::ButtonFor(static_cast<QKeyEvent*>(event),
+                                                       {m_btnAdd, m_btnModify, m_btnDelete, m_btnSearch})) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            for (QDateTimeEdit* d : {m_leaseFrom, m_leaseTo}) {
+                QWidget* calendar = d->calendarWidget()->window();
+                if (w && calendar != this && w->window() == calendar) {
+                    calendar->close();
+                    activateWindow();
+                    d->setFocus();
+                    b->animateClick();
+                    return true;
+                }
+            }
+        }
         // Enter moves on to the next field, as in the receipt form; on a
         // focused button it presses that button (autoDefault).
         auto* w = qobject_cast<QWidget*>(watched);

@@ -4,11 +4,13 @@
 #include "app/PlainText.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
+#include "controls/AccessKeys.h"
 #include "controls/CAutoFillComboBox.h"
 #include "controls/CHoverButton.h"
 #include "search/ui/QueryDlgControls.h"
 
 #include <QAbstractButton>
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -115,6 +117,14 @@ void CQueryDlg::BuildUi()
     m_remark = box(IdRemark);
     m_searchButton = button(IdSearchButton, QStringLiteral("确定(&S)"));
     m_cancelButton = button(IdCancelButton, QStringLiteral("取消(&C)"));
+
+    // The calendars' keys are watched for the window's access keys.
+    for (QDateTimeEdit* d : {m_from, m_to}) {
+        QCalendarWidget* calendar = d->calendarWidget();
+        calendar->installEventFilter(this);
+        for (QWidget* part : calendar->findChildren<QWidget*>())
+            part->installEventFilter(this);
+    }
 
     // The wheel steps the day unless the user picks another field.
     m_from->setCurrentSection(QDateTimeEdit::DaySection);
@@ -287,6 +297,25 @@ void CQueryDlg::OnSearch()
 
 bool CQueryDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // A picker's open calendar: the window's access keys close it (the day
+    // picked there stays) and press their button at the first stroke.
+    if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() != this) {
+        if (event->type() == QEvent::KeyPress) {
+            if (QAbstractButton* b =
+                    AccessKeys::ButtonFor(static_cast<QKeyEvent*>(event), {m_searchButton, m_cancelButton})) {
+                for (QDateTimeEdit* d : {m_from, m_to}) {
+                    if (d->calendarWidget()->window() == w->window()) {
+                        w->window()->close();
+                        activateWindow();
+                        d->setFocus();
+                    }
+                }
+                b->animateClick();
+                return true;
+            }
+        }
+        return false;
+    }
     if (event->type() == QEvent::Wheel)
         return WheelOverWindow(static_cast<QWheelEvent*>(event));
 

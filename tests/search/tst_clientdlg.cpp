@@ -5,6 +5,7 @@
 #include "search/ui/ClientDlgControls.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTimeEdit>
@@ -734,6 +735,21 @@ void TestClientDlg::buttonsTakeEnterAndAccessKeys()
     QTRY_COMPARE(prompt.texts(), QStringList{u"添加完成！"_s});
     QCOMPARE(StoredIds(folder), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
     QVERIFY(w.dlg.isVisible());
+
+    // With a lease calendar open, an arrow key picks a day there and the
+    // access key closes the calendar and presses its button at once.
+    auto* to = Find<QDateTimeEdit>(&w.dlg, IdLeaseTo);
+    to->setFocus();
+    QTest::mouseClick(to, Qt::LeftButton, {}, QPoint(to->width() - 6, to->height() / 2));
+    QCalendarWidget* calendar = to->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    const QDate before = to->date();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    Edit(&w.dlg, IdName)->setText(u"钱七"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(StoredIds(folder).size(), 5);
+    QVERIFY(!calendar->isVisible());
+    QCOMPARE(Stored(folder, 5).value(9), before.addDays(1).toString(u"yyyy-MM-dd 00:00:00"_s));
 }
 
 void TestClientDlg::screenshot()

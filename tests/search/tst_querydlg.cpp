@@ -10,6 +10,7 @@
 #include "search/ui/QueryDlgControls.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -447,10 +448,25 @@ void TestQueryDlg::buttonsTakeEnterAndAccessKeys()
     QTest::keyClick(from, Qt::Key_S, Qt::AltModifier);
     QTRY_COMPARE(searches.made.size(), 3);
 
+    // With the calendar open, an arrow key picks a day there and the access
+    // key closes the calendar and searches with that day, at the first press.
+    QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(from->width() - 6, from->height() / 2));
+    QCalendarWidget* calendar = from->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    const QDate before = from->date();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(searches.made.size(), 4);
+    QVERIFY(!calendar->isVisible());
+    QCOMPARE(from->date(), before.addDays(1));
+    QVERIFY(searches.made.last().params.contains(before.addDays(1).toString(u"yyyy-MM-dd 00:00:00"_s)));
+    QVERIFY(dlg.isVisible());
+
     // "取消(&C)" closes it.
+    QCOMPARE(QApplication::focusWidget(), from);
     QTest::keyClick(from, Qt::Key_C, Qt::AltModifier);
     QTRY_VERIFY(!dlg.isVisible());
-    QCOMPARE(searches.made.size(), 3);
+    QCOMPARE(searches.made.size(), 4);
 }
 
 void TestQueryDlg::wheelStepsBothPickers()
