@@ -195,6 +195,14 @@ void TenantListModel::SetTenants(const QList<Tenant>& tenants)
     endResetModel();
 }
 
+int TenantListModel::RowOfId(qint64 id) const
+{
+    for (int row = 0; row < m_tenants.size(); ++row)
+        if (m_tenants.at(row).id == id)
+            return row;
+    return -1;
+}
+
 int TenantListModel::Append(const Tenant& tenant)
 {
     const int row = int(m_tenants.size());

@@ -87,6 +87,8 @@ public:
     void Replace(int row, const Tenant& tenant);
     void Remove(int row);
     const Tenant& At(int row) const { return m_tenants.at(row); }
+    // The row of the tenant with this id, -1 when it is not listed.
+    int RowOfId(qint64 id) const;
     QString Text(int row, int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

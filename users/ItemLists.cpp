@@ -45,8 +45,13 @@ void ItemListModel::SetItems(const QStringList& items)
 
 bool ItemListModel::Contains(const QString& text) const
 {
+    return RowOf(text) >= 0;
+}
+
+int ItemListModel::RowOf(const QString& text) const
+{
     for (int r = 0; r < rowCount(); ++r)
         if (Text(r) == text)
-            return true;
-    return false;
+            return r;
+    return -1;
 }

@@ -36,4 +36,6 @@ public:
     QString Text(int row) const { return Text(row, 1); }
     // True when text equals one listed text exactly.
     bool Contains(const QString& text) const;
+    // The first row (as shown now) whose text equals text exactly, -1 when none does.
+    int RowOf(const QString& text) const;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Services.h"
+#include "app/ui/FileDialogTexts.h"
 #include "app/ui/FontSetDlgControls.h"
 #include "app/ui/Handler.h"
 #include "controls/CHoverButton.h"
@@ -87,11 +88,11 @@ void CFontSetDlg::OnInitDialog()
 
 bool CFontSetDlg::ChooseFont(QFont& font, const QString& title)
 {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, this, title);
-    if (ok)
-        font = chosen;
-    return ok;
+    const auto dialog = FileDialogTexts::MakeFontDialog(font, this, title);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    font = dialog->selectedFont();
+    return true;
 }
 
 void CFontSetDlg::OnChoose(int line)

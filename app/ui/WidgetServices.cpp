@@ -1,6 +1,7 @@
 #include "app/ui/WidgetServices.h"
 
 #include "app/AppState.h"
+#include "app/ui/FileDialogTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,14 +74,16 @@ void RestoreWorkDir()
 
 QString WidgetFileDialogs::OpenFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    const QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
+    const auto dialog = FileDialogTexts::MakeFileDialog(QApplication::activeWindow(), caption, dir, filter, false);
+    const QString f = dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
     RestoreWorkDir();
     return f;
 }
 
 QString WidgetFileDialogs::SaveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    const QString f = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
+    const auto dialog = FileDialogTexts::MakeFileDialog(QApplication::activeWindow(), caption, dir, filter, true);
+    const QString f = dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
     RestoreWorkDir();
     return f;
 }

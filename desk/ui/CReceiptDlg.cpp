@@ -364,7 +364,7 @@ void CReceiptDlg::BuildUi()
     // Hints and display range.
     auto* hints = new QHBoxLayout;
     root->addLayout(hints);
-    auto* hint1 = new QLabel(QStringLiteral("[鼠标双击查看修改，可按住Shit或Ctrl键选中多条记录批量打印]"), this);
+    auto* hint1 = new QLabel(QStringLiteral("[鼠标双击查看修改，可按住Shift或Ctrl键选中多条记录批量打印]"), this);
     reg(hint1, IdListHint);
     hint1->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
     hints->addWidget(hint1);
@@ -657,6 +657,10 @@ void CReceiptDlg::OnInitDialog()
                                            / double(columns[RecordListModel::ColPeriod].width));
     for (int c = 0; c < RecordListModel::ColumnCount; ++c)
         m_list->SetColumnWidth(c, int(columns[size_t(c)].width * scale + 0.5));
+    // 序号 shows seven digits whole (a list of a million receipts and more).
+    m_list->SetColumnWidth(RecordListModel::ColSeq,
+                           std::max(m_list->columnWidth(RecordListModel::ColSeq),
+                                    m_list->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12));
 
     setWindowTitle(QStringLiteral("KelvaroV" BRENNIX_VERSION " —— 用户：") + g_userName + QStringLiteral("（")
                    + (IsNormalUser() ? QStringLiteral("普通用户") : QStringLiteral("管理员")) + QStringLiteral("）"));
@@ -1147,6 +1151,7 @@ void CReceiptDlg::OnQuery()
     // Each search lists its result behind the dialog, which stays open.
     CQueryDlg dlg([this](const QString& sql, const QVariantList& params) { LoadRecordListFromQuery(sql, params); },
                   this);
+    dlg.PlaceOutside(m_list); // the rows found stay in sight
     dlg.exec();
 }
 

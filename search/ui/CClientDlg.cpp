@@ -4,6 +4,7 @@
 #include "app/PlainText.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
+#include "controls/AccessKeys.h"
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
 #include "desk/DeskStore.h"
@@ -13,8 +14,9 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QMouseEvent>
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +25,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -122,6 +126,12 @@ CClientDlg::CClientDlg(const QString& addressFilter, QWidget* parent)
                             + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     m_list->setMinimumHeight(260);
     m_list->viewport()->installEventFilter(this);
+    // A row chosen with the arrow keys shows its tenant, as a click does.
+    // (Focus alone makes a row current without selecting it: that loads nothing.)
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_selectingInCode && SelectedRow() >= 0)
+            RunHandler([this] { OnTenantClick(); });
+    });
 
     // The entry fields, in the order Tab visits them.
     m_editName = edit(IdName, 90);
@@ -276,6 +286,7 @@ void CClientDlg::OnSearchTenants()
         CannotOpen();
         return;
     }
+    const QScopedValueRollback inCode(m_selectingInCode, true);
     m_model->SetTenants({});
     TenantCriteria criteria;
     criteria.name = m_strTenantName;
@@ -287,37 +298,50 @@ void CClientDlg::OnSearchTenants()
     const QList<Tenant> tenants = TenantStore::Search(db, criteria);
     db.Close();
     m_model->SetTenants(tenants);
+    // The fields are search criteria now, no longer a tenant to change.
+    m_shownId = 0;
     takeControls();
 }
 
 void CClientDlg::OnTenantClick()
 {
     const int row = SelectedRow();
-    if (row < 0) {
-        m_strTenantName.clear();
-        m_strIdCard.clear();
-        m_strTel.clear();
-        m_strTenantAddress.clear();
-        m_strQQ.clear();
-        m_strCompany.clear();
-        m_strDeposit.clear();
-        m_strRent.clear();
-        m_timeLeaseFrom = QDateTime::currentDateTime();
-        m_timeLeaseTo = m_timeLeaseFrom;
-    } else {
-        using M = TenantListModel;
-        m_strTenantName = m_model->Text(row, M::ColName);
-        m_strIdCard = m_model->Text(row, M::ColCard);
-        m_strTel = m_model->Text(row, M::ColTel);
-        m_strTenantAddress = m_model->Text(row, M::ColAddress);
-        m_strQQ = m_model->Text(row, M::ColQQ);
-        m_strCompany = m_model->Text(row, M::ColCompany);
-        m_strDeposit = m_model->Text(row, M::ColDeposit);
-        m_strRent = m_model->Text(row, M::ColRent);
-        m_timeLeaseFrom = StartOfDay(TenantStore::ReadDate(m_model->Text(row, M::ColFrom)));
-        m_timeLeaseTo = StartOfDay(TenantStore::ReadDate(m_model->Text(row, M::ColTo)));
-    }
+    if (row < 0)
+        ClearFields();
+    else
+        LoadRow(row);
     showForm();
+}
+
+void CClientDlg::LoadRow(int row)
+{
+    using M = TenantListModel;
+    m_strTenantName = m_model->Text(row, M::ColName);
+    m_strIdCard = m_model->Text(row, M::ColCard);
+    m_strTel = m_model->Text(row, M::ColTel);
+    m_strTenantAddress = m_model->Text(row, M::ColAddress);
+    m_strQQ = m_model->Text(row, M::ColQQ);
+    m_strCompany = m_model->Text(row, M::ColCompany);
+    m_strDeposit = m_model->Text(row, M::ColDeposit);
+    m_strRent = m_model->Text(row, M::ColRent);
+    m_timeLeaseFrom = StartOfDay(TenantStore::ReadDate(m_model->Text(row, M::ColFrom)));
+    m_timeLeaseTo = StartOfDay(TenantStore::ReadDate(m_model->Text(row, M::ColTo)));
+    m_shownId = m_model->At(row).id;
+}
+
+void CClientDlg::ClearFields()
+{
+    m_strTenantName.clear();
+    m_strIdCard.clear();
+    m_strTel.clear();
+    m_strTenantAddress.clear();
+    m_strQQ.clear();
+    m_strCompany.clear();
+    m_strDeposit.clear();
+    m_strRent.clear();
+    m_timeLeaseFrom = QDateTime::currentDateTime();
+    m_timeLeaseTo = m_timeLeaseFrom;
+    m_shownId = 0;
 }
 
 void CClientDlg::OnAddTenant()
@@ -335,7 +359,9 @@ void CClientDlg::OnAddTenant()
     }
     t.id = TenantStore::Add(db, t);
     db.Close();
-    SelectRow(m_model->Append(t));
+    const int row = m_model->Append(t);
+    SelectRow(row);
+    LoadRow(row); // the fields show the new tenant as stored
     showForm();
     MessageBox(QStringLiteral("添加完成！"));
 }
@@ -347,15 +373,14 @@ void CClientDlg::OnModifyTenant()
         Warn(QStringLiteral("姓名一项不能为空！"), QStringLiteral("注意"));
         return;
     }
-    // The tenant changed is the one selected now; with none selected nothing
-    // is written, whatever row was clicked or deleted before.
-    const int row = SelectedRow();
-    if (row < 0) {
+    // The tenant changed is the one whose fields are shown, never whatever row
+    // happens to be selected: after a delete or a search the fields show none.
+    if (m_shownId == 0) {
         Warn(QStringLiteral("请选中需要修改的行！"), QStringLiteral("提示"));
         return;
     }
     Tenant t = FieldsTenant();
-    t.id = m_model->At(row).id;
+    t.id = m_shownId;
     CDatabase db;
     if (!db.Open()) {
         CannotOpen();
@@ -363,8 +388,12 @@ void CClientDlg::OnModifyTenant()
     }
     TenantStore::Change(db, t);
     db.Close();
-    m_model->Replace(row, t);
-    SelectRow(row);
+    const int row = m_model->RowOfId(t.id);
+    if (row >= 0) {
+        m_model->Replace(row, t);
+        SelectRow(row);
+        LoadRow(row);
+    }
     showForm();
     MessageBox(QStringLiteral("修改完成！"));
 }
@@ -376,7 +405,6 @@ void CClientDlg::OnDeleteTenant()
         Warn(QStringLiteral("请选中需要删除的行！"), QStringLiteral("提示"));
         return;
     }
-    // The entry fields keep what they show, whatever the answer.
     takeControls();
     const int answer = MessageBox(QStringLiteral("确定要删除此行记录吗？"), QStringLiteral("确认"),
                                   Prompt::NoIcon, Prompt::OkCancel);
@@ -388,7 +416,13 @@ void CClientDlg::OnDeleteTenant()
         }
         TenantStore::Remove(db, m_model->At(row).id);
         db.Close();
-        m_model->Remove(row);
+        {
+            const QScopedValueRollback inCode(m_selectingInCode, true);
+            m_model->Remove(row);
+        }
+        // The deleted tenant leaves the fields too: the neighbour selected
+        // below is not loaded, so nothing can be written into it by mistake.
+        ClearFields();
     }
     const int n = m_model->rowCount();
     SelectRow(row < n ? row : n - 1);
@@ -401,8 +435,12 @@ void CClientDlg::OnMouseWheel(int delta)
     // picker, first the start, then the end.
     const int key = delta > 0 ? Qt::Key_Up : Qt::Key_Down;
     for (QDateTimeEdit* d : {m_leaseFrom, m_leaseTo}) {
+        // Press and release: a picker left with a key held down would take
+        // the next key the user presses for the end of that press.
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(d, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(d, &release);
     }
 }
 
@@ -411,6 +449,35 @@ void CClientDlg::OnMouseWheel(int delta)
 bool CClientDlg::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        // In a lease picker's open calendar the window's access keys close it
+        // (the day picked there stays) and press their button at once.
+        if (QAbstractButton* b = AccessKeys::ButtonFor(static_cast<QKeyEvent*>(event),
+                                                       {m_btnAdd, m_btnModify, m_btnDelete, m_btnSearch})) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            for (QDateTimeEdit* d : {m_leaseFrom, m_leaseTo}) {
+                QWidget* calendar = d->calendarWidget()->window();
+                if (w && calendar != this && w->window() == calendar) {
+                    calendar->close();
+                    activateWindow();
+                    d->setFocus();
+                    b->animateClick();
+                    return true;
+                }
+            }
+        }
+        // Enter moves on to the next field, as in the receipt form; on a
+        // focused button it presses that button (autoDefault).
+        auto* w = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int k = key->key();
+        if (w && w->window() == this && !qobject_cast<QAbstractButton*>(w) &&
+            (k == Qt::Key_Return || k == Qt::Key_Enter) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            focusNextPrevChild(true);
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (type == QEvent::MouseButtonRelease && watched == m_list->viewport()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton) {
@@ -436,19 +503,6 @@ bool CClientDlg::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void CClientDlg::keyPressEvent(QKeyEvent* event)
-{
-    // Enter while no push button has the focus closes the register; every
-    // change is already stored.
-    const int k = event->key();
-    if ((k == Qt::Key_Return || k == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 // ---------------------------------------------------------------- selection
 
 int CClientDlg::SelectedRow() const
@@ -464,6 +518,7 @@ int CClientDlg::SelectedRow() const
 
 void CClientDlg::SelectRow(int row)
 {
+    const QScopedValueRollback inCode(m_selectingInCode, true);
     m_list->setFocus();
     QItemSelectionModel* sel = m_list->selectionModel();
     if (row < 0 || row >= m_model->rowCount()) {

@@ -23,6 +23,10 @@ public:
     explicit CClientDlg(const QString& addressFilter = QString(), QWidget* parent = nullptr);
 
     TenantListModel* model() const { return m_model; }
+    // The id of the tenant whose fields are shown, 0 when the fields show none
+    // (nothing chosen yet, after a delete or a search). "修改(&U)" writes into
+    // this tenant only.
+    qint64 shownTenantId() const { return m_shownId; }
 
     // Data exchange between the members and the controls.
     void takeControls();
@@ -39,10 +43,12 @@ protected:
     void OnMouseWheel(int delta);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FillAddressBox();
+    // The fields of a tenant from a list row / emptied; both set the shown tenant.
+    void LoadRow(int row);
+    void ClearFields();
     // The fields as the tenant to write (amounts and dates as they are stored).
     Tenant FieldsTenant() const;
     // The selected row, -1 when none is.
@@ -78,4 +84,6 @@ private:
     QDateTime m_timeLeaseFrom;
     QDateTime m_timeLeaseTo;
     QString m_strAddressFilter;
+    qint64 m_shownId = 0;           // the tenant the fields were loaded from
+    bool m_selectingInCode = false; // a selection made by a handler loads no fields
 };

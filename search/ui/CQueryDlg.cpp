@@ -4,10 +4,13 @@
 #include "app/PlainText.h"
 #include "app/Services.h"
 #include "app/ui/Handler.h"
+#include "controls/AccessKeys.h"
 #include "controls/CAutoFillComboBox.h"
 #include "controls/CHoverButton.h"
 #include "search/ui/QueryDlgControls.h"
 
+#include <QAbstractButton>
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -15,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -114,6 +118,14 @@ void CQueryDlg::BuildUi()
     m_searchButton = button(IdSearchButton, QStringLiteral("确定(&S)"));
     m_cancelButton = button(IdCancelButton, QStringLiteral("取消(&C)"));
 
+    // The calendars' keys are watched for the window's access keys.
+    for (QDateTimeEdit* d : {m_from, m_to}) {
+        QCalendarWidget* calendar = d->calendarWidget();
+        calendar->installEventFilter(this);
+        for (QWidget* part : calendar->findChildren<QWidget*>())
+            part->installEventFilter(this);
+    }
+
     // The wheel steps the day unless the user picks another field.
     m_from->setCurrentSection(QDateTimeEdit::DaySection);
     m_to->setCurrentSection(QDateTimeEdit::DaySection);
@@ -175,6 +187,45 @@ void CQueryDlg::ResetDates()
     m_timeTo = now;
     m_from->setDateTime(m_timeFrom);
     m_to->setDateTime(m_timeTo);
+}
+
+QPoint CQueryDlg::PlaceOutside(const QRect& list, const QRect& mainFrame, const QSize& frame, const QRect& screen)
+{
+    constexpr int gap = 4;
+    const auto clampX = [&](int x) {
+        return std::max(screen.left(), std::min(x, screen.left() + screen.width() - frame.width()));
+    };
+    const auto clampY = [&](int y) {
+        return std::max(screen.top(), std::min(y, screen.top() + screen.height() - frame.height()));
+    };
+    // Above the list, over the form, right-aligned with the list where the
+    // form's own buttons are least needed while searching.
+    const int above = list.top() - gap - frame.height();
+    if (above >= screen.top())
+        return {clampX(list.right() + 1 - frame.width()), above};
+    // Beside the main window, level with the list.
+    const int right = mainFrame.right() + 1 + gap;
+    if (right + frame.width() <= screen.left() + screen.width())
+        return {right, clampY(list.top())};
+    const int left = mainFrame.left() - gap - frame.width();
+    if (left >= screen.left())
+        return {left, clampY(list.top())};
+    // No room outside the list: at the top of the screen, so that at most
+    // the list's top edge is covered and the rows below it stay in sight.
+    return {clampX(list.right() + 1 - frame.width()), screen.top()};
+}
+
+void CQueryDlg::PlaceOutside(const QWidget* list)
+{
+    if (!list || !list->screen())
+        return;
+    adjustSize();
+    const QWidget* main = list->window();
+    // The frame this window will get: as the main window's, which is known.
+    const QRect mainFrame = main->frameGeometry();
+    const QSize margins = mainFrame.size() - main->geometry().size();
+    const QRect listRect(list->mapToGlobal(QPoint(0, 0)), list->size());
+    move(PlaceOutside(listRect, mainFrame, size() + margins, list->screen()->availableGeometry()));
 }
 
 void CQueryDlg::OnInitDialog()
@@ -246,18 +297,40 @@ void CQueryDlg::OnSearch()
 
 bool CQueryDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // A picker's open calendar: the window's access keys close it (the day
+    // picked there stays) and press their button at the first stroke.
+    if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() != this) {
+        if (event->type() == QEvent::KeyPress) {
+            if (QAbstractButton* b =
+                    AccessKeys::ButtonFor(static_cast<QKeyEvent*>(event), {m_searchButton, m_cancelButton})) {
+                for (QDateTimeEdit* d : {m_from, m_to}) {
+                    if (d->calendarWidget()->window() == w->window()) {
+                        w->window()->close();
+                        activateWindow();
+                        d->setFocus();
+                    }
+                }
+                b->animateClick();
+                return true;
+            }
+        }
+        return false;
+    }
     if (event->type() == QEvent::Wheel)
         return WheelOverWindow(static_cast<QWheelEvent*>(event));
 
-    // Enter in a box's text field moves on like Tab: what was typed (and the
-    // completion shown) stays for the next search instead of the window
-    // closing under it.
+    // Enter in a box or a date picker moves on like Tab, as in the receipt
+    // form: what was typed (and the completion shown) stays for the next
+    // search, and the window never closes under it. On a focused button
+    // Enter presses that button.
     if (event->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent*>(event))) {
-        for (CAutoFillComboBox* b : {m_number, m_address, m_issuer, m_payee, m_remark}) {
-            if (watched == b->lineEdit()) {
-                focusNextPrevChild(true);
-                return true;
-            }
+        if (auto* b = qobject_cast<QAbstractButton*>(watched)) {
+            b->click();
+            return true;
+        }
+        if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == this) {
+            focusNextPrevChild(true);
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -265,14 +338,13 @@ bool CQueryDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CQueryDlg::keyPressEvent(QKeyEvent* event)
 {
+    // Enter that reached the window itself (nothing above took it) moves on
+    // too; the window closes only with "取消(&C)", its close box or Escape.
     if (IsEnterKey(event)) {
-        // A focused push button is pressed; anywhere else Enter is the plain
-        // OK of a dialog, which closes the window without a search.
-        if (auto* b = qobject_cast<QAbstractButton*>(focusWidget())) {
+        if (auto* b = qobject_cast<QAbstractButton*>(focusWidget()))
             b->click();
-            return;
-        }
-        accept();
+        else
+            focusNextPrevChild(true);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -32,6 +32,14 @@ public:
     void takeControls();
     void showForm();
 
+    // Where the window goes so that it leaves the found rows in sight, all in
+    // global coordinates, frames included: above the list (over the form)
+    // when the screen has room there, else beside the main window, else at
+    // the top of the screen; always whole on the screen.
+    static QPoint PlaceOutside(const QRect& list, const QRect& mainFrame, const QSize& frame, const QRect& screen);
+    // Moves the window to that place for the main window's record list.
+    void PlaceOutside(const QWidget* list);
+
     // The criteria as last taken from the controls.
     ReceiptQueryCriteria criteria() const;
     const QDateTime& timeFrom() const { return m_timeFrom; }

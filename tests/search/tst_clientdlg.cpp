@@ -5,6 +5,7 @@
 #include "search/ui/ClientDlgControls.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTimeEdit>
@@ -141,7 +142,9 @@ private slots:
     void deleteTenant();
     void wheelStepsBothLeaseDates();
     void databaseErrorKeepsWindowOpen();
+    void enterKey_data();
     void enterKey();
+    void buttonsTakeEnterAndAccessKeys();
     void screenshot();
 };
 
@@ -425,23 +428,40 @@ void TestClientDlg::clickShowsTenant()
 
 void TestClientDlg::modifyActsOnSelectedRow_data()
 {
-    QTest::addColumn<int>("clickRow");   // -1: no click
+    QTest::addColumn<int>("clickRow");      // -1: no click
     QTest::addColumn<QString>("between");   // what happens after the click
-    QTest::addColumn<int>("target");     // the id changed, 0: refused
+    QTest::addColumn<QString>("shown");     // the name the fields show then
+    QTest::addColumn<bool>("type");         // the user types new values before "修改"
+    QTest::addColumn<int>("target");        // the id changed, 0: refused
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("clicked row") << 1 << QString() << 2;
-    QTest::newRow("never clicked") << -1 << QString() << 0;
-    QTest::newRow("selection moved by key") << 1 << u"down"_s << 3;
-    QTest::newRow("selection cleared") << 1 << u"clear"_s << 0;
-    QTest::newRow("searched again") << 1 << u"search"_s << 0;
-    QTest::newRow("after a delete") << 0 << u"delete"_s << 2;
+    const QString done = u"修改完成！"_s;
+    const QString select = u"请选中需要修改的行！"_s;
+    QTest::newRow("clicked row") << 1 << QString() << u"李娜"_s << true << 2 << done;
+    QTest::newRow("never clicked") << -1 << QString() << QString() << true << 0 << select;
+    QTest::newRow("selection moved by key") << 1 << u"down"_s << u"王强"_s << true << 3 << done;
+    QTest::newRow("selection moved up by key") << 2 << u"up"_s << u"李娜"_s << true << 2 << done;
+    // The fields still show the tenant; it is the one changed.
+    QTest::newRow("selection cleared") << 1 << u"clear"_s << u"李娜"_s << true << 2 << done;
+    // After a search the fields are criteria, no tenant.
+    QTest::newRow("searched again") << 1 << u"search"_s << u"李娜"_s << true << 0 << select;
+    // A delete empties the fields; the neighbour that takes the row is not
+    // loaded, so neither typing nor untouched fields reach it.
+    QTest::newRow("after a delete") << 0 << u"delete"_s << QString() << true << 0 << select;
+    QTest::newRow("after a delete, fields untouched") << 0 << u"delete"_s << QString() << false << 0
+                                                      << u"姓名一项不能为空！"_s;
+    QTest::newRow("after a delete, neighbour clicked") << 0 << u"delete, click"_s << u"李娜"_s << true << 2
+                                                       << done;
 }
 
 void TestClientDlg::modifyActsOnSelectedRow()
 {
     QFETCH(int, clickRow);
     QFETCH(QString, between);
+    QFETCH(QString, shown);
+    QFETCH(bool, type);
     QFETCH(int, target);
+    QFETCH(QString, message);
 
     ProgramFolder folder;
     QVERIFY(folder.isValid());
@@ -457,47 +477,58 @@ void TestClientDlg::modifyActsOnSelectedRow()
         ClickRow(list, clickRow);
     if (between == u"down"_s)
         QTest::keyClick(list, Qt::Key_Down);
+    else if (between == u"up"_s)
+        QTest::keyClick(list, Qt::Key_Up);
     else if (between == u"clear"_s)
         list->selectionModel()->clear();
     else if (between == u"search"_s)
         Press(&w.dlg, IdSearchButton);
-    else if (between == u"delete"_s)
+    else if (between.startsWith(u"delete"_s))
         Press(&w.dlg, IdDeleteButton);
+    if (between == u"delete, click"_s)
+        ClickRow(list, 0);
     prompt.clear();
+    QCOMPARE(Edit(&w.dlg, IdName)->text(), shown);
+    if (between.startsWith(u"delete"_s)) {
+        QCOMPARE(StoredIds(folder), (QStringList{u"2"_s, u"3"_s}));
+        QCOMPARE(SelectedRow(list), 0);   // the neighbour took the row
+    }
 
-    Edit(&w.dlg, IdName)->setText(u"周杰"_s);
-    Edit(&w.dlg, IdRent)->setText(u"900"_s);
-    Edit(&w.dlg, IdDeposit)->clear();
-    Find<QComboBox>(&w.dlg, IdAddress)->setEditText(u"一号楼103"_s);
-    Find<QDateTimeEdit>(&w.dlg, IdLeaseFrom)->setDate(QDate(2026, 3, 5));
-    const int selected = SelectedRow(list);
+    if (type) {
+        Edit(&w.dlg, IdName)->setText(u"周杰"_s);
+        Edit(&w.dlg, IdRent)->setText(u"900"_s);
+        Edit(&w.dlg, IdDeposit)->clear();
+        Find<QComboBox>(&w.dlg, IdAddress)->setEditText(u"一号楼103"_s);
+        Find<QDateTimeEdit>(&w.dlg, IdLeaseFrom)->setDate(QDate(2026, 3, 5));
+    }
     Press(&w.dlg, IdModifyButton);
 
+    QCOMPARE(prompt.texts(), QStringList{message});
+    const int firstKept = between.startsWith(u"delete"_s) ? 2 : 1;
     if (target == 0) {
-        QCOMPARE(prompt.texts(), QStringList{u"请选中需要修改的行！"_s});
-        QCOMPARE(prompt.records.first().caption, u"提示"_s);
         QCOMPARE(prompt.records.first().icon, Prompt::Warning);
-        for (int id = 1; id <= 3; ++id)
+        for (int id = firstKept; id <= 3; ++id)
             QCOMPARE(Stored(folder, id), before[id - 1]);
         return;
     }
-    QCOMPARE(prompt.texts(), QStringList{u"修改完成！"_s});
     const QStringList s = Stored(folder, target);
     QCOMPARE(s.value(0), u"周杰"_s);
     QCOMPARE(s.value(3), u"一号楼103"_s);
     QCOMPARE(s.value(6), u"0.00"_s);
     QCOMPARE(s.value(7).toDouble(), 900.0);
     QCOMPARE(s.value(8), u"2026-03-05 00:00:00"_s);
-    for (int id = 1; id <= 3; ++id)
-        if (id != target && !(between == u"delete"_s && id == 1))
+    for (int id = firstKept; id <= 3; ++id)
+        if (id != target)
             QCOMPARE(Stored(folder, id), before[id - 1]);
-    // The row shows the change and stays selected.
-    QCOMPARE(SelectedRow(list), selected);
-    QCOMPARE(list->model()->index(selected, 0).data().toString(), QString::number(target));
-    QCOMPARE(list->model()->index(selected, TenantListModel::ColName).data().toString(), u"周杰"_s);
-    QCOMPARE(list->model()->index(selected, TenantListModel::ColDeposit).data().toString(), u"0.00"_s);
-    QCOMPARE(list->model()->index(selected, TenantListModel::ColRent).data().toString(), u"900.00"_s);
-    QCOMPARE(list->model()->index(selected, TenantListModel::ColFrom).data().toString(), u"2026-03-05"_s);
+    // The tenant's row shows the change and is the selected one.
+    const int row = SelectedRow(list);
+    QVERIFY(row >= 0);
+    QCOMPARE(list->model()->index(row, 0).data().toString(), QString::number(target));
+    QCOMPARE(list->model()->index(row, TenantListModel::ColName).data().toString(), u"周杰"_s);
+    QCOMPARE(list->model()->index(row, TenantListModel::ColDeposit).data().toString(), u"0.00"_s);
+    QCOMPARE(list->model()->index(row, TenantListModel::ColRent).data().toString(), u"900.00"_s);
+    QCOMPARE(list->model()->index(row, TenantListModel::ColFrom).data().toString(), u"2026-03-05"_s);
+    QCOMPARE(w.dlg.shownTenantId(), qint64(target));
 }
 
 void TestClientDlg::deleteTenant_data()
@@ -552,7 +583,11 @@ void TestClientDlg::deleteTenant()
     QCOMPARE(SelectedRow(list), selected);
     if (selected >= 0)
         QCOMPARE(list->currentIndex().row(), selected);
-    QCOMPARE(Edit(&w.dlg, IdName)->text(), shownName);   // the fields keep what they showed
+    // A deleted tenant leaves the fields; a cancelled delete keeps what they showed.
+    const bool deleted = ids.size() < 3;
+    QCOMPARE(Edit(&w.dlg, IdName)->text(), deleted ? QString() : shownName);
+    QCOMPARE(Edit(&w.dlg, IdTel)->text().isEmpty(), deleted || clickRow < 0);
+    QCOMPARE(w.dlg.shownTenantId(), deleted || clickRow < 0 ? 0 : qint64(clickRow + 1));
 
     // Ids are never reused: a tenant added now gets the next one.
     prompt.clear();
@@ -613,7 +648,65 @@ void TestClientDlg::databaseErrorKeepsWindowOpen()
     QCOMPARE(List(&w.dlg)->model()->rowCount(), 3);
 }
 
+void TestClientDlg::enterKey_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("next");   // where Enter moves the focus
+    QTest::addColumn<int>("key");
+
+    const int ret = Qt::Key_Return;
+    QTest::newRow("list") << int(IdTenantList) << int(IdName) << ret;
+    QTest::newRow("name") << int(IdName) << int(IdIdCard) << ret;
+    QTest::newRow("name, keypad Enter") << int(IdName) << int(IdIdCard) << int(Qt::Key_Enter);
+    QTest::newRow("identity card") << int(IdIdCard) << int(IdTel) << ret;
+    QTest::newRow("telephone") << int(IdTel) << int(IdQQ) << ret;
+    QTest::newRow("QQ") << int(IdQQ) << int(IdCompany) << ret;
+    QTest::newRow("employer") << int(IdCompany) << int(IdDeposit) << ret;
+    QTest::newRow("deposit") << int(IdDeposit) << int(IdRent) << ret;
+    QTest::newRow("rent") << int(IdRent) << int(IdAddress) << ret;
+    QTest::newRow("address") << int(IdAddress) << int(IdLeaseFrom) << ret;
+    QTest::newRow("lease start") << int(IdLeaseFrom) << int(IdLeaseTo) << ret;
+    QTest::newRow("lease end") << int(IdLeaseTo) << int(IdAddButton) << ret;
+}
+
 void TestClientDlg::enterKey()
+{
+    QFETCH(int, field);
+    QFETCH(int, next);
+    QFETCH(int, key);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    InsertThree(folder);
+    RecordingPrompt prompt;
+    Window w;
+    QVERIFY(w.exposed);
+    w.dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.dlg));
+    auto hasFocus = [](QWidget* widget) {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == widget || widget->isAncestorOf(f));
+    };
+
+    // Enter in a field moves on, as in the receipt form; what was typed stays.
+    Edit(&w.dlg, IdName)->setText(u"赵敏"_s);
+    Find<QWidget>(&w.dlg, field)->setFocus();
+    QVERIFY(hasFocus(Find<QWidget>(&w.dlg, field)));
+    const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+    QVERIFY(w.dlg.isVisible());
+    QVERIFY2(hasFocus(Find<QWidget>(&w.dlg, next)), qPrintable(QApplication::focusWidget()->objectName()));
+    QCOMPARE(Edit(&w.dlg, IdName)->text(), u"赵敏"_s);
+    QCOMPARE(StoredIds(folder), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    QVERIFY(prompt.records.isEmpty());
+
+    // Escape closes the register; every change is stored already.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!w.dlg.isVisible());
+    QCOMPARE(StoredIds(folder), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+}
+
+void TestClientDlg::buttonsTakeEnterAndAccessKeys()
 {
     ProgramFolder folder;
     QVERIFY(folder.isValid());
@@ -622,6 +715,7 @@ void TestClientDlg::enterKey()
     Window w;
     QVERIFY(w.exposed);
     w.dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.dlg));
     // On a focused button Enter presses that button and the register stays open.
     Edit(&w.dlg, IdTel)->setText(u"139"_s);
     auto* search = Find<QPushButton>(&w.dlg, IdSearchButton);
@@ -629,14 +723,33 @@ void TestClientDlg::enterKey()
     QTest::keyClick(search, Qt::Key_Return);
     QVERIFY(w.dlg.isVisible());
     QCOMPARE(Column(List(&w.dlg), 0), QStringList{u"2"_s});
-    // In an entry field it closes the register and adds nothing.
-    Edit(&w.dlg, IdName)->setText(u"赵敏"_s);
+
+    // The access keys press their buttons from any field (after the button's
+    // short press animation).
+    Edit(&w.dlg, IdTel)->clear();
     Edit(&w.dlg, IdName)->setFocus();
-    QTest::keyClick(Edit(&w.dlg, IdName), Qt::Key_Return);
-    QVERIFY(!w.dlg.isVisible());
-    QCOMPARE(w.dlg.result(), int(QDialog::Accepted));
-    QCOMPARE(StoredIds(folder), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
-    QVERIFY(prompt.records.isEmpty());
+    QTest::keyClick(Edit(&w.dlg, IdName), Qt::Key_Q, Qt::AltModifier);
+    QTRY_COMPARE(Column(List(&w.dlg), 0), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    Edit(&w.dlg, IdName)->setText(u"赵敏"_s);
+    QTest::keyClick(Edit(&w.dlg, IdName), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(prompt.texts(), QStringList{u"添加完成！"_s});
+    QCOMPARE(StoredIds(folder), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    QVERIFY(w.dlg.isVisible());
+
+    // With a lease calendar open, an arrow key picks a day there and the
+    // access key closes the calendar and presses its button at once.
+    auto* to = Find<QDateTimeEdit>(&w.dlg, IdLeaseTo);
+    to->setFocus();
+    QTest::mouseClick(to, Qt::LeftButton, {}, QPoint(to->width() - 6, to->height() / 2));
+    QCalendarWidget* calendar = to->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    const QDate before = to->date();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    Edit(&w.dlg, IdName)->setText(u"钱七"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(StoredIds(folder).size(), 5);
+    QVERIFY(!calendar->isVisible());
+    QCOMPARE(Stored(folder, 5).value(9), before.addDays(1).toString(u"yyyy-MM-dd 00:00:00"_s));
 }
 
 void TestClientDlg::screenshot()

@@ -10,12 +10,15 @@
 #include "search/ui/QueryDlgControls.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -125,9 +128,14 @@ private slots:
     void search_data();
     void search();
     void mainWindowListsEachSearchAndWindowStaysOpen();
+    void enterKey_data();
     void enterKey();
+    void buttonsTakeEnterAndAccessKeys();
     void wheelStepsBothPickers();
     void layoutIsTidy();
+    void placedOutsideTheList_data();
+    void placedOutsideTheList();
+    void opensBesideMainWindowList();
 };
 
 void TestQueryDlg::boxesFilledFromDatabase()
@@ -336,7 +344,66 @@ void TestQueryDlg::mainWindowListsEachSearchAndWindowStaysOpen()
     QCOMPARE(prompt.records.first().icon, Prompt::Stop);
 }
 
+void TestQueryDlg::enterKey_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("next");   // where Enter moves the focus
+    QTest::addColumn<int>("key");
+
+    const int ret = Qt::Key_Return;
+    QTest::newRow("number") << int(IdNumber) << int(IdAddress) << ret;
+    QTest::newRow("address") << int(IdAddress) << int(IdDateFrom) << ret;
+    QTest::newRow("first day") << int(IdDateFrom) << int(IdDateTo) << ret;
+    QTest::newRow("last day") << int(IdDateTo) << int(IdIssuer) << ret;
+    QTest::newRow("last day, keypad Enter") << int(IdDateTo) << int(IdIssuer) << int(Qt::Key_Enter);
+    QTest::newRow("issuer") << int(IdIssuer) << int(IdPayee) << ret;
+    QTest::newRow("payee") << int(IdPayee) << int(IdRemark) << ret;
+    QTest::newRow("remark") << int(IdRemark) << int(IdSearchButton) << ret;
+}
+
 void TestQueryDlg::enterKey()
+{
+    QFETCH(int, field);
+    QFETCH(int, next);
+    QFETCH(int, key);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    Searches searches;
+    CQueryDlg dlg(searches.loader());
+    dlg.setClock([] { return kNow; });
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    auto hasFocus = [](QWidget* widget) {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == widget || widget->isAncestorOf(f));
+    };
+
+    // Enter moves on like Tab, as in the receipt form: no search, no closing.
+    Find<QComboBox>(&dlg, IdPayee)->setEditText(u"李四"_s);
+    Find<QWidget>(&dlg, field)->setFocus();
+    QVERIFY(hasFocus(Find<QWidget>(&dlg, field)));
+    const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+    QVERIFY(dlg.isVisible());
+    QVERIFY2(hasFocus(Find<QWidget>(&dlg, next)), qPrintable(QApplication::focusWidget()->objectName()));
+    QVERIFY(searches.made.isEmpty());
+    QCOMPARE(Find<QComboBox>(&dlg, IdPayee)->currentText(), u"李四"_s);
+    QCOMPARE(Find<QDateTimeEdit>(&dlg, IdDateFrom)->date(), QDate(2026, 3, 1));
+    QCOMPARE(Find<QDateTimeEdit>(&dlg, IdDateTo)->date(), QDate(2026, 3, 31));
+
+    // Escape closes the window without a search.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(searches.made.isEmpty());
+    QVERIFY(prompt.records.isEmpty());
+}
+
+void TestQueryDlg::buttonsTakeEnterAndAccessKeys()
 {
     ProgramFolder folder;
     QVERIFY(folder.isValid());
@@ -347,6 +414,7 @@ void TestQueryDlg::enterKey()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
 
     // Enter in a box's field keeps what was typed (with its completion) and moves on.
     auto* address = Find<QComboBox>(&dlg, IdAddress);
@@ -355,10 +423,8 @@ void TestQueryDlg::enterKey()
     TypeText(address->lineEdit(), u"一号"_s);
     QCOMPARE(address->currentText(), u"一号楼101"_s);
     QTest::keyClick(address->lineEdit(), Qt::Key_Return);
-    QVERIFY(dlg.isVisible());
     QCOMPARE(address->currentText(), u"一号楼101"_s);
     QCOMPARE(QApplication::focusWidget(), Find<QDateTimeEdit>(&dlg, IdDateFrom));
-    QVERIFY(searches.made.isEmpty());
 
     // Enter on the focused search button searches; the window stays.
     auto* search = Find<QPushButton>(&dlg, IdSearchButton);
@@ -368,13 +434,39 @@ void TestQueryDlg::enterKey()
     QVERIFY(searches.made.first().params.contains(u"%一号楼101%"_s));
     QVERIFY(dlg.isVisible());
 
-    // Enter where no button has the focus is the dialog's plain OK: closed, no search.
-    auto* to = Find<QDateTimeEdit>(&dlg, IdDateTo);
-    to->setFocus();
-    QTest::keyClick(to, Qt::Key_Enter, Qt::KeypadModifier);
-    QVERIFY(!dlg.isVisible());
-    QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QCOMPARE(searches.made.size(), 1);
+    // After an arrow key in a date picker the access key searches at the
+    // first press (after the button's short press animation).
+    auto* from = Find<QDateTimeEdit>(&dlg, IdDateFrom);
+    const QDate first = from->date();
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Down);
+    QVERIFY(from->date() < first);
+    QTest::keyClick(from, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(searches.made.size(), 2);
+    QVERIFY(dlg.isVisible());
+    QTest::keyClick(from, Qt::Key_Up);
+    QTest::keyClick(from, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(searches.made.size(), 3);
+
+    // With the calendar open, an arrow key picks a day there and the access
+    // key closes the calendar and searches with that day, at the first press.
+    QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(from->width() - 6, from->height() / 2));
+    QCalendarWidget* calendar = from->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    const QDate before = from->date();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(searches.made.size(), 4);
+    QVERIFY(!calendar->isVisible());
+    QCOMPARE(from->date(), before.addDays(1));
+    QVERIFY(searches.made.last().params.contains(before.addDays(1).toString(u"yyyy-MM-dd 00:00:00"_s)));
+    QVERIFY(dlg.isVisible());
+
+    // "取消(&C)" closes it.
+    QCOMPARE(QApplication::focusWidget(), from);
+    QTest::keyClick(from, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(!dlg.isVisible());
+    QCOMPARE(searches.made.size(), 4);
 }
 
 void TestQueryDlg::wheelStepsBothPickers()
@@ -455,6 +547,93 @@ void TestQueryDlg::layoutIsTidy()
     const QByteArray out = qgetenv("BRENNIX_QUERY_SCREENSHOT");
     if (!out.isEmpty())
         QVERIFY(shot.save(QString::fromLocal8Bit(out)));
+}
+
+void TestQueryDlg::placedOutsideTheList_data()
+{
+    QTest::addColumn<QRect>("list");        // global, as on screen
+    QTest::addColumn<QRect>("mainFrame");
+    QTest::addColumn<QRect>("screen");      // available area
+    QTest::addColumn<QPoint>("expected");   // top-left of the window's frame
+
+    // The window's frame is 460 × 300 in every row.
+    const QRect screen(0, 0, 1920, 1040);
+    // A main window of 1000 × 900 whose list starts 520 px down: room above it.
+    QTest::newRow("over the form") << QRect(110, 600, 980, 300) << QRect(100, 50, 1000, 900) << screen
+                                   << QPoint(1090 - 460, 600 - 4 - 300);
+    // The list starts too high for the window above it: beside the main window.
+    QTest::newRow("right of the main window") << QRect(110, 250, 980, 600) << QRect(100, 50, 1000, 900) << screen
+                                              << QPoint(1104, 250);
+    QTest::newRow("left of the main window") << QRect(810, 250, 980, 600) << QRect(800, 50, 1100, 900) << screen
+                                             << QPoint(800 - 4 - 460, 250);
+    // Beside it but level with a list low on the screen: pulled up onto the screen.
+    QTest::newRow("beside, kept on the screen") << QRect(110, 250, 980, 240) << QRect(100, 50, 1000, 450)
+                                                << QRect(0, 0, 1920, 500) << QPoint(1104, 200);
+    // A screen filled by the main window: the top of the screen, over the form.
+    QTest::newRow("no room outside") << QRect(10, 250, 1260, 500) << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 800)
+                                     << QPoint(1270 - 460, 0);
+    // A second screen to the right of the first: its own coordinates.
+    QTest::newRow("second screen") << QRect(2030, 600, 980, 300) << QRect(2020, 50, 1000, 900)
+                                   << QRect(1920, 0, 1920, 1040) << QPoint(3010 - 460, 296);
+    // A list narrower than the window, near the screen's left edge: kept on the screen.
+    QTest::newRow("narrow list at the left edge") << QRect(0, 600, 300, 300) << QRect(0, 50, 320, 900) << screen
+                                                  << QPoint(0, 296);
+}
+
+void TestQueryDlg::placedOutsideTheList()
+{
+    QFETCH(QRect, list);
+    QFETCH(QRect, mainFrame);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+
+    const QSize frame(460, 300);
+    const QPoint at = CQueryDlg::PlaceOutside(list, mainFrame, frame, screen);
+    QCOMPARE(at, expected);
+    const QRect placed(at, frame);
+    QVERIFY(screen.contains(placed));
+    if (!QTest::currentDataTag() || QByteArray(QTest::currentDataTag()) != "no room outside")
+        QVERIFY(!placed.intersects(list));
+}
+
+void TestQueryDlg::opensBesideMainWindowList()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    AddReceipts(folder);
+    g_userName = u"admin"_s;
+    CReceiptDlg main;
+    main.setClock([] { return kNow; });
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    auto* list = main.findChild<QWidget*>(QString::number(ReceiptDlgControls::IdRecordList));
+    const QRect screen = main.screen()->availableGeometry();
+
+    // The query button opens the window where the list's rows stay in sight.
+    QRect placed;
+    bool ran = false;
+    QTimer::singleShot(0, &main, [&] {
+        auto* dlg = qobject_cast<CQueryDlg*>(QApplication::activeModalWidget());
+        if (dlg) {
+            placed = dlg->frameGeometry();
+            ran = true;
+            dlg->reject();
+        }
+    });
+    main.findChild<QPushButton*>(QString::number(ReceiptDlgControls::IdQueryButton))->click();
+    QVERIFY(ran);
+    QVERIFY2(screen.contains(placed), qPrintable(u"%1,%2 %3x%4"_s.arg(placed.x()).arg(placed.y())
+                                                     .arg(placed.width()).arg(placed.height())));
+    const QRect listRect(list->mapToGlobal(QPoint(0, 0)), list->size());
+    const QPoint expected = CQueryDlg::PlaceOutside(listRect, main.frameGeometry(), placed.size(), screen);
+    QCOMPARE(placed.topLeft(), expected);
+    // Where the screen has room beside or above the list, none of it is covered.
+    if (listRect.top() - 4 - placed.height() >= screen.top()
+        || main.frameGeometry().right() + 4 + placed.width() <= screen.right()
+        || main.frameGeometry().left() - 4 - placed.width() >= screen.left())
+        QVERIFY(!placed.intersects(listRect));
+    QVERIFY(prompt.records.isEmpty());
 }
 
 QTEST_MAIN(TestQueryDlg)

@@ -109,6 +109,8 @@ private slots:
     void itemActions();
     void clickCopiesTextIntoEdit();
     void listSortsLikeRecordList();
+    void selectionFollowsItemAfterSort_data();
+    void selectionFollowsItemAfterSort();
     void normalUserKeepsItemButtons();
     void mainWindowReloadsListsAfterSettings();
     void customControlsAttached_data();
@@ -376,6 +378,77 @@ void TestSettings::listSortsLikeRecordList()
     Find<QPushButton>(&page, IdDeleteButton)->click();
     QCOMPARE(prompt.lastText(), u"确定要删除<100>记录吗?"_s);
     QCOMPARE(Stored(folder, u"addr_items"_s), (QStringList{u"10"_s, u"9"_s}));
+}
+
+void TestSettings::selectionFollowsItemAfterSort_data()
+{
+    QTest::addColumn<int>("clicks");          // on the text column's header: 1 ascending, 2 descending
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("clickRow");        // -1: nothing clicked
+    QTest::addColumn<QString>("text");        // typed into the edit before the button
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("shown");   // the list afterwards, still in the user's order
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("edit");        // the edit afterwards
+
+    const int ok = Prompt::AnswerOk;
+    QTest::newRow("modify, moves down") << 1 << int(IdModifyButton) << 0 << u"35"_s << ok
+                                        << QStringList{u"20"_s, u"30"_s, u"35"_s, u"40"_s} << 2 << u"35"_s;
+    QTest::newRow("modify, descending") << 2 << int(IdModifyButton) << 3 << u"25"_s << ok
+                                        << QStringList{u"40"_s, u"30"_s, u"25"_s, u"20"_s} << 2 << u"25"_s;
+    QTest::newRow("modify, stays") << 1 << int(IdModifyButton) << 1 << u"21"_s << ok
+                                   << QStringList{u"10"_s, u"21"_s, u"30"_s, u"40"_s} << 1 << u"21"_s;
+    QTest::newRow("add") << 1 << int(IdAddButton) << -1 << u"15"_s << ok
+                         << QStringList{u"10"_s, u"15"_s, u"20"_s, u"30"_s, u"40"_s} << 1 << u"15"_s;
+    QTest::newRow("delete") << 1 << int(IdDeleteButton) << 1 << QString() << ok
+                            << QStringList{u"10"_s, u"30"_s, u"40"_s} << 1 << QString();
+    QTest::newRow("delete last") << 2 << int(IdDeleteButton) << 3 << QString() << ok
+                                 << QStringList{u"40"_s, u"30"_s, u"20"_s} << 2 << QString();
+    QTest::newRow("delete cancelled") << 1 << int(IdDeleteButton) << 1 << QString() << int(Prompt::AnswerCancel)
+                                      << QStringList{u"10"_s, u"20"_s, u"30"_s, u"40"_s} << 1 << u"20"_s;
+}
+
+void TestSettings::selectionFollowsItemAfterSort()
+{
+    QFETCH(int, clicks);
+    QFETCH(int, button);
+    QFETCH(int, clickRow);
+    QFETCH(QString, text);
+    QFETCH(int, answer);
+    QFETCH(QStringList, shown);
+    QFETCH(int, selected);
+    QFETCH(QString, edit);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    Fill(folder, u"addr_items"_s, {u"20"_s, u"40"_s, u"10"_s, u"30"_s});
+    RecordingPrompt prompt;
+    CItemsPage page;
+    page.resize(600, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* list = Find<QTableView>(&page, IdItemList);
+    auto* editBox = Find<QPlainTextEdit>(&page, IdItemText);
+    QHeaderView* header = list->horizontalHeader();
+    const QPoint textHeader(header->sectionViewportPosition(1) + 10, header->height() / 2);
+    for (int i = 0; i < clicks; ++i)
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, textHeader);
+    if (clickRow >= 0)
+        ClickRow(list, clickRow);
+    if (!text.isEmpty())
+        editBox->setPlainText(text);
+    prompt.AnswerNext(answer);
+
+    Find<QPushButton>(&page, button)->click();
+
+    QCOMPARE(Shown(list), shown);
+    QCOMPARE(SelectedRow(list), selected);
+    QCOMPARE(list->currentIndex().row(), selected);
+    if (button != IdDeleteButton)
+        QCOMPARE(Shown(list).value(selected), text);   // the item acted on, not its old place
+    QCOMPARE(editBox->toPlainText(), edit);
+    for (const PromptRecord& r : prompt.records)
+        QVERIFY2(r.text.startsWith(u"确定要删除"_s), qPrintable(r.text));
 }
 
 void TestSettings::normalUserKeepsItemButtons()

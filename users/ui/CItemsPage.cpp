@@ -196,6 +196,13 @@ void CItemsPage::SelectRow(int row)
         m_list->selectionModel()->clear();
 }
 
+void CItemsPage::ReloadInShownOrder()
+{
+    LoadItems(m_strTable);
+    if (m_list->sortColumn() >= 0)
+        m_model->sort(m_list->sortColumn(), m_list->ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
 void CItemsPage::OnAdd()
 {
     takeControls();
@@ -210,7 +217,10 @@ void CItemsPage::OnAdd()
         } else {
             ItemLists::Add(db, m_strTable, m_strItem);
             db.Close();
-            LoadItems(m_strTable);
+            ReloadInShownOrder();
+            // The new item, wherever it sorts.
+            SelectRow(m_model->RowOf(m_strItem));
+            return;
         }
     }
     SelectRow(m_model->rowCount() - 1);
@@ -241,8 +251,9 @@ void CItemsPage::OnModify()
     }
     ItemLists::Change(db, m_strTable, m_strOld, m_strItem);
     db.Close();
-    LoadItems(m_strTable);
-    SelectRow(row);
+    ReloadInShownOrder();
+    // The changed item, wherever it sorts now; its old place may hold another.
+    SelectRow(m_model->RowOf(m_strItem));
 }
 
 void CItemsPage::OnDelete()
@@ -263,7 +274,11 @@ void CItemsPage::OnDelete()
         }
         ItemLists::Remove(db, m_strTable, m_strOld);
         db.Close();
-        LoadItems(m_strTable);
+        ReloadInShownOrder();
+        // The deleted text goes from the edit too, so that it is not taken
+        // for the selected neighbour's.
+        m_strItem.clear();
+        showForm();
     }
     if (row == m_model->rowCount())
         --row;

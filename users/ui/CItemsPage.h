@@ -42,6 +42,8 @@ private:
     int SelectedRow() const;
     // Focuses the list and makes row the selected and current row, in view.
     void SelectRow(int row);
+    // Rereads the list after a change, in the order the user sorted it by.
+    void ReloadInShownOrder();
 
     CFullTextComboBox* m_category = nullptr;
     CSortListCtrl* m_list = nullptr;
