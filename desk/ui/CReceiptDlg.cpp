@@ -910,6 +910,9 @@ void CReceiptDlg::StoreReceipt(bool print)
     takeControls();
     if (RefuseToStore())
         return;
+    // A template that cannot print refuses before the receipt is numbered and saved.
+    if (print && PrintJobs::RefuseUnprintableStyle(PrintJobs::CurrentReceiptStyle()))
+        return;
     const bool opened = IsOpenedMode();
     m_list->setFocus();
 

@@ -8,6 +8,7 @@
 #include "desk/Fees.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
+#include "print/TemplateSettings.h"
 #include "print/ui/CMainFrame.h"
 #include "print/ui/CPrinterDlg.h"
 #include "print/ui/SpoolerQueue.h"
@@ -105,6 +106,15 @@ ReceiptStyle CurrentReceiptStyle()
     s.fontHeading = g_fontHeading;
     s.fontNote = g_fontNote;
     return s;
+}
+
+bool RefuseUnprintableStyle(const ReceiptStyle& style)
+{
+    const QString why = TemplateSettings::UnprintableStyleText(style);
+    if (why.isEmpty())
+        return false;
+    MessageBox(why, QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
+    return true;
 }
 
 bool ResolvePrinter(QPrinterInfo* printer)
@@ -271,6 +281,8 @@ bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows, const R
 bool PrintCurrentReceipt(const ReceiptForm& form, QWidget*)
 {
     const ReceiptStyle style = CurrentReceiptStyle();
+    if (RefuseUnprintableStyle(style))
+        return false;
     QPrinter printer(QPrinter::HighResolution);
     if (!ApplyPaperSettings(printer, style))
         return false;
@@ -288,6 +300,8 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
         return false;
     }
     const ReceiptStyle style = CurrentReceiptStyle();
+    if (RefuseUnprintableStyle(style))
+        return false;
     QPrinter printer(QPrinter::HighResolution);
     if (!ApplyPaperSettings(printer, style))
         return false;
@@ -310,6 +324,9 @@ QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form
                          CDatabase* db)
 {
     const ReceiptStyle style = CurrentReceiptStyle();
+    const QString unprintable = TemplateSettings::UnprintableStyleText(style);
+    if (!unprintable.isEmpty())
+        return unprintable;
     QList<PrintRow> loaded;
     for (const QStringList& row : rows)
         loaded << LoadReceiptFromListRow(row, form, db && db->IsOpen() ? db : nullptr);
@@ -340,6 +357,8 @@ QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form
 
 void ShowPrintPreview(const ReceiptForm& form, QWidget* mainWindow)
 {
+    if (RefuseUnprintableStyle(CurrentReceiptStyle()))
+        return;
     OpenPrintPreview(form, mainWindow);
 }
 

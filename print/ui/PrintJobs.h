@@ -45,6 +45,11 @@ void ChoosePrinter(QWidget* parent);
 // one value; the jobs and the preview take it when they start.
 ReceiptStyle CurrentReceiptStyle();
 
+// A style whose stored lengths or custom size cannot print (the table's frame
+// would leave the sheet) is refused: the user is told which setting, and true.
+// Every job checks this before it draws; saving with printing before it saves.
+bool RefuseUnprintableStyle(const ReceiptStyle& style);
+
 // The printer named g_printerName; when it is not there, the system's default
 // printer (or, without a default, the first one), whose name then replaces
 // g_printerName in memory. False when there is no printer at all.
