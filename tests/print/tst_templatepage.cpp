@@ -147,8 +147,8 @@ void TestTemplatePage::loadsTheStoredTemplate()
     QCOMPARE(g_marginY, -3);
 }
 
-// The first-start margins of 2.5 mm show as 2.5 and print as 2.5 mm: the
-// calibration sheet's frame is the receipt's.
+// The first-start margins of 2.5 mm show as 2.5, and every stored quarter
+// millimetre comes back from the page unchanged.
 void TestTemplatePage::firstStartMarginsShownExactly()
 {
     ProgramFolder folder;
