@@ -1246,11 +1246,10 @@ void CReceiptDlg::OnSavePdf()
     if (rows.isEmpty())
         return;
     takeControls();
-    QList<QStringList> texts;
-    for (int row : rows)
-        texts << m_model->rowTexts(row);
-    const QString first = texts.first().value(RecordListModel::ColNo);
-    const QString last = texts.last().value(RecordListModel::ColNo);
+    // The pages in the order "打印选中记录" prints them; the name in the list's order.
+    const QList<QStringList> texts = SelectedRowTexts();
+    const QString first = m_model->rowTexts(rows.first()).value(RecordListModel::ColNo);
+    const QString last = m_model->rowTexts(rows.last()).value(RecordListModel::ColNo);
     const QString name = QStringLiteral("收据") + first + (texts.size() > 1 ? QLatin1Char('-') + last : QString())
                          + QStringLiteral(".pdf");
     const QString path = Services::fileDialogs().SaveFileName(QStringLiteral("另存为PDF"), name,
