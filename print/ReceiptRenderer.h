@@ -95,10 +95,17 @@ public:
     QString m_strPeriodText;
     ReceiptForm m_form;   // the values drawn (number, totals, names, remark, address)
 
-    // The row slots and unit of the last layout.
+    // The row slots and unit of the last layout (the average: positions come
+    // from ColumnX and SlotY).
     int m_rowHeight = 0;
     int m_unit = 0;
     int m_slots = 0;
+
+    // Of the last layout: the left of column unit k (0..40), the top of row
+    // slot k (m_slots: the frame's bottom) and the middle of slot k.
+    int ColumnX(int k) const;
+    int SlotY(int k) const;
+    int HalfSlotY(int k) const;
 
 private:
     ReceiptStyle m_style;

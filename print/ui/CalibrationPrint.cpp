@@ -29,7 +29,7 @@ bool DrawCalibrationSheet(QPrinter& printer, const ReceiptStyle& style, bool thr
     if (!painter.begin(&printer))
         return false;
     CalibrationSheet sheet(style);
-    sheet.Draw(painter, QRect(0, 0, printer.width(), printer.height()), threeRows);
+    sheet.Draw(painter, PrintJobs::SheetPageRect(printer, style), threeRows);
     return painter.end();
 }
 

@@ -14,12 +14,15 @@
 #include "print/ui/SpoolerQueue.h"
 
 #include <QDate>
+#include <QPageLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#include <cmath>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -154,6 +157,21 @@ void ConfigureSheet(QPrinter& printer, const ReceiptStyle& style)
     printer.setPageMargins(layout.minimumMargins(), layout.units());
 }
 
+QRect SheetPageRect(const QPrinter& printer, const ReceiptStyle& style)
+{
+    const QSize tenths = SheetSizeTenthMm(style.paperKind, style.customPaperTenthMm);
+    if (tenths.width() <= 0 || tenths.height() <= 0)
+        return QRect(0, 0, printer.width(), printer.height());
+    const QPageLayout layout = printer.pageLayout();
+    QSizeF sheet(tenths.width() / 10.0, tenths.height() / 10.0);
+    if (layout.orientation() == QPageLayout::Landscape)
+        sheet.transpose();
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    auto dots = [](double mm, int dpi) { return int(std::lround(mm / 25.4 * dpi)); };
+    return QRect(0, 0, dots(sheet.width() - margins.left() - margins.right(), printer.logicalDpiX()),
+                 dots(sheet.height() - margins.top() - margins.bottom(), printer.logicalDpiY()));
+}
+
 bool ApplyPaperSettings(QPrinter& printer, const ReceiptStyle& style)
 {
     QPrinterInfo info;
@@ -233,7 +251,7 @@ bool DrawCurrentReceipt(QPrinter& printer, const ReceiptForm& form, const Receip
     if (!painter.begin(&printer))
         return false;
     ReceiptRenderer renderer(style);
-    renderer.RenderReceipt(painter, QRect(0, 0, printer.width(), printer.height()), form);
+    renderer.RenderReceipt(painter, SheetPageRect(printer, style), form);
     return painter.end();
 }
 
@@ -246,8 +264,9 @@ bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows, const R
         return false;
     ReceiptRenderer renderer(style);
     renderer.SetScaleForDevice(&printer);
-    const int horz = printer.width();
-    const int vert = printer.height();
+    const QRect sheet = SheetPageRect(printer, style);
+    const int horz = sheet.width();
+    const int vert = sheet.height();
     const int perPage = style.receiptsPerPage > 0 ? style.receiptsPerPage : 1;
     const bool packed = IsMultiReceiptPaper(style.paperKind);
 

@@ -4,6 +4,7 @@
 #include "print/ReceiptStyle.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,12 @@ bool ResolvePrinter(QPrinterInfo* printer);
 // The forced sheet of the style's paper kind in g_orientation, no extra margins,
 // document name "收款收据". Leaves the output device alone (a printer or a PDF file).
 void ConfigureSheet(QPrinter& printer, const ReceiptStyle& style);
+
+// The page rectangle a receipt is laid out in on a configured printer: the part
+// of the paper kind's sheet inside the page margins, in device dots, from the
+// sheet's size in millimetres. The device's own page may be rounded (the PDF
+// writer keeps whole points: 93.3 mm becomes 93.13 mm), the layout is not.
+QRect SheetPageRect(const QPrinter& printer, const ReceiptStyle& style);
 
 // ResolvePrinter, then the printer and the forced sheet on printer. On failure
 // shows "获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！" and returns false.

@@ -170,7 +170,7 @@ void TestCalibration::sheetHasTheReceiptFrame()
     {
         QPainter p;
         QVERIFY(p.begin(&printer));
-        sheet.Draw(p, QRect(0, 0, printer.width(), printer.height()));
+        sheet.Draw(p, PrintJobs::SheetPageRect(printer, style));
         QVERIFY(p.end());
     }
     if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() || QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())

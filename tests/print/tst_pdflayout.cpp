@@ -7,6 +7,7 @@
 #include "print/ui/PrintJobs.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -90,6 +91,8 @@ private slots:
     void textsWhereTheLayoutPutsThem();
     void textsStayInTheirCells_data();
     void textsStayInTheirCells();
+    void rulesWhereTheDesignPutsThem_data();
+    void rulesWhereTheDesignPutsThem();
 
 private:
     // Prints the receipt into name, in BRENNIX_PRINT_SAMPLES when set (to be
@@ -152,7 +155,8 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
     r.SetScaleForDevice(&printer);
     r.FillReceiptCells(form);
     RcRect titleBox;
-    const RcRect page(0, 0, printer.width(), printer.height());
+    const QRect sheet = PrintJobs::SheetPageRect(printer, style);
+    const RcRect page(0, 0, sheet.width(), sheet.height());
     const RcRect F = r.TableFrame(page, rowMode != 0, &titleBox);
     if (rowMode != 0)
         r.LayoutThreeRowCells(F.left, F.top, F.right, F.bottom);
@@ -282,7 +286,8 @@ void TestPdfLayout::textsStayInTheirCells()
     ReceiptRenderer r(style);
     r.SetScaleForDevice(&printer);
     r.FillReceiptCells(form);
-    const RcRect F = r.TableFrame(RcRect(0, 0, printer.width(), printer.height()), rowMode != 0);
+    const QRect sheet = PrintJobs::SheetPageRect(printer, style);
+    const RcRect F = r.TableFrame(RcRect(0, 0, sheet.width(), sheet.height()), rowMode != 0);
     if (rowMode != 0)
         r.LayoutThreeRowCells(F.left, F.top, F.right, F.bottom);
     else
@@ -384,6 +389,125 @@ void TestPdfLayout::textsStayInTheirCells()
     QVERIFY(qAbs(period[0].box.right() - F.right * pt) < 1.0);
     QVERIFY2(addressBox.right() < periodLabel[0].box.left(),
              qPrintable(Describe(addressBox) + u" runs into "_s + Describe(periodLabel[0].box)));
+}
+
+// The frame and every rule on paper, measured on the PDF rendered at 400 dots
+// per inch, within 0.2 mm of the design: the layout's lengths taken exactly
+// from the paper kind's sheet in millimetres (no margins, no offsets), 40
+// column units across the frame, the row slots down it.
+void TestPdfLayout::rulesWhereTheDesignPutsThem_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("rowMode");
+    for (int kind = 0; kind < PaperKindCount; ++kind)
+        for (int rowMode : {0, 1})
+            QTest::addRow("%s %s", qPrintable(PaperKindName(kind)), rowMode ? "three rows" : "two rows")
+                << kind << rowMode;
+}
+
+void TestPdfLayout::rulesWhereTheDesignPutsThem()
+{
+    QFETCH(int, kind);
+    QFETCH(int, rowMode);
+    if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
+        QSKIP("pdftoppm (poppler-utils) is not installed");
+    ReceiptStyle style = PrintTestStyle();
+    style.paperKind = kind;
+    const bool three = rowMode != 0;
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = PrintSample(printer, u"rules-%1-%2.pdf"_s.arg(kind).arg(rowMode), PrintTestForm(rowMode), style);
+    QVERIFY(!pdf.isEmpty());
+
+    // The design in millimetres.
+    const QSize tenths = SheetSizeTenthMm(kind, style.customPaperTenthMm);
+    const double W = tenths.width() / 10.0, H = tenths.height() / 10.0;
+    const double du = 25.4 / 96;
+    const double aL = 100 * du, aT = 100 * du, aR = W - 100 * du, aB = H - 100 * du;
+    double L = aL + 20 * du, T = aT, R = aR - 40 * du, B = aB;
+    switch (kind) {
+    case Paper241Third: T = aT - 40 * du; B = aB + 10 * du; break;
+    case Paper190Half: L = aL - 40 * du; R = aR + 30 * du; break;
+    case Paper190Third: L = aL - 40 * du; R = aR + 30 * du; T = aT - 40 * du; B = aB + 10 * du; break;
+    case PaperA4:
+    case PaperB5:
+        L = aL;
+        R = aR;
+        T = aT + (aB - aT) / (three ? 17 : 16);
+        B = aT + (aB - aT) / 2.5;
+        break;
+    default: break;
+    }
+    const int m = three ? 3 : 2, n = m + 5;
+    const double u = (R - L) / 40, h = (B - T) / n;
+    auto x = [&](double k) { return L + k * u; };
+    auto y = [&](double k) { return T + k * h; };
+
+    // The page as pixels.
+    constexpr int dpi = 400;
+    const QString prefix = m_dir.filePath(u"rules"_s);
+    QProcess render;
+    render.start(u"pdftoppm"_s, {u"-r"_s, QString::number(dpi), u"-gray"_s, u"-singlefile"_s, pdf, prefix});
+    QVERIFY(render.waitForFinished(60000));
+    const QImage img = QImage(prefix + u".pgm"_s).convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(!img.isNull());
+    const double px = 25.4 / dpi;   // mm a pixel
+    auto dark = [&](int col, int row) { return img.pixelColor(col, row).value() < 128; };
+
+    // A rule at pos (mm) across [from, to] (mm) along it: the run of pixel lines
+    // within 1 mm of pos dark along 90 % of the middle of its length; its centre, mm.
+    auto measure = [&](bool vertical, double pos, double from, double to) {
+        const double len = to - from;
+        const int a = int((from + 0.2 * len) / px), b = int((to - 0.2 * len) / px);
+        const int lo = int((pos - 1.0) / px), hi = int((pos + 1.0) / px);
+        double best = -1;
+        int runStart = -1;
+        for (int i = lo; i <= hi + 1; ++i) {
+            int count = 0;
+            if (i <= hi)
+                for (int j = a; j < b; ++j)
+                    count += vertical ? dark(i, j) : dark(j, i);
+            const bool on = i <= hi && count >= 0.9 * (b - a);
+            if (on && runStart < 0)
+                runStart = i;
+            if (!on && runStart >= 0) {
+                const double centre = (runStart + i) / 2.0 * px;
+                if (best < 0 || std::abs(centre - pos) < std::abs(best - pos))
+                    best = centre;
+                runStart = -1;
+            }
+        }
+        return best;
+    };
+    struct Rule {
+        bool vertical;
+        double pos, from, to;
+        QString name;
+    };
+    QList<Rule> rules;
+    for (double k : {0.0, 7.0, 27.0, 35.0, 40.0})
+        rules << Rule{true, x(k), T, B, u"column %1"_s.arg(k)};
+    for (double k : {12.0, 17.0, 22.0})
+        rules << Rule{true, x(k), T, y(m + 1), u"column %1"_s.arg(k)};
+    for (int k = 28; k <= 34; ++k)
+        rules << Rule{true, x(k), y(0.5), y(n - 1), u"digit rule %1"_s.arg(k)};
+    for (double k : {11.0, 15.0})
+        rules << Rule{true, x(k), y(m + 2), y(m + 4), u"fee column %1"_s.arg(k)};
+    for (double k : {19.0, 23.0})
+        rules << Rule{true, x(k), y(m + 2), y(m + 3), u"fee column %1"_s.arg(k)};
+    rules << Rule{false, T, L, R, u"frame top"_s} << Rule{false, B, L, R, u"frame bottom"_s}
+          << Rule{false, y(0.5), x(27), x(35), u"under the amount heading"_s};
+    for (int k = 1; k <= n - 1; ++k)
+        rules << Rule{false, y(k), L, x(35), u"row %1"_s.arg(k)};
+
+    double worst = 0;
+    for (const Rule& r : rules) {
+        const double at = measure(r.vertical, r.pos, r.from, r.to);
+        QVERIFY2(at >= 0, qPrintable(r.name + u" not found near %1 mm"_s.arg(r.pos, 0, 'f', 2)));
+        worst = std::max(worst, std::abs(at - r.pos));
+        QVERIFY2(std::abs(at - r.pos) <= 0.2,
+                 qPrintable(r.name + u" at %1 mm, designed %2 mm"_s.arg(at, 0, 'f', 3).arg(r.pos, 0, 'f', 3)));
+    }
+    qInfo("%lld rules, worst %.3f mm off the design", qint64(rules.size()), worst);
 }
 
 QTEST_MAIN(TestPdfLayout)
