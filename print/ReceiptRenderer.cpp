@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -325,8 +326,11 @@ void ReceiptRenderer::DrawThreeRowReceipt(int left, int top, int right, int bott
     DrawReceipt(RcRect(left, top, right, bottom), p, true);
 }
 
-QRectF ReceiptRenderer::FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw)
+QRectF ReceiptRenderer::FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw,
+                                 int* usedPx)
 {
+    if (usedPx)
+        *usedPx = 0;
     if (text.isEmpty() || rect.isEmpty())
         return QRectF();
     const QPaintDevice* device = p.device();
@@ -372,6 +376,8 @@ QRectF ReceiptRenderer::FitText(QPainter& p, const QRect& rect, const QString& t
     }
     const QFont font = WithPixelSize(base, px);
     const QFontMetricsF fm(font, device);
+    if (usedPx)
+        *usedPx = px;
 
     QRectF box;
     QString shown = t;
@@ -524,14 +530,30 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     const int numberFlags = Qt::AlignRight | Qt::AlignBottom;
     const QRectF dateUsed = measure(dateBox, dateText, dateFlags);
     const QRectF numberUsed = measure(numberBox, numberText, numberFlags);
+    // Where the line's ink begins: the glyphs' top at the size they are drawn.
+    double lineInkTop = T;
+    for (const auto& [text, rect, flags] : {std::tuple{dateText, dateBox, dateFlags},
+                                            std::tuple{numberText, numberBox, numberFlags}}) {
+        int px = 0;
+        const QRectF used = FitText(p, rect.toQRect(), text, flags, false, &px);
+        if (used.isEmpty() || px <= 0)
+            continue;
+        QFont f = p.font();
+        f.setPixelSize(px);
+        const QFontMetricsF fm(f, p.device());
+        lineInkTop = std::min(lineInkTop, used.top() + fm.ascent() + fm.tightBoundingRect(text).top());
+    }
 
-    // 3. Title, centred over the frame at the top of its box.
+    // 3. Title, centred over the frame at the top of its box. It takes the
+    // frame's whole width where its line clears the ink of the date and
+    // number line; only where it would meet that ink does it keep to the gap
+    // between the two texts.
     {
         p.setFont(Scaled(s.fontTitle));
         RcRect box = m_rcTitle;
         const int centre = (L + R) / 2;
-        const int titleHeight = int(std::ceil(QFontMetricsF(p.font(), p.device()).height()));
-        if (box.top + titleHeight > dateBox.top) {
+        const double titleHeight = QFontMetricsF(p.font(), p.device()).height();
+        if (box.top + titleHeight > lineInkTop) {
             int half = (R - L) / 2;
             const int gap = X(8);
             if (!dateUsed.isEmpty())

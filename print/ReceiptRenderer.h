@@ -65,9 +65,11 @@ public:
     // last of them cut). Nothing is drawn outside rect. flags: Qt alignment,
     // plus Qt::TextWordWrap for wrapped lines (vertically centred as a block
     // with Qt::AlignVCenter, else from the top). Returns the box the text takes;
-    // with draw false only measures.
+    // with draw false only measures. usedPx, when given, receives the pixel
+    // size the text is drawn with (0 when nothing is).
     static constexpr double MinFitScale = 0.6;
-    static QRectF FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw = true);
+    static QRectF FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw = true,
+                          int* usedPx = nullptr);
 
     void DrawTwoRowReceipt(int left, int top, int right, int bottom, QPainter& p);
     void DrawThreeRowReceipt(int left, int top, int right, int bottom, QPainter& p);

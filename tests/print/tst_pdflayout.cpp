@@ -93,6 +93,8 @@ private slots:
     void textsStayInTheirCells();
     void rulesWhereTheDesignPutsThem_data();
     void rulesWhereTheDesignPutsThem();
+    void titleWholeAtItsSize_data();
+    void titleWholeAtItsSize();
 
 private:
     // Prints the receipt into name, in BRENNIX_PRINT_SAMPLES when set (to be
@@ -508,6 +510,87 @@ void TestPdfLayout::rulesWhereTheDesignPutsThem()
                  qPrintable(r.name + u" at %1 mm, designed %2 mm"_s.arg(at, 0, 'f', 3).arg(r.pos, 0, 'f', 3)));
     }
     qInfo("%lld rules, worst %.3f mm off the design", qint64(rules.size()), worst);
+}
+
+// The title prints whole and at its full size wherever its line (the font's
+// line box, as pdftotext gives the word) stands clear above the ink of the
+// date and number line, measured on the rendered page; elsewhere it keeps to
+// the gap between the two texts and never runs into them.
+void TestPdfLayout::titleWholeAtItsSize_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("rowMode");
+    QTest::addColumn<QString>("title");
+    for (int kind = 0; kind < PaperKindCount; ++kind) {
+        for (const QString& title : {u"收款收据"_s, u"翠湖公寓物业管理收据"_s}) {
+            QTest::addRow("%s, %s", qPrintable(PaperKindName(kind)), qPrintable(title)) << kind << 0 << title;
+            if (IsMultiReceiptPaper(kind))
+                QTest::addRow("%s three rows, %s", qPrintable(PaperKindName(kind)), qPrintable(title))
+                    << kind << 1 << title;
+        }
+    }
+}
+
+void TestPdfLayout::titleWholeAtItsSize()
+{
+    QFETCH(int, kind);
+    QFETCH(int, rowMode);
+    QFETCH(QString, title);
+    if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
+        QSKIP("pdftoppm (poppler-utils) is not installed");
+    ReceiptStyle style = PrintTestStyle();
+    style.paperKind = kind;
+    style.title = title;
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = PrintSample(printer, u"title-%1-%2-%3.pdf"_s.arg(kind).arg(rowMode).arg(title.size()),
+                                    PrintTestForm(rowMode), style);
+    QVERIFY(!pdf.isEmpty());
+    const QList<Word> words = ReadWords(pdf);
+    const QList<Word> date = Find(words, u"开票日期：2026年11月28日"_s);
+    const QList<Word> number = Find(words, u"单号：0000123"_s);
+    QCOMPARE(date.size(), 1);
+    QCOMPARE(number.size(), 1);
+    Word printed;
+    for (const Word& w : words)   // the title stands above everything else
+        if (w.text.startsWith(title.left(2)) && (printed.text.isEmpty() || w.box.top() < printed.box.top()))
+            printed = w;
+    QVERIFY2(!printed.text.isEmpty(), "no title");
+
+    // The ink top of the date and number line, in points, from the page at 300 dots per inch.
+    constexpr int dpi = 300;
+    const QString prefix = m_dir.filePath(u"title"_s);
+    QProcess render;
+    render.start(u"pdftoppm"_s, {u"-r"_s, QString::number(dpi), u"-gray"_s, u"-singlefile"_s, pdf, prefix});
+    QVERIFY(render.waitForFinished(60000));
+    const QImage img = QImage(prefix + u".pgm"_s).convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(!img.isNull());
+    const double perPt = dpi / 72.0;
+    double inkTop = 1e9;
+    for (const Word& w : {date[0], number[0]}) {
+        for (int y = int(w.box.top() * perPt); y <= int(w.box.bottom() * perPt) && y < inkTop * perPt; ++y)
+            for (int x = int(w.box.left() * perPt); x <= int(w.box.right() * perPt); ++x)
+                if (img.pixelColor(x, y).value() < 128) {
+                    inkTop = std::min(inkTop, y / perPt);
+                    break;
+                }
+    }
+    const double gap = inkTop - printed.box.bottom();
+
+    // The full size: the title's advance in the title font on this printer.
+    QFont full = style.fontTitle;
+    full.setPixelSize(int(style.fontTitle.pixelSize() * printer.logicalDpiY() / 96.0));
+    const double fullWidth = QFontMetricsF(full, &printer).horizontalAdvance(title) * 72.0 / printer.resolution();
+    qInfo("gap %.2f pt, title %.1f of %.1f pt wide: %s", gap, printed.box.width(), fullWidth, qPrintable(printed.text));
+    if (gap >= 0) {
+        QCOMPARE(printed.text, title);
+        QVERIFY2(std::abs(printed.box.width() - fullWidth) <= 0.03 * fullWidth,
+                 qPrintable(u"%1 pt wide, %2 at full size"_s.arg(printed.box.width()).arg(fullWidth)));
+    } else {
+        // Beside the texts of the line: between them.
+        QVERIFY(printed.text == title || (printed.text.endsWith(u"…"_s) && title.startsWith(printed.text.chopped(1))));
+        QVERIFY2(printed.box.left() >= date[0].box.right() && printed.box.right() <= number[0].box.left(),
+                 qPrintable(Describe(printed.box)));
+    }
 }
 
 QTEST_MAIN(TestPdfLayout)
