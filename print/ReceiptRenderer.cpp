@@ -574,18 +574,28 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     p.setFont(Scaled(s.fontHeading));
     fit(dateBox, dateText, dateFlags);
     fit(numberBox, numberText, numberFlags);
-    // The address takes what the period leaves of the line.
+    // The address and the period share the line, the address first: the
+    // period gives way down to its least size (it is a fixed pattern, still
+    // read at 60 %), and only then is the address made smaller or cut.
     {
         const RcRect lineBox(L, T - Y(23), R, T - pad);
+        const QString addressText = s.addrLabel + QStringLiteral(": ") + m_form.address;
         int addressRight = R;
         if (s.periodOn) {
-            const RcRect periodBox(L + (R - L) * 2 / 5, lineBox.top, R, lineBox.bottom);
-            const QRectF used = fit(periodBox, QStringLiteral("收费时段: ") + m_strPeriodText, LineRight);
+            const QString periodText = QStringLiteral("收费时段: ") + m_strPeriodText;
+            const int gap = X(10);
+            QFont least = p.font();
+            least.setPixelSize(std::max(1, int(std::ceil(p.font().pixelSize() * MinFitScale))));
+            const int periodLeast = int(std::ceil(QFontMetricsF(least, p.device()).horizontalAdvance(periodText))) + 1;
+            const int addressFull =
+                int(std::ceil(QFontMetricsF(p.font(), p.device()).horizontalAdvance(addressText))) + 1;
+            const int periodRoom = std::max(lineBox.width() - addressFull - gap, periodLeast);
+            const RcRect periodBox(std::max(lineBox.left, R - periodRoom), lineBox.top, R, lineBox.bottom);
+            const QRectF used = fit(periodBox, periodText, LineRight);
             if (!used.isEmpty())
-                addressRight = int(std::floor(used.left())) - X(10);
+                addressRight = int(std::floor(used.left())) - gap;
         }
-        fit(RcRect(L, lineBox.top, addressRight, lineBox.bottom), s.addrLabel + QStringLiteral(": ") + m_form.address,
-            LineLeft);
+        fit(RcRect(L, lineBox.top, addressRight, lineBox.bottom), addressText, LineLeft);
     }
     const QString signLabels[3] = {QStringLiteral("开票人："), QStringLiteral("收款人："),
                                    QStringLiteral("签  章：")};

@@ -95,6 +95,8 @@ private slots:
     void rulesWhereTheDesignPutsThem();
     void titleWholeAtItsSize_data();
     void titleWholeAtItsSize();
+    void addressBesideThePeriod_data();
+    void addressBesideThePeriod();
 
 private:
     // Prints the receipt into name, in BRENNIX_PRINT_SAMPLES when set (to be
@@ -590,6 +592,73 @@ void TestPdfLayout::titleWholeAtItsSize()
         QVERIFY(printed.text == title || (printed.text.endsWith(u"…"_s) && title.startsWith(printed.text.chopped(1))));
         QVERIFY2(printed.box.left() >= date[0].box.right() && printed.box.right() <= number[0].box.left(),
                  qPrintable(Describe(printed.box)));
+    }
+}
+
+// The address keeps its full size beside the charge period where the period,
+// made smaller down to 60 %, leaves it room; the period stays whole.
+void TestPdfLayout::addressBesideThePeriod_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("expect");   // 0 full size, 1 whole but smaller beside the least period, 2 cut
+    const QString common = u"翠湖花园东区十二栋二单元三室"_s;   // 14 characters
+    QTest::newRow("241mm二等分, 14 characters") << int(Paper241Half) << common << 0;
+    QTest::newRow("241mm三等分, 14 characters") << int(Paper241Third) << common << 0;
+    QTest::newRow("A4, 14 characters") << int(PaperA4) << common << 0;
+    QTest::newRow("B5, 14 characters") << int(PaperB5) << common << 1;
+    QTest::newRow("B5, 40 characters") << int(PaperB5) << QString(common + common + common).left(40) << 2;
+}
+
+void TestPdfLayout::addressBesideThePeriod()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, address);
+    QFETCH(int, expect);
+    ReceiptStyle style = PrintTestStyle();
+    style.paperKind = kind;
+    style.periodOn = true;
+    ReceiptForm form = PrintTestForm(0);
+    form.address = address;
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = PrintSample(printer, u"address-%1-%2.pdf"_s.arg(kind).arg(address.size()), form, style);
+    QVERIFY(!pdf.isEmpty());
+    const QList<Word> words = ReadWords(pdf);
+
+    QFont full = style.fontHeading;
+    full.setPixelSize(int(style.fontHeading.pixelSize() * printer.logicalDpiY() / 96.0));
+    const QFontMetricsF fm(full, &printer);
+    const double pt = 72.0 / printer.resolution();
+    const QString period = u"2026年11月01日至2026年11月30日"_s;
+    const QList<Word> periodWord = Find(words, period);
+    const QList<Word> periodLabel = Find(words, u"收费时段:"_s);
+    QCOMPARE(periodWord.size(), 1);   // whole
+    QCOMPARE(periodLabel.size(), 1);
+    QVERIFY(periodWord[0].box.width() >= ReceiptRenderer::MinFitScale * fm.horizontalAdvance(period) * pt - 1);
+    Word printed;
+    for (const Word& w : words)
+        if (w.text.startsWith(address.left(4)))
+            printed = w;
+    QVERIFY2(!printed.text.isEmpty(), "no address");
+    QVERIFY2(printed.box.right() < periodLabel[0].box.left(),
+             qPrintable(Describe(printed.box) + u" runs into "_s + Describe(periodLabel[0].box)));
+    const double fullWidth = fm.horizontalAdvance(address) * pt;
+    qInfo("address %.1f of %.1f pt, period %.0f %%: %s", printed.box.width(), fullWidth,
+          100 * periodWord[0].box.width() / (fm.horizontalAdvance(period) * pt), qPrintable(printed.text));
+    if (expect == 0) {
+        QCOMPARE(printed.text, address);
+        QVERIFY2(std::abs(printed.box.width() - fullWidth) <= 0.03 * fullWidth,
+                 qPrintable(u"%1 pt wide, %2 at full size"_s.arg(printed.box.width()).arg(fullWidth)));
+        return;
+    }
+    // Beyond what the period gives up: the period at its least, then the
+    // address smaller, and cut only below its own least size.
+    QVERIFY(periodWord[0].box.width() <= 0.62 * fm.horizontalAdvance(period) * pt);
+    if (expect == 1) {
+        QCOMPARE(printed.text, address);
+        QVERIFY(printed.box.width() < fullWidth);
+    } else {
+        QVERIFY(printed.text.endsWith(u"…"_s) && address.startsWith(printed.text.chopped(1)));
     }
 }
 
