@@ -133,6 +133,7 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem_data()
     QTest::addColumn<int>("rowMode");
     QTest::newRow("A4 two rows") << int(PaperA4) << 0;
     QTest::newRow("A4 three rows") << int(PaperA4) << 1;
+    QTest::newRow("B5 three rows") << int(PaperB5) << 1;
     QTest::newRow("241mm二等分 two rows") << int(Paper241Half) << 0;
     QTest::newRow("241mm二等分 three rows") << int(Paper241Half) << 1;
     QTest::newRow("241mm三等分 two rows") << int(Paper241Third) << 0;
@@ -229,9 +230,15 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
                               {1, 13, u"0"_s}};
     for (const Box& b : boxes) {
         const QRectF cell = ptRect(r.m_cellRect[b.row][b.col]);
+        // pdftotext joins digits standing close (B5) into one word: each
+        // character then takes its share of the word's width.
         bool found = false;
-        for (const Word& w : Find(words, b.digit))
-            found = found || cell.contains(w.box.center());
+        for (const Word& w : words) {
+            for (int i = 0; i < w.text.size(); ++i) {
+                const double cx = w.box.left() + (i + 0.5) * w.box.width() / w.text.size();
+                found = found || (w.text.at(i) == b.digit.at(0) && cell.contains(QPointF(cx, w.box.center().y())));
+            }
+        }
         QVERIFY2(found, qPrintable(QStringLiteral("digit %1 not in row %2 column %3").arg(b.digit).arg(b.row).arg(b.col)));
     }
     // Two item rows: the third item is neither laid out nor drawn.

@@ -765,6 +765,7 @@ void TestTemplatePage::screenshots()
     g_customPaperHeight = 933;
     g_outerLine = u"3"_s;
     g_innerLine = u"2"_s;
+    g_marginX = g_marginY = 10;   // the first start's 2.5 mm
     folder.exec(u"update USER_SET set set5 = ?, set10 = ?, set6 = '1' where id = 1"_s,
                 {u"地址：幸福路88号\r\n电话：010-12345678"_s, u"未盖章无效"_s});
 
