@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -225,61 +226,78 @@ void ReceiptRenderer::LayoutThreeRowCells(int left, int top, int right, int bott
     LayoutCells(left, top, right, bottom, 3);
 }
 
+// Column unit k of the frame's 40: the width divided exactly and each position
+// cut to a whole dot, so the division's remainder never adds up across the
+// table (a unit cut to whole dots first moves the 35th column by up to 35
+// dots). Rows keep the whole-dot slot height, the total row taking the rest.
+int ReceiptRenderer::ColumnX(int k) const
+{
+    const RcRect& F = m_rcFrame;
+    return F.left + int(qint64(k) * F.width() / 40);
+}
+
+int ReceiptRenderer::SlotY(int k) const
+{
+    return k >= m_slots ? m_rcFrame.bottom : m_rcFrame.top + k * m_rowHeight;
+}
+
+int ReceiptRenderer::HalfSlotY(int k) const
+{
+    return m_rcFrame.top + k * m_rowHeight + m_rowHeight / 2;
+}
+
 void ReceiptRenderer::LayoutCells(int L, int T, int R, int B, int m)
 {
     for (auto& row : m_cellRect)
         for (auto& rc : row)
             rc = RcRect();
-    const int u = (R - L) / 40;
     const int n = m + 5;
-    const int h = (B - T) / n;
-    const int hh = h / 2;
-    m_unit = u;
-    m_rowHeight = h;
+    m_unit = (R - L) / 40;
+    m_rowHeight = (B - T) / n;
     m_slots = n;
     m_rcFrame = RcRect(L, T, R, B);
-    auto x = [&](int k) { return L + k * u; };
+    const int u = m_unit;
+    auto x = [&](int k) { return ColumnX(k); };
+    auto y = [&](int k) { return SlotY(k); };
 
-    // Heading row.
-    m_cellRect[0][0] = RcRect(L, T, x(7), T + h);
+    // Heading row: slot 0, its lower half under "金    额".
+    const int mid0 = HalfSlotY(0);
+    m_cellRect[0][0] = RcRect(L, T, x(7), y(1));
     for (int c = 1; c <= 4; ++c)
-        m_cellRect[0][c] = RcRect(x(7 + 5 * (c - 1)), T, x(12 + 5 * (c - 1)), T + h);
-    m_rcAmountHeader = RcRect(x(27), T, x(35), T + h - hh);
+        m_cellRect[0][c] = RcRect(x(7 + 5 * (c - 1)), T, x(12 + 5 * (c - 1)), y(1));
+    m_rcAmountHeader = RcRect(x(27), T, x(35), mid0);
     for (int c = 6; c <= 13; ++c)
-        m_cellRect[0][c] = RcRect(x(21 + c), T + hh, x(22 + c), T + h);
-    m_cellRect[0][14] = RcRect(x(35), T, R, T + h);
+        m_cellRect[0][c] = RcRect(x(21 + c), mid0, x(22 + c), y(1));
+    m_cellRect[0][14] = RcRect(x(35), T, R, y(1));
 
-    auto digits = [&](int r, int y) {
+    auto digits = [&](int r, int slot) {
         for (int c = 6; c <= 13; ++c)
-            m_cellRect[r][c] = RcRect(x(21 + c), y, x(22 + c), y + h);
+            m_cellRect[r][c] = RcRect(x(21 + c), y(slot), x(22 + c), y(slot + 1));
     };
     // Metered rows: grid rows 1..m in slots 1..m.
     for (int r = 1; r <= m; ++r) {
-        const int y = T + r * h;
-        m_cellRect[r][0] = RcRect(L, y, x(7), y + h);
+        m_cellRect[r][0] = RcRect(L, y(r), x(7), y(r + 1));
         for (int c = 1; c <= 4; ++c)
-            m_cellRect[r][c] = RcRect(x(7 + 5 * (c - 1)), y, x(12 + 5 * (c - 1)), y + h);
-        digits(r, y);
+            m_cellRect[r][c] = RcRect(x(7 + 5 * (c - 1)), y(r), x(12 + 5 * (c - 1)), y(r + 1));
+        digits(r, r);
     }
     // Rent row.
-    {
-        const int y = T + (m + 1) * h;
-        m_cellRect[4][0] = RcRect(L, y, x(7), y + h);
-        m_cellRect[4][1] = RcRect(x(7), y, x(27), y + h);
-        digits(4, y);
-    }
+    m_cellRect[4][0] = RcRect(L, y(m + 1), x(7), y(m + 2));
+    m_cellRect[4][1] = RcRect(x(7), y(m + 1), x(27), y(m + 2));
+    digits(4, m + 1);
     // Fee rows.
     for (int r = 5; r <= 6; ++r) {
-        const int y = T + (m + r - 3) * h;
-        m_cellRect[r][0] = RcRect(L, y, x(7), y + h);
+        const int slot = m + r - 3;
+        m_cellRect[r][0] = RcRect(L, y(slot), x(7), y(slot + 1));
         for (int c = 1; c <= 5; ++c)
-            m_cellRect[r][c] = RcRect(x(7 + 4 * (c - 1)), y, x(11 + 4 * (c - 1)), y + h);
-        digits(r, y);
+            m_cellRect[r][c] = RcRect(x(7 + 4 * (c - 1)), y(slot), x(11 + 4 * (c - 1)), y(slot + 1));
+        digits(r, slot);
     }
     // Remark column, below its heading down to the table's bottom.
-    m_cellRect[1][14] = RcRect(x(35) + u / 4, T + h + hh, R - u / 4, B - hh);
-    // Total row.
-    const int yt = T + (n - 1) * h;
+    const int hh = m_rowHeight / 2;
+    m_cellRect[1][14] = RcRect(x(35) + u / 4, HalfSlotY(1), R - u / 4, B - hh);
+    // Total row: the last slot down to the frame's bottom.
+    const int yt = y(n - 1);
     m_rcTotalLabel = RcRect(L, yt, x(7), B);
     m_rcWords = RcRect(x(7), yt, x(26), B);
     m_rcTotalFigure = RcRect(x(27), yt, x(38), B);
@@ -307,8 +325,11 @@ void ReceiptRenderer::DrawThreeRowReceipt(int left, int top, int right, int bott
     DrawReceipt(RcRect(left, top, right, bottom), p, true);
 }
 
-QRectF ReceiptRenderer::FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw)
+QRectF ReceiptRenderer::FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw,
+                                 int* usedPx)
 {
+    if (usedPx)
+        *usedPx = 0;
     if (text.isEmpty() || rect.isEmpty())
         return QRectF();
     const QPaintDevice* device = p.device();
@@ -354,6 +375,8 @@ QRectF ReceiptRenderer::FitText(QPainter& p, const QRect& rect, const QString& t
     }
     const QFont font = WithPixelSize(base, px);
     const QFontMetricsF fm(font, device);
+    if (usedPx)
+        *usedPx = px;
 
     QRectF box;
     QString shown = t;
@@ -434,8 +457,9 @@ void ReceiptRenderer::DrawRules(QPainter& p, bool threeRows)
 {
     const int L = m_rcFrame.left, T = m_rcFrame.top, R = m_rcFrame.right, B = m_rcFrame.bottom;
     const int m = threeRows ? 3 : 2;
-    const int u = m_unit, h = m_rowHeight, hh = h / 2, n = m_slots;
-    auto x = [&](int k) { return L + k * u; };
+    const int n = m_slots;
+    auto x = [&](int k) { return ColumnX(k); };
+    auto y = [&](int k) { return SlotY(k); };
 
     p.save();
     p.setBrush(Qt::NoBrush);
@@ -448,20 +472,20 @@ void ReceiptRenderer::DrawRules(QPainter& p, bool threeRows)
     QPen inner(Qt::black, Y(m_style.innerLine), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setPen(inner);
     auto line = [&](int x1, int y1, int x2, int y2) { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); };
-    line(L, T + h, R, T + h);
+    line(L, y(1), R, y(1));
     for (int k = 2; k <= n - 1; ++k)
-        line(L, T + k * h, x(35), T + k * h);
+        line(L, y(k), x(35), y(k));
     line(x(7), T, x(7), B);
     for (int k : {12, 17, 22})
-        line(x(k), T, x(k), T + (m + 1) * h);
+        line(x(k), T, x(k), y(m + 1));
     line(x(27), T, x(27), B);
     for (int k : {11, 15})
-        line(x(k), T + (m + 2) * h, x(k), T + (m + 4) * h);
+        line(x(k), y(m + 2), x(k), y(m + 4));
     for (int k : {19, 23})
-        line(x(k), T + (m + 2) * h, x(k), T + (m + 3) * h);
-    line(x(27), T + hh, x(35), T + hh);
+        line(x(k), y(m + 2), x(k), y(m + 3));
+    line(x(27), HalfSlotY(0), x(35), HalfSlotY(0));
     for (int k = 28; k <= 34; ++k)
-        line(x(k), T + hh, x(k), T + (n - 1) * h);
+        line(x(k), HalfSlotY(0), x(k), y(n - 1));
     line(x(35), T, x(35), B);
     p.restore();
 }
@@ -473,8 +497,8 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     const int m = threeRows ? 3 : 2;
     LayoutCells(F.left, F.top, F.right, F.bottom, m);
     const int L = F.left, T = F.top, R = F.right, B = F.bottom;
-    const int u = m_unit, h = m_rowHeight, n = m_slots;
-    auto x = [&](int k) { return L + k * u; };
+    const int n = m_slots;
+    auto x = [&](int k) { return ColumnX(k); };
     const ReceiptStyle& s = m_style;
 
     // Texts keep clear of the rules: half the wider pen plus one dot from each ruled edge.
@@ -505,14 +529,30 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     const int numberFlags = Qt::AlignRight | Qt::AlignBottom;
     const QRectF dateUsed = measure(dateBox, dateText, dateFlags);
     const QRectF numberUsed = measure(numberBox, numberText, numberFlags);
+    // Where the line's ink begins: the glyphs' top at the size they are drawn.
+    double lineInkTop = T;
+    for (const auto& [text, rect, flags] : {std::tuple{dateText, dateBox, dateFlags},
+                                            std::tuple{numberText, numberBox, numberFlags}}) {
+        int px = 0;
+        const QRectF used = FitText(p, rect.toQRect(), text, flags, false, &px);
+        if (used.isEmpty() || px <= 0)
+            continue;
+        QFont f = p.font();
+        f.setPixelSize(px);
+        const QFontMetricsF fm(f, p.device());
+        lineInkTop = std::min(lineInkTop, used.top() + fm.ascent() + fm.tightBoundingRect(text).top());
+    }
 
-    // 3. Title, centred over the frame at the top of its box.
+    // 3. Title, centred over the frame at the top of its box. It takes the
+    // frame's whole width where its line clears the ink of the date and
+    // number line; only where it would meet that ink does it keep to the gap
+    // between the two texts.
     {
         p.setFont(Scaled(s.fontTitle));
         RcRect box = m_rcTitle;
         const int centre = (L + R) / 2;
-        const int titleHeight = int(std::ceil(QFontMetricsF(p.font(), p.device()).height()));
-        if (box.top + titleHeight > dateBox.top) {
+        const double titleHeight = QFontMetricsF(p.font(), p.device()).height();
+        if (box.top + titleHeight > lineInkTop) {
             int half = (R - L) / 2;
             const int gap = X(8);
             if (!dateUsed.isEmpty())
@@ -533,18 +573,28 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     p.setFont(Scaled(s.fontHeading));
     fit(dateBox, dateText, dateFlags);
     fit(numberBox, numberText, numberFlags);
-    // The address takes what the period leaves of the line.
+    // The address and the period share the line, the address first: the
+    // period gives way down to its least size (it is a fixed pattern, still
+    // read at 60 %), and only then is the address made smaller or cut.
     {
         const RcRect lineBox(L, T - Y(23), R, T - pad);
+        const QString addressText = s.addrLabel + QStringLiteral(": ") + m_form.address;
         int addressRight = R;
         if (s.periodOn) {
-            const RcRect periodBox(L + (R - L) * 2 / 5, lineBox.top, R, lineBox.bottom);
-            const QRectF used = fit(periodBox, QStringLiteral("收费时段: ") + m_strPeriodText, LineRight);
+            const QString periodText = QStringLiteral("收费时段: ") + m_strPeriodText;
+            const int gap = X(10);
+            QFont least = p.font();
+            least.setPixelSize(std::max(1, int(std::ceil(p.font().pixelSize() * MinFitScale))));
+            const int periodLeast = int(std::ceil(QFontMetricsF(least, p.device()).horizontalAdvance(periodText))) + 1;
+            const int addressFull =
+                int(std::ceil(QFontMetricsF(p.font(), p.device()).horizontalAdvance(addressText))) + 1;
+            const int periodRoom = std::max(lineBox.width() - addressFull - gap, periodLeast);
+            const RcRect periodBox(std::max(lineBox.left, R - periodRoom), lineBox.top, R, lineBox.bottom);
+            const QRectF used = fit(periodBox, periodText, LineRight);
             if (!used.isEmpty())
-                addressRight = int(std::floor(used.left())) - X(10);
+                addressRight = int(std::floor(used.left())) - gap;
         }
-        fit(RcRect(L, lineBox.top, addressRight, lineBox.bottom), s.addrLabel + QStringLiteral(": ") + m_form.address,
-            LineLeft);
+        fit(RcRect(L, lineBox.top, addressRight, lineBox.bottom), addressText, LineLeft);
     }
     const QString signLabels[3] = {QStringLiteral("开票人："), QStringLiteral("收款人："),
                                    QStringLiteral("签  章：")};
@@ -567,7 +617,7 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     cell(m_rcAmountHeader, QStringLiteral("金    额"), LineCentre);
     for (int c = 6; c <= 13; ++c)
         cell(m_cellRect[0][c], m_cellText[0][c], LineCentre);
-    const int yt = T + (n - 1) * h;
+    const int yt = SlotY(n - 1);
     const int mid = B - (B - yt) / 2;
     // The two lines of the total label meet at its middle, where no rule runs.
     fit(Inset(RcRect(L, yt, x(7), mid), pad, pad, pad, 0), QStringLiteral("合计人民币"), BottomCentre);

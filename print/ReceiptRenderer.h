@@ -65,9 +65,11 @@ public:
     // last of them cut). Nothing is drawn outside rect. flags: Qt alignment,
     // plus Qt::TextWordWrap for wrapped lines (vertically centred as a block
     // with Qt::AlignVCenter, else from the top). Returns the box the text takes;
-    // with draw false only measures.
+    // with draw false only measures. usedPx, when given, receives the pixel
+    // size the text is drawn with (0 when nothing is).
     static constexpr double MinFitScale = 0.6;
-    static QRectF FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw = true);
+    static QRectF FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw = true,
+                          int* usedPx = nullptr);
 
     void DrawTwoRowReceipt(int left, int top, int right, int bottom, QPainter& p);
     void DrawThreeRowReceipt(int left, int top, int right, int bottom, QPainter& p);
@@ -95,10 +97,17 @@ public:
     QString m_strPeriodText;
     ReceiptForm m_form;   // the values drawn (number, totals, names, remark, address)
 
-    // The row slots and unit of the last layout.
+    // The row slots and unit of the last layout (the average: positions come
+    // from ColumnX and SlotY).
     int m_rowHeight = 0;
     int m_unit = 0;
     int m_slots = 0;
+
+    // Of the last layout: the left of column unit k (0..40), the top of row
+    // slot k (m_slots: the frame's bottom) and the middle of slot k.
+    int ColumnX(int k) const;
+    int SlotY(int k) const;
+    int HalfSlotY(int k) const;
 
 private:
     ReceiptStyle m_style;

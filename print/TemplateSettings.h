@@ -3,6 +3,9 @@
 // checks a save passes first, and storing them in the settings rows and the
 // application state, where the print jobs take them at their next drawing.
 // Lengths are typed in millimetres and stored as four units per millimetre.
+#include "print/ReceiptStyle.h"
+
+#include <QSize>
 #include <QString>
 #include <QStringView>
 
@@ -40,15 +43,73 @@ QString TitleTooLongText();   // "收据的标题不可多于25个字！"
 
 // A length of the template by its index.
 const QString& LengthText(const Template& t, Length which);
-// The first length whose integer value lies beyond ±60 mm, or LengthCount.
+// The first length whose value lies beyond ±60 mm, or LengthCount.
 Length FirstLengthOutOfRange(const Template& t);
 // The message of that length.
 QString LengthOutOfRangeText(Length which);
 
-// A length as stored: its integer millimetres times four (empty counts 0).
+// A length as stored: its millimetres times four, to the nearest quarter
+// millimetre (empty or not a number counts 0).
 int StoredLength(const QString& mm);
-// A stored length as shown on the page: quarter millimetres divided by four.
+// A stored length as shown on the page: the millimetres exactly ("2.5", "-0.75").
 QString ShownLength(int quarterMm);
+
+// The custom paper a printer takes, either side, in 0.1 mm: 50 to 500 mm.
+constexpr int kMinCustomTenthMm = 500;
+constexpr int kMaxCustomTenthMm = 5000;
+
+// Where the table's frame of a style stands on the style's sheet (the whole
+// sheet, from its corner): across when it lies wholly on the sheet from left to
+// right with at least 1 mm for each of its 40 column units, down when it does
+// from top to bottom with at least 1 mm for each row slot; in both item-row
+// layouts. A sheet without a size holds neither.
+struct FrameFit {
+    bool across = true;
+    bool down = true;
+    bool Fits() const { return across && down; }
+};
+FrameFit FrameOnSheet(const ReceiptStyle& style);
+
+// The field a refusal names.
+enum Field {
+    FieldOffsetX = OffsetX,
+    FieldOffsetY = OffsetY,
+    FieldMarginX = MarginX,
+    FieldMarginY = MarginY,
+    FieldPaperKind,    // the paper kind: its custom size cannot print
+    FieldPaperWidth,   // the custom paper's width
+    FieldPaperHeight,  // the custom paper's height
+    FieldNone
+};
+
+// Why values cannot be stored or printed: the message and the field it names.
+struct Refusal {
+    QString text;             // empty: nothing refused
+    Field field = FieldNone;
+    bool IsRefused() const { return !text.isEmpty(); }
+};
+
+// The checks of the page's save, in order: for each length in turn that it is
+// a number (empty counts 0), within ±60 mm and a whole quarter millimetre;
+// then, with the custom kind, that its size (customTenthMm) is one a printer
+// takes; then that the lengths keep the table's frame on the chosen sheet
+// (FrameOnSheet), naming the offset when the frame stands on the sheet without
+// it, else the margin. receiptsPerPage as the state holds it.
+Refusal CheckTemplate(const Template& t, QSize customTenthMm, int receiptsPerPage);
+
+// The checks of the custom size dialog: each side a whole number of 0.1 mm
+// from kMinCustomTenthMm to kMaxCustomTenthMm; and, when inUse is the custom
+// kind, that the table's frame stands on the new sheet with inUse's offsets and margins.
+Refusal CheckPaperSize(const QString& width, const QString& height, const ReceiptStyle& inUse);
+
+// Why a stored style cannot print (its custom size or its lengths, as the
+// checks above say), or an empty text: the print jobs refuse such a style
+// before a receipt is numbered, saved or drawn.
+QString UnprintableStyleText(const ReceiptStyle& style);
+
+// The item-row mode the form was last switched to (USER_SET row 3
+// accountantSet: "0" two rows, else three): 0 or 1. 1 when it cannot be read.
+int StoredItemRowMode();
 
 // The template from USER_SET row 1 and the lengths and orientation from the
 // application state. False when the database cannot be opened; t is then left
@@ -61,7 +122,8 @@ bool LoadTemplate(Template& t);
 // the checks above passed. A failing statement throws DbError.
 bool StoreTemplate(Template& t);
 
-// Custom paper size in 0.1 mm into USER_SET row 2 and the state; no range check.
+// Custom paper size in 0.1 mm into USER_SET row 2 and the state; assumes
+// CheckPaperSize passed.
 bool StorePaperSize(const QString& width, const QString& height);
 
 // Table line widths (design units) into USER_SET row 3 and the state, as typed.

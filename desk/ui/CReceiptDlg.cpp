@@ -922,6 +922,9 @@ void CReceiptDlg::StoreReceipt(bool print)
     takeControls();
     if (RefuseToStore())
         return;
+    // A template that cannot print refuses before the receipt is numbered and saved.
+    if (print && PrintJobs::RefuseUnprintableStyle(PrintJobs::CurrentReceiptStyle()))
+        return;
     const bool opened = IsOpenedMode();
     m_list->setFocus();
 
@@ -1269,16 +1272,15 @@ void CReceiptDlg::OnSavePdf()
     if (rows.isEmpty())
         return;
     takeControls();
-    QList<QStringList> texts;
-    for (int row : rows)
-        texts << m_model->rowTexts(row);
+    // The pages in the order "打印选中记录" prints them; the name in the list's order.
+    const QList<QStringList> texts = SelectedRowTexts();
     // A receipt the boxes cannot show is refused before a file is chosen.
     if (const QString refusal = PrintJobs::UnprintableRowsText(texts, m_form); !refusal.isEmpty()) {
         MessageBox(refusal, QString(), Prompt::Warning, Prompt::Ok);
         return;
     }
-    const QString first = texts.first().value(RecordListModel::ColNo);
-    const QString last = texts.last().value(RecordListModel::ColNo);
+    const QString first = m_model->rowTexts(rows.first()).value(RecordListModel::ColNo);
+    const QString last = m_model->rowTexts(rows.last()).value(RecordListModel::ColNo);
     const QString name = QStringLiteral("收据") + first + (texts.size() > 1 ? QLatin1Char('-') + last : QString())
                          + QStringLiteral(".pdf");
     const QString path = Services::fileDialogs().SaveFileName(QStringLiteral("另存为PDF"), name,

@@ -63,7 +63,7 @@ void CMainFrame::PaintPage(QPrinter* printer)
 {
     QPainter painter(printer);
     ReceiptRenderer renderer(m_style);
-    renderer.RenderReceipt(painter, QRect(0, 0, printer->width(), printer->height()), m_form);
+    renderer.RenderReceipt(painter, PrintJobs::SheetPageRect(*printer, m_style), m_form);
 }
 
 void CMainFrame::OnPreviewPrint()

@@ -6,8 +6,10 @@
 #include "app/ui/Handler.h"
 #include "controls/CHoverButton.h"
 #include "controls/SmallDialog.h"
+#include "print/LengthValidator.h"
 #include "print/TemplateSettings.h"
 #include "print/ui/PaperSizeDlgControls.h"
+#include "print/ui/PrintJobs.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -24,6 +26,9 @@ CPaperSizeDlg::CPaperSizeDlg(QWidget* parent)
     m_width->setObjectName(QString::number(IdWidth));
     m_height = new QLineEdit(this);
     m_height->setObjectName(QString::number(IdHeight));
+    // Whole tenths of a millimetre, through the form's number filter.
+    for (QLineEdit* e : {m_width, m_height})
+        e->setValidator(new CLengthValidator(false, 0, e));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("宽度(W)："), this), 0, 0);
@@ -68,6 +73,13 @@ void CPaperSizeDlg::showForm()
 void CPaperSizeDlg::OnSave()
 {
     takeControls();
+    const TemplateSettings::Refusal refusal
+        = TemplateSettings::CheckPaperSize(m_strWidth, m_strHeight, PrintJobs::CurrentReceiptStyle());
+    if (refusal.IsRefused()) {
+        MessageBox(refusal.text, QStringLiteral("注意"), Prompt::Warning);
+        (refusal.field == TemplateSettings::FieldPaperHeight ? m_height : m_width)->setFocus();
+        return;
+    }
     if (!TemplateSettings::StorePaperSize(m_strWidth, m_strHeight)) {
         MessageBox(CannotOpenDatabaseText());
         return;

@@ -6,6 +6,7 @@
 #include "app/ui/CFontSetDlg.h"
 #include "app/ui/Handler.h"
 #include "controls/CHoverButton.h"
+#include "print/LengthValidator.h"
 #include "print/PaperKind.h"
 #include "print/ui/CLineWidthDlg.h"
 #include "print/ui/CPaperSizeDlg.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -27,24 +27,8 @@
 #include <QVBoxLayout>
 
 using namespace TemplatePageControls;
-using TemplateSettings::Length;
 
 namespace {
-
-// A typed character the length edits refuse: anything printable but the
-// digits and "-". Keys without a character and control characters
-// (backspace, Enter, Tab, shortcuts) pass.
-bool RefusedCharacter(const QKeyEvent& key)
-{
-    for (const QChar c : key.text()) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            continue;
-        if ((c >= u'0' && c <= u'9') || c == u'-')
-            continue;
-        return true;
-    }
-    return false;
-}
 
 QLabel* BlueHint(const QString& text, Id id, QWidget* parent)
 {
@@ -94,9 +78,9 @@ CTemplatePage::CTemplatePage(QWidget* parent)
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::number(lengthIds[i]));
         e->setFixedWidth(56);
-        // Composed input would bypass the key filter; these take digits only.
-        e->setAttribute(Qt::WA_InputMethodEnabled, false);
-        e->installEventFilter(this);
+        // Millimetres to a quarter: a sign, digits and two decimals, typed,
+        // pasted or composed alike.
+        e->setValidator(new CLengthValidator(true, 2, e));
         m_lengths[i] = e;
     }
 
@@ -228,6 +212,20 @@ void CTemplatePage::showForm()
     m_lengths[TemplateSettings::MarginY]->setText(m_template.marginY);
 }
 
+bool CTemplatePage::RefuseUnprintable()
+{
+    const TemplateSettings::Refusal refusal = TemplateSettings::CheckTemplate(
+        m_template, QSize(g_customPaperWidth, g_customPaperHeight), g_receiptsPerPage);
+    if (!refusal.IsRefused())
+        return false;
+    MessageBox(refusal.text, QStringLiteral("注意"), Prompt::Warning);
+    if (refusal.field < TemplateSettings::FieldPaperKind)
+        m_lengths[refusal.field]->setFocus();
+    else
+        m_paperKind->setFocus();
+    return true;
+}
+
 void CTemplatePage::OnSave()
 {
     takeControls();
@@ -235,12 +233,8 @@ void CTemplatePage::OnSave()
         MessageBox(TemplateSettings::TitleTooLongText(), QStringLiteral("注意"), Prompt::Warning);
         return;
     }
-    const Length bad = TemplateSettings::FirstLengthOutOfRange(m_template);
-    if (bad != TemplateSettings::LengthCount) {
-        MessageBox(TemplateSettings::LengthOutOfRangeText(bad), QStringLiteral("注意"), Prompt::Warning);
-        m_lengths[bad]->setFocus();
+    if (RefuseUnprintable())
         return;
-    }
     if (!TemplateSettings::StoreTemplate(m_template)) {
         MessageBox(CannotOpenDatabaseText());
         return;
@@ -280,16 +274,13 @@ void CTemplatePage::OnPrinter()
 
 // The sheet shows what the page holds now, saved or not: the paper kind and
 // the lengths as typed (checked as a save checks them), everything else as
-// stored. Calibrating is trying offsets before keeping them.
+// stored, in the form's item-row mode. Calibrating is trying offsets before
+// keeping them.
 void CTemplatePage::OnCalibration()
 {
     takeControls();
-    const Length bad = TemplateSettings::FirstLengthOutOfRange(m_template);
-    if (bad != TemplateSettings::LengthCount) {
-        MessageBox(TemplateSettings::LengthOutOfRangeText(bad), QStringLiteral("注意"), Prompt::Warning);
-        m_lengths[bad]->setFocus();
+    if (RefuseUnprintable())
         return;
-    }
     ReceiptStyle style = PrintJobs::CurrentReceiptStyle();
     if (m_template.paperKind >= 0 && m_template.paperKind < PaperKindCount)
         style.paperKind = m_template.paperKind;
@@ -297,15 +288,5 @@ void CTemplatePage::OnCalibration()
     style.offsetY = TemplateSettings::StoredLength(m_template.offsetY);
     style.marginX = TemplateSettings::StoredLength(m_template.marginX);
     style.marginY = TemplateSettings::StoredLength(m_template.marginY);
-    CalibrationPrint::PrintCalibrationSheet(style);
-}
-
-bool CTemplatePage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        for (QLineEdit* e : m_lengths)
-            if (watched == e && RefusedCharacter(*static_cast<QKeyEvent*>(event)))
-                return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    CalibrationPrint::PrintCalibrationSheet(style, TemplateSettings::StoredItemRowMode() != 0);
 }

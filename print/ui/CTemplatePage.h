@@ -18,8 +18,6 @@ public:
     explicit CTemplatePage(QWidget* parent = nullptr);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
     void OnInitDialog();
     void LoadTemplate();
     void OnSave();
@@ -29,6 +27,9 @@ protected:
     void OnCustomSize();
     void OnPrinter();
     void OnCalibration();
+    // The save's checks of the typed lengths and the chosen paper: false when
+    // they pass, else the message shown and the focus on the field it names.
+    bool RefuseUnprintable();
 
     // Data exchange between the members and the widgets.
     void takeControls();

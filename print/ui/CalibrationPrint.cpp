@@ -23,23 +23,25 @@ QString UniqueJobTitle(const QString& name)
         .arg(name);
 }
 
-bool DrawCalibrationSheet(QPrinter& printer, const ReceiptStyle& style)
+bool DrawCalibrationSheet(QPrinter& printer, const ReceiptStyle& style, bool threeRows)
 {
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
     CalibrationSheet sheet(style);
-    sheet.Draw(painter, QRect(0, 0, printer.width(), printer.height()));
+    sheet.Draw(painter, PrintJobs::SheetPageRect(printer, style), threeRows);
     return painter.end();
 }
 
-bool PrintCalibrationSheet(const ReceiptStyle& style)
+bool PrintCalibrationSheet(const ReceiptStyle& style, bool threeRows)
 {
+    if (PrintJobs::RefuseUnprintableStyle(style))
+        return false;
     QPrinter printer(QPrinter::HighResolution);
     if (!PrintJobs::ApplyPaperSettings(printer, style))
         return false;
     printer.setDocName(UniqueJobTitle());
-    if (!QueueAcceptsJobs(printer.printerName()) || !DrawCalibrationSheet(printer, style)
+    if (!QueueAcceptsJobs(printer.printerName()) || !DrawCalibrationSheet(printer, style, threeRows)
         || printer.printerState() == QPrinter::Error) {
         MessageBox(PrintJobs::NotPrintedText(printer.printerName()), QStringLiteral("注意"), Prompt::Warning,
                    Prompt::Ok);

@@ -8,17 +8,21 @@
 #include "desk/Fees.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
+#include "print/TemplateSettings.h"
 #include "print/ui/CMainFrame.h"
 #include "print/ui/CPrinterDlg.h"
 #include "print/ui/SpoolerQueue.h"
 
 #include <QDate>
+#include <QPageLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#include <cmath>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -107,6 +111,15 @@ ReceiptStyle CurrentReceiptStyle()
     return s;
 }
 
+bool RefuseUnprintableStyle(const ReceiptStyle& style)
+{
+    const QString why = TemplateSettings::UnprintableStyleText(style);
+    if (why.isEmpty())
+        return false;
+    MessageBox(why, QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
+    return true;
+}
+
 bool ResolvePrinter(QPrinterInfo* printer)
 {
     QPrinterInfo info;
@@ -142,6 +155,21 @@ void ConfigureSheet(QPrinter& printer, const ReceiptStyle& style)
     // of our own beyond what the printer cannot reach.
     const QPageLayout layout = printer.pageLayout();
     printer.setPageMargins(layout.minimumMargins(), layout.units());
+}
+
+QRect SheetPageRect(const QPrinter& printer, const ReceiptStyle& style)
+{
+    const QSize tenths = SheetSizeTenthMm(style.paperKind, style.customPaperTenthMm);
+    if (tenths.width() <= 0 || tenths.height() <= 0)
+        return QRect(0, 0, printer.width(), printer.height());
+    const QPageLayout layout = printer.pageLayout();
+    QSizeF sheet(tenths.width() / 10.0, tenths.height() / 10.0);
+    if (layout.orientation() == QPageLayout::Landscape)
+        sheet.transpose();
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    auto dots = [](double mm, int dpi) { return int(std::lround(mm / 25.4 * dpi)); };
+    return QRect(0, 0, dots(sheet.width() - margins.left() - margins.right(), printer.logicalDpiX()),
+                 dots(sheet.height() - margins.top() - margins.bottom(), printer.logicalDpiY()));
 }
 
 bool ApplyPaperSettings(QPrinter& printer, const ReceiptStyle& style)
@@ -233,7 +261,7 @@ bool DrawCurrentReceipt(QPrinter& printer, const ReceiptForm& form, const Receip
     if (!painter.begin(&printer))
         return false;
     ReceiptRenderer renderer(style);
-    renderer.RenderReceipt(painter, QRect(0, 0, printer.width(), printer.height()), form);
+    renderer.RenderReceipt(painter, SheetPageRect(printer, style), form);
     return painter.end();
 }
 
@@ -246,8 +274,9 @@ bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows, const R
         return false;
     ReceiptRenderer renderer(style);
     renderer.SetScaleForDevice(&printer);
-    const int horz = printer.width();
-    const int vert = printer.height();
+    const QRect sheet = SheetPageRect(printer, style);
+    const int horz = sheet.width();
+    const int vert = sheet.height();
     const int perPage = style.receiptsPerPage > 0 ? style.receiptsPerPage : 1;
     const bool packed = IsMultiReceiptPaper(style.paperKind);
 
@@ -281,6 +310,8 @@ bool DrawSelectedRecords(QPrinter& printer, const QList<PrintRow>& rows, const R
 bool PrintCurrentReceipt(const ReceiptForm& form, QWidget*)
 {
     const ReceiptStyle style = CurrentReceiptStyle();
+    if (RefuseUnprintableStyle(style))
+        return false;
     QPrinter printer(QPrinter::HighResolution);
     if (!ApplyPaperSettings(printer, style))
         return false;
@@ -302,6 +333,8 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
         return false;
     }
     const ReceiptStyle style = CurrentReceiptStyle();
+    if (RefuseUnprintableStyle(style))
+        return false;
     QPrinter printer(QPrinter::HighResolution);
     if (!ApplyPaperSettings(printer, style))
         return false;
@@ -326,6 +359,9 @@ QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form
     if (const QString refusal = UnprintableRowsText(rows, form); !refusal.isEmpty())
         return refusal;
     const ReceiptStyle style = CurrentReceiptStyle();
+    const QString unprintable = TemplateSettings::UnprintableStyleText(style);
+    if (!unprintable.isEmpty())
+        return unprintable;
     QList<PrintRow> loaded;
     for (const QStringList& row : rows)
         loaded << LoadReceiptFromListRow(row, form, db && db->IsOpen() ? db : nullptr);
@@ -356,6 +392,8 @@ QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form
 
 void ShowPrintPreview(const ReceiptForm& form, QWidget* mainWindow)
 {
+    if (RefuseUnprintableStyle(CurrentReceiptStyle()))
+        return;
     OpenPrintPreview(form, mainWindow);
 }
 

@@ -4,6 +4,7 @@
 #include "print/ReceiptStyle.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,11 @@ void ChoosePrinter(QWidget* parent);
 // one value; the jobs and the preview take it when they start.
 ReceiptStyle CurrentReceiptStyle();
 
+// A style whose stored lengths or custom size cannot print (the table's frame
+// would leave the sheet) is refused: the user is told which setting, and true.
+// Every job checks this before it draws; saving with printing before it saves.
+bool RefuseUnprintableStyle(const ReceiptStyle& style);
+
 // The printer named g_printerName; when it is not there, the system's default
 // printer (or, without a default, the first one), whose name then replaces
 // g_printerName in memory. False when there is no printer at all.
@@ -59,6 +65,12 @@ bool ResolvePrinter(QPrinterInfo* printer);
 // The forced sheet of the style's paper kind in g_orientation, no extra margins,
 // document name "收款收据". Leaves the output device alone (a printer or a PDF file).
 void ConfigureSheet(QPrinter& printer, const ReceiptStyle& style);
+
+// The page rectangle a receipt is laid out in on a configured printer: the part
+// of the paper kind's sheet inside the page margins, in device dots, from the
+// sheet's size in millimetres. The device's own page may be rounded (the PDF
+// writer keeps whole points: 93.3 mm becomes 93.13 mm), the layout is not.
+QRect SheetPageRect(const QPrinter& printer, const ReceiptStyle& style);
 
 // ResolvePrinter, then the printer and the forced sheet on printer. On failure
 // shows "获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！" and returns false.

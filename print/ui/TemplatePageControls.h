@@ -3,7 +3,7 @@
 namespace TemplatePageControls {
 enum Id : int {
     IdPage = 117,                 // the page itself
-    IdOffsetX = 1003,             // print offset left/right, millimetres (digits and "-" only)
+    IdOffsetX = 1003,             // print offset left/right, millimetres (a sign, digits, two decimals)
     IdOffsetY = 1004,             // print offset up/down, millimetres
     IdMarginX = 1005,             // paper margin left/right, millimetres
     IdMarginY = 1006,             // paper margin up/down, millimetres

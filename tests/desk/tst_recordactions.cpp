@@ -458,6 +458,13 @@ void TestRecordActions::selectedReceiptsSavedAsOnePdf()
     for (const QString& no : {u"0000121"_s, u"0000122"_s, u"0000123"_s})
         QVERIFY2(printed.contains(no), qPrintable(no));
     QVERIFY(!printed.contains(u"0000124"_s));
+    // The pages in the order "打印选中记录" prints them: the list's rows from the
+    // last selected up (on A4 the upper half of a sheet first).
+    QVERIFY2(printed.indexOf(u"0000123"_s) < printed.indexOf(u"0000122"_s)
+                 && printed.indexOf(u"0000122"_s) < printed.indexOf(u"0000121"_s),
+             qPrintable(printed));
+    // The name offered keeps the list's order.
+    QCOMPARE(files.lastDir, u"收据0000121-0000123.pdf"_s);
 }
 
 // Runs check on the modal dialog of type T once it is open, then closes it.

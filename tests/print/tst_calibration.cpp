@@ -7,6 +7,7 @@
 #include "PrintTestData.h"
 #include "tests/support/TestSupport.h"
 #include "print/CalibrationSheet.h"
+#include "print/TemplateSettings.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
 #include "print/ui/CTemplatePage.h"
@@ -102,6 +103,8 @@ private slots:
     void sheetFrameMovesByTheTypedOffset();
     void receiptFrameMovesByTheOffset_data();
     void receiptFrameMovesByTheOffset();
+    void sheetFollowsTheFormsItemRows_data();
+    void sheetFollowsTheFormsItemRows();
 
 private:
     QString missingForSpooler();
@@ -167,7 +170,7 @@ void TestCalibration::sheetHasTheReceiptFrame()
     {
         QPainter p;
         QVERIFY(p.begin(&printer));
-        sheet.Draw(p, QRect(0, 0, printer.width(), printer.height()));
+        sheet.Draw(p, PrintJobs::SheetPageRect(printer, style));
         QVERIFY(p.end());
     }
     if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() || QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
@@ -285,6 +288,65 @@ void TestCalibration::receiptFrameMovesByTheOffset()
     const double dx = Mm(moved.x() - zero.x()), dy = Mm(moved.y() - zero.y());
     qInfo("moved %.3f / %.3f mm", dx, dy);
     QVERIFY2(qAbs(dx - mm) <= 0.1 && qAbs(dy - mm) <= 0.1, qPrintable(u"moved %1 / %2 mm"_s.arg(dx).arg(dy)));
+}
+
+// The sheet from the template page has the frame of a receipt in the form's
+// item-row mode: on A4 and B5 a three-row receipt's frame stands higher than a
+// two-row one's (H/17 against H/16 under the sheet's top), and the sheet's with it.
+void TestCalibration::sheetFollowsTheFormsItemRows_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("rowMode");
+    QTest::newRow("A4 three rows") << int(PaperA4) << 1;
+    QTest::newRow("B5 three rows") << int(PaperB5) << 1;
+    QTest::newRow("B5 two rows") << int(PaperB5) << 0;
+}
+
+void TestCalibration::sheetFollowsTheFormsItemRows()
+{
+    QFETCH(int, kind);
+    QFETCH(int, rowMode);
+    SKIP_OR_FAIL_IF_MISSING(missingForSpooler());
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    SetPrintTestState();
+    g_printerName = Queue;
+    g_marginX = g_marginY = 10;   // the first start's 2.5 mm, shown as 2.5
+    folder.exec(u"update USER_SET set accountantSet = ? where id = 3"_s, {QString::number(rowMode)});
+    RecordingPrompt prompt;
+
+    CTemplatePage page;
+    page.findChild<QComboBox*>(QString::number(IdPaperKind))->setCurrentIndex(kind);
+    QCOMPARE(page.findChild<QLineEdit*>(QString::number(IdMarginY))->text(), u"2.5"_s);
+    auto before = PdfFiles(m_outDir);
+    page.findChild<QPushButton*>(QString::number(IdCalibrationButton))->click();
+    const QString sheetPdf = WaitForJob(m_outDir, before);
+    QVERIFY2(!sheetPdf.isEmpty(), "no PDF of the sheet from the spooler");
+    // 300 dots per inch: an A4 page at 600 is beyond the image reader's limit.
+    constexpr int dpi = 300;
+    auto mm = [](int pixels) { return pixels * 25.4 / dpi; };
+    const QPoint sheet = FrameCorner(sheetPdf, m_work.path(), dpi);
+    QFile::remove(sheetPdf);
+
+    g_paperSize = kind;
+    const ReceiptStyle style = PrintJobs::CurrentReceiptStyle();
+    QPrinter printer(QPrinter::HighResolution);
+    QVERIFY(PrintJobs::ApplyPaperSettings(printer, style));
+    printer.setDocName(CalibrationPrint::UniqueJobTitle(u"收款收据"_s));
+    before = PdfFiles(m_outDir);
+    QVERIFY(PrintJobs::DrawCurrentReceipt(printer, PrintTestForm(rowMode), style));
+    const QString receiptPdf = WaitForJob(m_outDir, before);
+    QVERIFY2(!receiptPdf.isEmpty(), "no PDF of the receipt from the spooler");
+    const QPoint receipt = FrameCorner(receiptPdf, m_work.path(), dpi);
+    QFile::remove(receiptPdf);
+    QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
+
+    qInfo("sheet (%.2f, %.2f) mm, receipt (%.2f, %.2f) mm", mm(sheet.x()), mm(sheet.y()), mm(receipt.x()),
+          mm(receipt.y()));
+    QVERIFY(sheet.x() >= 0 && receipt.x() >= 0);
+    QVERIFY2(qAbs(mm(sheet.x() - receipt.x())) <= 0.1 && qAbs(mm(sheet.y() - receipt.y())) <= 0.1,
+             qPrintable(u"sheet (%1, %2), receipt (%3, %4) pixels"_s.arg(sheet.x()).arg(sheet.y()).arg(receipt.x())
+                            .arg(receipt.y())));
 }
 
 QTEST_MAIN(TestCalibration)

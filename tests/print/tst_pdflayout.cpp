@@ -7,6 +7,7 @@
 #include "print/ui/PrintJobs.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -90,6 +91,12 @@ private slots:
     void textsWhereTheLayoutPutsThem();
     void textsStayInTheirCells_data();
     void textsStayInTheirCells();
+    void rulesWhereTheDesignPutsThem_data();
+    void rulesWhereTheDesignPutsThem();
+    void titleWholeAtItsSize_data();
+    void titleWholeAtItsSize();
+    void addressBesideThePeriod_data();
+    void addressBesideThePeriod();
 
 private:
     // Prints the receipt into name, in BRENNIX_PRINT_SAMPLES when set (to be
@@ -126,6 +133,7 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem_data()
     QTest::addColumn<int>("rowMode");
     QTest::newRow("A4 two rows") << int(PaperA4) << 0;
     QTest::newRow("A4 three rows") << int(PaperA4) << 1;
+    QTest::newRow("B5 three rows") << int(PaperB5) << 1;
     QTest::newRow("241mm二等分 two rows") << int(Paper241Half) << 0;
     QTest::newRow("241mm二等分 three rows") << int(Paper241Half) << 1;
     QTest::newRow("241mm三等分 two rows") << int(Paper241Third) << 0;
@@ -152,7 +160,8 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
     r.SetScaleForDevice(&printer);
     r.FillReceiptCells(form);
     RcRect titleBox;
-    const RcRect page(0, 0, printer.width(), printer.height());
+    const QRect sheet = PrintJobs::SheetPageRect(printer, style);
+    const RcRect page(0, 0, sheet.width(), sheet.height());
     const RcRect F = r.TableFrame(page, rowMode != 0, &titleBox);
     if (rowMode != 0)
         r.LayoutThreeRowCells(F.left, F.top, F.right, F.bottom);
@@ -221,9 +230,15 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
                               {1, 13, u"0"_s}};
     for (const Box& b : boxes) {
         const QRectF cell = ptRect(r.m_cellRect[b.row][b.col]);
+        // pdftotext joins digits standing close (B5) into one word: each
+        // character then takes its share of the word's width.
         bool found = false;
-        for (const Word& w : Find(words, b.digit))
-            found = found || cell.contains(w.box.center());
+        for (const Word& w : words) {
+            for (int i = 0; i < w.text.size(); ++i) {
+                const double cx = w.box.left() + (i + 0.5) * w.box.width() / w.text.size();
+                found = found || (w.text.at(i) == b.digit.at(0) && cell.contains(QPointF(cx, w.box.center().y())));
+            }
+        }
         QVERIFY2(found, qPrintable(QStringLiteral("digit %1 not in row %2 column %3").arg(b.digit).arg(b.row).arg(b.col)));
     }
     // Two item rows: the third item is neither laid out nor drawn.
@@ -282,7 +297,8 @@ void TestPdfLayout::textsStayInTheirCells()
     ReceiptRenderer r(style);
     r.SetScaleForDevice(&printer);
     r.FillReceiptCells(form);
-    const RcRect F = r.TableFrame(RcRect(0, 0, printer.width(), printer.height()), rowMode != 0);
+    const QRect sheet = PrintJobs::SheetPageRect(printer, style);
+    const RcRect F = r.TableFrame(RcRect(0, 0, sheet.width(), sheet.height()), rowMode != 0);
     if (rowMode != 0)
         r.LayoutThreeRowCells(F.left, F.top, F.right, F.bottom);
     else
@@ -384,6 +400,273 @@ void TestPdfLayout::textsStayInTheirCells()
     QVERIFY(qAbs(period[0].box.right() - F.right * pt) < 1.0);
     QVERIFY2(addressBox.right() < periodLabel[0].box.left(),
              qPrintable(Describe(addressBox) + u" runs into "_s + Describe(periodLabel[0].box)));
+}
+
+// The frame and every rule on paper, measured on the PDF rendered at 400 dots
+// per inch, within 0.2 mm of the design: the layout's lengths taken exactly
+// from the paper kind's sheet in millimetres (no margins, no offsets), 40
+// column units across the frame, the row slots down it.
+void TestPdfLayout::rulesWhereTheDesignPutsThem_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("rowMode");
+    for (int kind = 0; kind < PaperKindCount; ++kind)
+        for (int rowMode : {0, 1})
+            QTest::addRow("%s %s", qPrintable(PaperKindName(kind)), rowMode ? "three rows" : "two rows")
+                << kind << rowMode;
+}
+
+void TestPdfLayout::rulesWhereTheDesignPutsThem()
+{
+    QFETCH(int, kind);
+    QFETCH(int, rowMode);
+    if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
+        QSKIP("pdftoppm (poppler-utils) is not installed");
+    ReceiptStyle style = PrintTestStyle();
+    style.paperKind = kind;
+    const bool three = rowMode != 0;
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = PrintSample(printer, u"rules-%1-%2.pdf"_s.arg(kind).arg(rowMode), PrintTestForm(rowMode), style);
+    QVERIFY(!pdf.isEmpty());
+
+    // The design in millimetres.
+    const QSize tenths = SheetSizeTenthMm(kind, style.customPaperTenthMm);
+    const double W = tenths.width() / 10.0, H = tenths.height() / 10.0;
+    const double du = 25.4 / 96;
+    const double aL = 100 * du, aT = 100 * du, aR = W - 100 * du, aB = H - 100 * du;
+    double L = aL + 20 * du, T = aT, R = aR - 40 * du, B = aB;
+    switch (kind) {
+    case Paper241Third: T = aT - 40 * du; B = aB + 10 * du; break;
+    case Paper190Half: L = aL - 40 * du; R = aR + 30 * du; break;
+    case Paper190Third: L = aL - 40 * du; R = aR + 30 * du; T = aT - 40 * du; B = aB + 10 * du; break;
+    case PaperA4:
+    case PaperB5:
+        L = aL;
+        R = aR;
+        T = aT + (aB - aT) / (three ? 17 : 16);
+        B = aT + (aB - aT) / 2.5;
+        break;
+    default: break;
+    }
+    const int m = three ? 3 : 2, n = m + 5;
+    const double u = (R - L) / 40, h = (B - T) / n;
+    auto x = [&](double k) { return L + k * u; };
+    auto y = [&](double k) { return T + k * h; };
+
+    // The page as pixels.
+    constexpr int dpi = 400;
+    const QString prefix = m_dir.filePath(u"rules"_s);
+    QProcess render;
+    render.start(u"pdftoppm"_s, {u"-r"_s, QString::number(dpi), u"-gray"_s, u"-singlefile"_s, pdf, prefix});
+    QVERIFY(render.waitForFinished(60000));
+    const QImage img = QImage(prefix + u".pgm"_s).convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(!img.isNull());
+    const double px = 25.4 / dpi;   // mm a pixel
+    auto dark = [&](int col, int row) { return img.pixelColor(col, row).value() < 128; };
+
+    // A rule at pos (mm) across [from, to] (mm) along it: the run of pixel lines
+    // within 1 mm of pos dark along 90 % of the middle of its length; its centre, mm.
+    auto measure = [&](bool vertical, double pos, double from, double to) {
+        const double len = to - from;
+        const int a = int((from + 0.2 * len) / px), b = int((to - 0.2 * len) / px);
+        const int lo = int((pos - 1.0) / px), hi = int((pos + 1.0) / px);
+        double best = -1;
+        int runStart = -1;
+        for (int i = lo; i <= hi + 1; ++i) {
+            int count = 0;
+            if (i <= hi)
+                for (int j = a; j < b; ++j)
+                    count += vertical ? dark(i, j) : dark(j, i);
+            const bool on = i <= hi && count >= 0.9 * (b - a);
+            if (on && runStart < 0)
+                runStart = i;
+            if (!on && runStart >= 0) {
+                const double centre = (runStart + i) / 2.0 * px;
+                if (best < 0 || std::abs(centre - pos) < std::abs(best - pos))
+                    best = centre;
+                runStart = -1;
+            }
+        }
+        return best;
+    };
+    struct Rule {
+        bool vertical;
+        double pos, from, to;
+        QString name;
+    };
+    QList<Rule> rules;
+    for (double k : {0.0, 7.0, 27.0, 35.0, 40.0})
+        rules << Rule{true, x(k), T, B, u"column %1"_s.arg(k)};
+    for (double k : {12.0, 17.0, 22.0})
+        rules << Rule{true, x(k), T, y(m + 1), u"column %1"_s.arg(k)};
+    for (int k = 28; k <= 34; ++k)
+        rules << Rule{true, x(k), y(0.5), y(n - 1), u"digit rule %1"_s.arg(k)};
+    for (double k : {11.0, 15.0})
+        rules << Rule{true, x(k), y(m + 2), y(m + 4), u"fee column %1"_s.arg(k)};
+    for (double k : {19.0, 23.0})
+        rules << Rule{true, x(k), y(m + 2), y(m + 3), u"fee column %1"_s.arg(k)};
+    rules << Rule{false, T, L, R, u"frame top"_s} << Rule{false, B, L, R, u"frame bottom"_s}
+          << Rule{false, y(0.5), x(27), x(35), u"under the amount heading"_s};
+    for (int k = 1; k <= n - 1; ++k)
+        rules << Rule{false, y(k), L, x(35), u"row %1"_s.arg(k)};
+
+    double worst = 0;
+    for (const Rule& r : rules) {
+        const double at = measure(r.vertical, r.pos, r.from, r.to);
+        QVERIFY2(at >= 0, qPrintable(r.name + u" not found near %1 mm"_s.arg(r.pos, 0, 'f', 2)));
+        worst = std::max(worst, std::abs(at - r.pos));
+        QVERIFY2(std::abs(at - r.pos) <= 0.2,
+                 qPrintable(r.name + u" at %1 mm, designed %2 mm"_s.arg(at, 0, 'f', 3).arg(r.pos, 0, 'f', 3)));
+    }
+    qInfo("%lld rules, worst %.3f mm off the design", qint64(rules.size()), worst);
+}
+
+// The title prints whole and at its full size wherever its line (the font's
+// line box, as pdftotext gives the word) stands clear above the ink of the
+// date and number line, measured on the rendered page; elsewhere it keeps to
+// the gap between the two texts and never runs into them.
+void TestPdfLayout::titleWholeAtItsSize_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("rowMode");
+    QTest::addColumn<QString>("title");
+    for (int kind = 0; kind < PaperKindCount; ++kind) {
+        for (const QString& title : {u"收款收据"_s, u"翠湖公寓物业管理收据"_s}) {
+            QTest::addRow("%s, %s", qPrintable(PaperKindName(kind)), qPrintable(title)) << kind << 0 << title;
+            if (IsMultiReceiptPaper(kind))
+                QTest::addRow("%s three rows, %s", qPrintable(PaperKindName(kind)), qPrintable(title))
+                    << kind << 1 << title;
+        }
+    }
+}
+
+void TestPdfLayout::titleWholeAtItsSize()
+{
+    QFETCH(int, kind);
+    QFETCH(int, rowMode);
+    QFETCH(QString, title);
+    if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
+        QSKIP("pdftoppm (poppler-utils) is not installed");
+    ReceiptStyle style = PrintTestStyle();
+    style.paperKind = kind;
+    style.title = title;
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = PrintSample(printer, u"title-%1-%2-%3.pdf"_s.arg(kind).arg(rowMode).arg(title.size()),
+                                    PrintTestForm(rowMode), style);
+    QVERIFY(!pdf.isEmpty());
+    const QList<Word> words = ReadWords(pdf);
+    const QList<Word> date = Find(words, u"开票日期：2026年11月28日"_s);
+    const QList<Word> number = Find(words, u"单号：0000123"_s);
+    QCOMPARE(date.size(), 1);
+    QCOMPARE(number.size(), 1);
+    Word printed;
+    for (const Word& w : words)   // the title stands above everything else
+        if (w.text.startsWith(title.left(2)) && (printed.text.isEmpty() || w.box.top() < printed.box.top()))
+            printed = w;
+    QVERIFY2(!printed.text.isEmpty(), "no title");
+
+    // The ink top of the date and number line, in points, from the page at 300 dots per inch.
+    constexpr int dpi = 300;
+    const QString prefix = m_dir.filePath(u"title"_s);
+    QProcess render;
+    render.start(u"pdftoppm"_s, {u"-r"_s, QString::number(dpi), u"-gray"_s, u"-singlefile"_s, pdf, prefix});
+    QVERIFY(render.waitForFinished(60000));
+    const QImage img = QImage(prefix + u".pgm"_s).convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(!img.isNull());
+    const double perPt = dpi / 72.0;
+    double inkTop = 1e9;
+    for (const Word& w : {date[0], number[0]}) {
+        for (int y = int(w.box.top() * perPt); y <= int(w.box.bottom() * perPt) && y < inkTop * perPt; ++y)
+            for (int x = int(w.box.left() * perPt); x <= int(w.box.right() * perPt); ++x)
+                if (img.pixelColor(x, y).value() < 128) {
+                    inkTop = std::min(inkTop, y / perPt);
+                    break;
+                }
+    }
+    const double gap = inkTop - printed.box.bottom();
+
+    // The full size: the title's advance in the title font on this printer.
+    QFont full = style.fontTitle;
+    full.setPixelSize(int(style.fontTitle.pixelSize() * printer.logicalDpiY() / 96.0));
+    const double fullWidth = QFontMetricsF(full, &printer).horizontalAdvance(title) * 72.0 / printer.resolution();
+    qInfo("gap %.2f pt, title %.1f of %.1f pt wide: %s", gap, printed.box.width(), fullWidth, qPrintable(printed.text));
+    if (gap >= 0) {
+        QCOMPARE(printed.text, title);
+        QVERIFY2(std::abs(printed.box.width() - fullWidth) <= 0.03 * fullWidth,
+                 qPrintable(u"%1 pt wide, %2 at full size"_s.arg(printed.box.width()).arg(fullWidth)));
+    } else {
+        // Beside the texts of the line: between them.
+        QVERIFY(printed.text == title || (printed.text.endsWith(u"…"_s) && title.startsWith(printed.text.chopped(1))));
+        QVERIFY2(printed.box.left() >= date[0].box.right() && printed.box.right() <= number[0].box.left(),
+                 qPrintable(Describe(printed.box)));
+    }
+}
+
+// The address keeps its full size beside the charge period where the period,
+// made smaller down to 60 %, leaves it room; the period stays whole.
+void TestPdfLayout::addressBesideThePeriod_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("expect");   // 0 full size, 1 whole but smaller beside the least period, 2 cut
+    const QString common = u"翠湖花园东区十二栋二单元三室"_s;   // 14 characters
+    QTest::newRow("241mm二等分, 14 characters") << int(Paper241Half) << common << 0;
+    QTest::newRow("241mm三等分, 14 characters") << int(Paper241Third) << common << 0;
+    QTest::newRow("A4, 14 characters") << int(PaperA4) << common << 0;
+    QTest::newRow("B5, 14 characters") << int(PaperB5) << common << 1;
+    QTest::newRow("B5, 40 characters") << int(PaperB5) << QString(common + common + common).left(40) << 2;
+}
+
+void TestPdfLayout::addressBesideThePeriod()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, address);
+    QFETCH(int, expect);
+    ReceiptStyle style = PrintTestStyle();
+    style.paperKind = kind;
+    style.periodOn = true;
+    ReceiptForm form = PrintTestForm(0);
+    form.address = address;
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = PrintSample(printer, u"address-%1-%2.pdf"_s.arg(kind).arg(address.size()), form, style);
+    QVERIFY(!pdf.isEmpty());
+    const QList<Word> words = ReadWords(pdf);
+
+    QFont full = style.fontHeading;
+    full.setPixelSize(int(style.fontHeading.pixelSize() * printer.logicalDpiY() / 96.0));
+    const QFontMetricsF fm(full, &printer);
+    const double pt = 72.0 / printer.resolution();
+    const QString period = u"2026年11月01日至2026年11月30日"_s;
+    const QList<Word> periodWord = Find(words, period);
+    const QList<Word> periodLabel = Find(words, u"收费时段:"_s);
+    QCOMPARE(periodWord.size(), 1);   // whole
+    QCOMPARE(periodLabel.size(), 1);
+    QVERIFY(periodWord[0].box.width() >= ReceiptRenderer::MinFitScale * fm.horizontalAdvance(period) * pt - 1);
+    Word printed;
+    for (const Word& w : words)
+        if (w.text.startsWith(address.left(4)))
+            printed = w;
+    QVERIFY2(!printed.text.isEmpty(), "no address");
+    QVERIFY2(printed.box.right() < periodLabel[0].box.left(),
+             qPrintable(Describe(printed.box) + u" runs into "_s + Describe(periodLabel[0].box)));
+    const double fullWidth = fm.horizontalAdvance(address) * pt;
+    qInfo("address %.1f of %.1f pt, period %.0f %%: %s", printed.box.width(), fullWidth,
+          100 * periodWord[0].box.width() / (fm.horizontalAdvance(period) * pt), qPrintable(printed.text));
+    if (expect == 0) {
+        QCOMPARE(printed.text, address);
+        QVERIFY2(std::abs(printed.box.width() - fullWidth) <= 0.03 * fullWidth,
+                 qPrintable(u"%1 pt wide, %2 at full size"_s.arg(printed.box.width()).arg(fullWidth)));
+        return;
+    }
+    // Beyond what the period gives up: the period at its least, then the
+    // address smaller, and cut only below its own least size.
+    QVERIFY(periodWord[0].box.width() <= 0.62 * fm.horizontalAdvance(period) * pt);
+    if (expect == 1) {
+        QCOMPARE(printed.text, address);
+        QVERIFY(printed.box.width() < fullWidth);
+    } else {
+        QVERIFY(printed.text.endsWith(u"…"_s) && address.startsWith(printed.text.chopped(1)));
+    }
 }
 
 QTEST_MAIN(TestPdfLayout)
