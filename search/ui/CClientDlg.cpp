@@ -8,6 +8,7 @@
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
 #include "desk/DeskStore.h"
+#include "desk/Fees.h"
 #include "desk/NumberValidator.h"
 #include "search/TenantStore.h"
 #include "search/ui/ClientDlgControls.h"
@@ -141,8 +142,9 @@ CClientDlg::CClientDlg(const QString& addressFilter, QWidget* parent)
     m_editCompany = edit(IdCompany, 90);
     m_editDeposit = edit(IdDeposit, 80);
     m_editRent = edit(IdRent, 80);
-    m_editDeposit->setValidator(new CNumberValidator(m_editDeposit));
-    m_editRent->setValidator(new CNumberValidator(m_editRent));
+    // Deposit and rent are kept with two decimals, as the form's money fields.
+    m_editDeposit->setValidator(new CNumberValidator(kMoneyDecimals, m_editDeposit));
+    m_editRent->setValidator(new CNumberValidator(kMoneyDecimals, m_editRent));
     m_address = new CFullTextComboBox(this);
     reg(m_address, IdAddress);
     m_address->setEditable(true);

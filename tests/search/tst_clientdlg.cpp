@@ -223,6 +223,8 @@ void TestClientDlg::addStoresNormalisedValues_data()
     QTest::newRow("amounts") << u"500"_s << u"1200.5"_s << u"500.00"_s << 1200.5 << u"1200.50"_s;
     QTest::newRow("letters refused") << u"abc"_s << u"8x0"_s << u"0.00"_s << 80.0 << u"80.00"_s;
     QTest::newRow("full-width digits") << u"３００"_s << u"１２．５"_s << u"300.00"_s << 12.5 << u"12.50"_s;
+    // A third decimal is refused as a letter is: what is typed is what is kept.
+    QTest::newRow("third decimal refused") << u"2.675"_s << u"3471.475"_s << u"2.67"_s << 3471.47 << u"3471.47"_s;
 }
 
 void TestClientDlg::addStoresNormalisedValues()
