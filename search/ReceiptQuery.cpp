@@ -89,9 +89,11 @@ Plan ChoosePlan(CDatabase& db, const ReceiptQueryCriteria& c, int indexedRows)
         return plan;
     }
     // Many receipts: read in id order. Walking the table from its first id
-    // passes over the receipts of other days before the first one listed;
-    // when there are many of those, the days' span of ids is asked of the
-    // index first (a pass over the index entries of those days only).
+    // passes over the receipts of other days before the first one listed.
+    // That is cheap when there are few of them, or when the first receipts
+    // by id already hold a fair share of these days' (a look at indexedRows
+    // rows); else the days' span of ids is asked of the index first, a pass
+    // over the index entries of those days only.
     qint64 outside = 0;
     if (c.from.isValid())
         outside += countUpTo(QStringLiteral("Rdate < ?"), {params.first()})[0];
@@ -99,6 +101,14 @@ Plan ChoosePlan(CDatabase& db, const ReceiptQueryCriteria& c, int indexedRows)
         outside += countUpTo(QStringLiteral("Rdate > ?"), {params.last()})[0];
     if (outside <= indexedRows)
         return plan;
+    {
+        CRecordset probe(db);
+        const QString firstById = QStringLiteral("(select Rdate from RECEIPT not indexed order by id limit ?)");
+        probe.Open(QStringLiteral("select count(*) from ") + firstById + QStringLiteral(" where ") + inDays,
+                   QVariantList{indexedRows} + params);
+        if (probe.GetFieldValue(0).toLongLong() * kSpanSparseness >= indexedRows)
+            return plan;
+    }
     CRecordset rs(db);
     rs.Open(QStringLiteral("select min(id), max(id) from RECEIPT where ") + inDays, params);
     plan.kind = Plan::IdSpan;

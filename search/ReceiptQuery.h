@@ -46,7 +46,9 @@ struct Plan {
 // Days with at most this many receipts are read by IdSpan when their ids lie
 // close together (at least one in kSpanSparseness of their span), else by
 // DateIndex. Days with more are read by ById, or by IdSpan when more than
-// this many receipts of other days would be passed over.
+// this many receipts of other days might be passed over before the first of
+// theirs and the first this many receipts by id hold few of theirs (less than
+// one in kSpanSparseness).
 constexpr int kIndexedRows = 4096;
 constexpr int kSpanSparseness = 4;
 // Asks the issue-day index how many receipts the criteria's days hold and

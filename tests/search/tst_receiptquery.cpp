@@ -117,11 +117,15 @@ void TestReceiptQuery::firstScreenIsTheTopOfTheResult_data()
         row("from a day on") << all << all << all << all << all << last.addDays(-20) << none
                              << (dayByDay ? K::IdSpan : K::DateIndex) << false;
         row("up to a day") << all << all << all << all << all << none << first.addDays(500) << K::ById << false;
-        // Many receipts of other days to pass over: the days' ids are asked first.
+        // Many receipts of other days before the first of theirs by id: the
+        // days' ids are asked first. Out of day order, the first receipts
+        // by id hold many of theirs.
+        row("the last 300 days") << all << all << all << all << all << first.addDays(300) << last
+                                 << (dayByDay ? K::IdSpan : K::ById) << false;
+        row("the last 300 days, remark") << all << all << all << all << u"转账"_s << first.addDays(300) << last
+                                         << (dayByDay ? K::IdSpan : K::ById) << false;
         row("300 days in the middle") << all << all << all << all << all << first.addDays(150)
-                                      << first.addDays(449) << K::IdSpan << false;
-        row("300 days in the middle, remark") << all << all << all << all << u"转账"_s << first.addDays(150)
-                                              << first.addDays(449) << K::IdSpan << false;
+                                      << first.addDays(449) << K::ById << false;
         row("days without receipts") << all << all << all << all << all << QDate(2030, 1, 1) << QDate(2030, 2, 1)
                                      << K::DateIndex << false;
         row("issuer") << all << all << u"李四"_s << all << all << first << last << K::ById << false;
