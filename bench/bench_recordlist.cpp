@@ -23,6 +23,11 @@
 //   save_during_fill_s  a new receipt saved and appended while the listing of the whole
 //                   database fills in the background (worst of 5)
 //   fill_peak_mb    peak resident memory from the start of that listing on
+// and for a search as the query window starts it (part of an address over ten
+// years, half the receipts; the plan asked of the database, then filled in the
+// background like the list):
+//   search_first_screen_s  the click to the first screenful in the model (worst of 3)
+//   search_stall_max_ms    the longest gap between the ticks of a 10 ms timer while it fills (worst of 3)
 //   fill_bg/floor: R
 //   fill/floor: R
 #include "app/Database.h"
@@ -337,6 +342,41 @@ void MeasureBackgroundFill(CDatabase& db)
     out << "fill_bg/floor: " << QString::number(fillS / floorS, 'f', 2) << '\n';
     out.flush();
 }
+// A search as the query window makes and the main window lists it.
+void MeasureSearchFill(CDatabase& db)
+{
+    ReceiptQueryCriteria criteria;
+    criteria.address = QStringLiteral("栋");
+    criteria.from = QDate(2015, 1, 1);
+    criteria.to = QDate(2024, 12, 31);
+    double firstScreenS = 0;
+    qint64 stallNs = 0;
+    int rows = 0;
+    RecordListModel model;
+    for (int round = 0; round < 3; ++round) {
+        QEventLoop loop;
+        QObject::connect(&model, &RecordListModel::fillFinished, &loop, &QEventLoop::quit);
+        QElapsedTimer clock, tick;
+        clock.start();
+        const SqlStatement search = ReceiptQuery::Build(db, criteria);
+        model.StartFill(db, search.sql, search.params, true, QDate::currentDate(), 64);
+        firstScreenS = std::max(firstScreenS, clock.nsecsElapsed() / 1e9);
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        tick.start();
+        QObject::connect(&timer, &QTimer::timeout, [&] { stallNs = std::max(stallNs, tick.nsecsElapsed()); tick.start(); });
+        timer.start(10);
+        if (model.IsFilling())
+            loop.exec();
+        stallNs = std::max(stallNs, tick.nsecsElapsed());
+        rows = model.rowCount();
+    }
+    QTextStream out(stdout);
+    out << "search_fill_rows: " << rows << '\n';
+    out << "search_first_screen_s: " << QString::number(firstScreenS, 'f', 3) << '\n';
+    out << "search_stall_max_ms: " << QString::number(stallNs / 1e6, 'f', 1) << '\n';
+    out.flush();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -370,6 +410,7 @@ int main(int argc, char** argv)
             Generate(db, n);
         Measure(db);
         MeasureBackgroundFill(db);
+        MeasureSearchFill(db);
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 2;

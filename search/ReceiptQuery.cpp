@@ -3,6 +3,8 @@
 #include "app/PlainText.h"
 #include "desk/DeskStore.h"
 
+#include <array>
+
 namespace {
 
 // A box's text as a condition: empty when the box places no restriction.
@@ -22,6 +24,19 @@ QString DayText(const QDate& day, const char16_t* time)
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + QString::fromUtf16(time);
 }
 
+// The statement of DateIndex names the index, which every book made by this
+// program has; a file without it is read in id order.
+constexpr char16_t kDateIndex[] = u"receipt_rdate";
+
+bool HasDateIndex(CDatabase& db)
+{
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select count(*) from sqlite_master where type = 'index' and tbl_name = 'RECEIPT' "
+                           "and name = ?"),
+            {QString::fromUtf16(kDateIndex)});
+    return rs.GetFieldValue(0).toInt() > 0;
+}
+
 } // namespace
 
 namespace ReceiptQuery {
@@ -31,10 +46,90 @@ QString SelectAllText()
     return QStringLiteral(" 选择全部");
 }
 
-SqlStatement Build(const ReceiptQueryCriteria& c)
+Plan ChoosePlan(CDatabase& db, const ReceiptQueryCriteria& c, int indexedRows)
+{
+    Plan plan;
+    if (!c.from.isValid() && !c.to.isValid())
+        return plan; // every day: the table in id order
+    QStringList bounds;
+    QVariantList params;
+    if (c.from.isValid()) {
+        bounds << QStringLiteral("Rdate >= ?");
+        params << DayText(c.from, u"00:00:00");
+    }
+    if (c.to.isValid()) {
+        bounds << QStringLiteral("Rdate <= ?");
+        params << DayText(c.to, u"23:59:59");
+    }
+    const QString inDays = bounds.join(QStringLiteral(" and "));
+    // The receipts of index entries, at most indexedRows + 1 of them: this
+    // costs next to nothing however many receipts there are.
+    auto countUpTo = [&](const QString& where, const QVariantList& bound) {
+        CRecordset rs(db);
+        rs.Open(QStringLiteral("select count(*), min(id), max(id) from (select id from RECEIPT where ") + where +
+                    QStringLiteral(" limit ?)"),
+                QVariantList(bound) << indexedRows + 1);
+        return std::array<qint64, 3>{rs.GetFieldValue(0).toLongLong(), rs.GetFieldValue(1).toLongLong(),
+                                     rs.GetFieldValue(2).toLongLong()};
+    };
+
+    const std::array<qint64, 3> in = countUpTo(inDays, params);
+    const qint64 count = in[0];
+    if (count <= indexedRows) {
+        if (count > 0 && (in[2] - in[1] + 1) <= kSpanSparseness * count) {
+            // Receipts saved in the order of their days lie close together.
+            plan.kind = Plan::IdSpan;
+            plan.firstId = in[1];
+            plan.lastId = in[2];
+        } else if (HasDateIndex(db)) {
+            // Few receipts scattered over the ids: the index finds them, and
+            // sorting so few costs less than walking the ids between them.
+            plan.kind = Plan::DateIndex;
+        }
+        return plan;
+    }
+    // Many receipts: read in id order. Walking the table from its first id
+    // passes over the receipts of other days before the first one listed.
+    // That is cheap when there are few of them, or when the first receipts
+    // by id already hold a fair share of these days' (a look at indexedRows
+    // rows); else the days' span of ids is asked of the index first, a pass
+    // over the index entries of those days only.
+    qint64 outside = 0;
+    if (c.from.isValid())
+        outside += countUpTo(QStringLiteral("Rdate < ?"), {params.first()})[0];
+    if (c.to.isValid())
+        outside += countUpTo(QStringLiteral("Rdate > ?"), {params.last()})[0];
+    if (outside <= indexedRows)
+        return plan;
+    {
+        CRecordset probe(db);
+        const QString firstById = QStringLiteral("(select Rdate from RECEIPT not indexed order by id limit ?)");
+        probe.Open(QStringLiteral("select count(*) from ") + firstById + QStringLiteral(" where ") + inDays,
+                   QVariantList{indexedRows} + params);
+        if (probe.GetFieldValue(0).toLongLong() * kSpanSparseness >= indexedRows)
+            return plan;
+    }
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select min(id), max(id) from RECEIPT where ") + inDays, params);
+    plan.kind = Plan::IdSpan;
+    plan.firstId = rs.GetFieldValue(0).toLongLong();
+    plan.lastId = rs.GetFieldValue(1).toLongLong();
+    return plan;
+}
+
+SqlStatement Build(CDatabase& db, const ReceiptQueryCriteria& c)
+{
+    return Build(c, ChoosePlan(db, c));
+}
+
+SqlStatement Build(const ReceiptQueryCriteria& c, const Plan& plan)
 {
     SqlStatement s;
     QStringList conditions;
+    if (plan.kind == Plan::IdSpan) {
+        conditions << QStringLiteral("id >= ?") << QStringLiteral("id <= ?");
+        s.params << plan.firstId << plan.lastId;
+    }
     // A box without restriction adds no condition at all: "like '%%'" would
     // drop the receipts whose column is NULL (an empty remark, say).
     auto contains = [&](const char16_t* column, const QString& text) {
@@ -60,7 +155,11 @@ SqlStatement Build(const ReceiptQueryCriteria& c)
     contains(u"Remark", c.remark);
 
     // "select *": the record list takes the fields by their position in RECEIPT.
-    s.sql = QStringLiteral("select * from RECEIPT");
+    // Outside DateIndex no index is used: the table is walked in id order
+    // (from firstId to lastId for IdSpan), which is the listing's order, so
+    // the first rows found are the first rows listed and nothing is sorted.
+    s.sql = plan.kind == Plan::DateIndex ? QStringLiteral("select * from RECEIPT indexed by ") + QString::fromUtf16(kDateIndex)
+                                         : QStringLiteral("select * from RECEIPT not indexed");
     if (!conditions.isEmpty())
         s.sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     // The order of every listing of the main window: as the receipts were saved.

@@ -30,7 +30,33 @@ QString SelectAllText();
 // parameters. A text holding "选择全部" anywhere, or an empty one, sets no
 // condition; any other text matches every value that contains it, with %, _
 // and \ taken literally. Rows come in the order they were saved (id).
-SqlStatement Build(const ReceiptQueryCriteria& c);
+//
+// How the rows are read depends on the issue days: a listing shows its first
+// rows before the rest is read, so the statement should hand them out in id
+// order as it walks the table, not sort the whole result first.
+struct Plan {
+    enum Kind {
+        ById,      // the table in id order, each row's day compared
+        IdSpan,    // the ids from firstId to lastId in order, each row's day compared
+        DateIndex, // the issue-day index, its few rows then put in id order
+    };
+    Kind kind = ById;
+    qint64 firstId = 0, lastId = 0; // IdSpan: the ids of the days' receipts lie within
+};
+// Days with at most this many receipts are read by IdSpan when their ids lie
+// close together (at least one in kSpanSparseness of their span), else by
+// DateIndex. Days with more are read by ById, or by IdSpan when more than
+// this many receipts of other days might be passed over before the first of
+// theirs and the first this many receipts by id hold few of theirs (less than
+// one in kSpanSparseness).
+constexpr int kIndexedRows = 4096;
+constexpr int kSpanSparseness = 4;
+// Asks the issue-day index how many receipts the criteria's days hold and
+// where their ids lie. Throws DbError.
+Plan ChoosePlan(CDatabase& db, const ReceiptQueryCriteria& c, int indexedRows = kIndexedRows);
+SqlStatement Build(const ReceiptQueryCriteria& c, const Plan& plan = Plan());
+// The statement for the plan chosen on db.
+SqlStatement Build(CDatabase& db, const ReceiptQueryCriteria& c);
 
 // The entries of the five boxes, in database order, duplicates kept.
 QStringList Numbers(CDatabase& db);    // NO of every receipt

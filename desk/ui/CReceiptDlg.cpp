@@ -1035,6 +1035,9 @@ void CReceiptDlg::FillRecordList(const QString& sql, const QVariantList& params)
         RecomputeSummary();
         throw;
     }
+    // A new listing opens at its top row, wherever the last one was scrolled
+    // to (a save scrolls to the row it appends at the bottom).
+    m_list->scrollToTop();
     RecomputeSummary();
 }
 

@@ -288,7 +288,16 @@ ReceiptQueryCriteria CQueryDlg::criteria() const
 void CQueryDlg::OnSearch()
 {
     takeControls();
-    const SqlStatement st = ReceiptQuery::Build(criteria());
+    // The plan is asked of the issue-day index on a connection of this
+    // window's own; without one the table is read in id order, which lists
+    // the same rows.
+    ReceiptQuery::Plan plan;
+    CDatabase db;
+    if (db.Open()) {
+        plan = ReceiptQuery::ChoosePlan(db, criteria());
+        db.Close();
+    }
+    const SqlStatement st = ReceiptQuery::Build(criteria(), plan);
     if (m_loadList)
         m_loadList(st.sql, st.params);
 }

@@ -8,6 +8,7 @@
 #include "desk/ui/CReceiptDlg.h"
 #include "print/ReceiptRenderer.h"
 #include "print/ui/PrintJobs.h"
+#include "search/ui/CQueryDlg.h"
 #include "search/ui/CSortListCtrl.h"
 #include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -74,6 +76,8 @@ private slots:
     void numberTakenMeanwhileIsSaidBeforePrinting();
     void amountBeyondTheReceiptIsRefused();
     void displayRangeFollowsTheClock();
+    void listingAfterSaveStartsAtTop_data();
+    void listingAfterSaveStartsAtTop();
 };
 
 void TestReceiptDlg::opensWithDefaults()
@@ -744,6 +748,54 @@ void TestReceiptDlg::displayRangeFollowsTheClock()
     d.dlg->setClock([now] { return now.addDays(1); });
     d.dlg->LoadRecordList();
     QCOMPARE(d.dlg->recordModel()->rowCount(), 0);
+}
+
+void TestReceiptDlg::listingAfterSaveStartsAtTop_data()
+{
+    QTest::addColumn<QString>("listing");
+    QTest::newRow("a search") << QStringLiteral("search");
+    QTest::newRow("a display range") << QStringLiteral("range");
+    QTest::newRow("显示全部") << QStringLiteral("show all");
+}
+
+void TestReceiptDlg::listingAfterSaveStartsAtTop()
+{
+    QFETCH(QString, listing);
+    const QDateTime now = QDateTime::currentDateTime();
+    Desk d([&](ProgramFolder& f) {
+        for (int i = 1; i <= 300; ++i)
+            f.exec(QStringLiteral("insert into RECEIPT ([NO], [Rdate], [housefee], [total_money]) values (?, ?, 10, 10)"),
+                   {QString::asprintf("%07d", i), now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
+    });
+    d.showActive();
+    CSortListCtrl* list = d.dlg->recordList();
+    QTRY_COMPARE(d.dlg->recordModel()->rowCount(), 300);
+
+    // The saved receipt is appended at the bottom and scrolled into view.
+    d.type(IdRent, QStringLiteral("500"));
+    d.triggerMenu(IdCmdSaveOnly);
+    QVERIFY2(d.prompt.records.isEmpty(), qPrintable(d.prompt.lastText()));
+    QCOMPARE(list->SelectedRows(), QList<int>{300});
+    QVERIFY(list->verticalScrollBar()->value() > 0);
+
+    if (listing == QStringLiteral("search")) {
+        CQueryDlg query([&](const QString& sql, const QVariantList& params) { d.dlg->LoadRecordListFromQuery(sql, params); },
+                        d.dlg.get());
+        query.findChild<QPushButton*>(QString::number(QueryDlgControls::IdSearchButton))->click();
+    } else if (listing == QStringLiteral("range")) {
+        auto* range = d.w<QComboBox>(IdDisplayRange);
+        range->setCurrentIndex(3);   // 当前月记录
+        emit range->activated(3);
+    } else {
+        d.w<QPushButton>(IdShowAllButton)->click();
+    }
+    QVERIFY2(d.prompt.records.isEmpty(), qPrintable(d.prompt.lastText()));
+    // The first rows are shown at once, from the first one on, and stay so as the rest comes.
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+    QCOMPARE(list->rowAt(0), 0);
+    QTRY_COMPARE(d.dlg->recordModel()->rowCount(), 301);
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+    QCOMPARE(d.dlg->recordModel()->text(list->rowAt(0), RecordListModel::ColNo), QStringLiteral("0000001"));
 }
 
 QTEST_MAIN(TestReceiptDlg)
