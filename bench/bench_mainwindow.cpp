@@ -11,7 +11,8 @@
 //   query_open_s     construction of the query window to the window shown
 //   query_open_mb    the growth of the process's resident memory by it
 //   query_key_max_ms the longest key typed into its number box (completion included),
-//   query_key_mean_ms and their mean, over a number typed, two Backspaces and two more digits
+//   query_key_mean_ms and their mean, over a number no receipt begins with, then a
+//                    number typed, two Backspaces and two more digits
 //   query_number_box the number box's text after them
 // With BRENNIX_BENCH_EVENTS set, every event over 15 ms is named on stderr.
 #include "app/AppState.h"
@@ -101,20 +102,23 @@ void MeasureQueryWindow(CReceiptDlg& main)
     int keys = 0;
     if (edit) {
         edit->setFocus();
-        edit->selectAll(); // as the box gets the focus by Tab
-        const struct {
-            Qt::Key key;
-            char text;
-        } typed[] = {{Qt::Key_0, '0'}, {Qt::Key_0, '0'}, {Qt::Key_0, '0'},          {Qt::Key_1, '1'},
-                     {Qt::Key_2, '2'}, {Qt::Key_3, '3'}, {Qt::Key_Backspace, '\b'}, {Qt::Key_Backspace, '\b'},
-                     {Qt::Key_4, '4'}, {Qt::Key_5, '5'}};
-        for (const auto& k : typed) {
-            const QString text = k.key == Qt::Key_Backspace ? QString() : QString(QLatin1Char(k.text));
+        // A number no receipt begins with (the whole list looked through, where
+        // the box holds every number), then a number typed, two Backspaces and
+        // two more digits; "|" selects the whole field, as Tab does.
+        for (const QChar c : QStringLiteral("|9x|000123\b\b45")) {
+            if (c == u'|') {
+                edit->selectAll();
+                continue;
+            }
+            const bool back = c == u'\b';
+            const int key = back ? Qt::Key_Backspace
+                                 : (c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.unicode() - u'a'));
+            const QString text = back ? QString() : QString(c);
             QElapsedTimer kt;
             kt.start();
-            QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier, text);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
             QApplication::sendEvent(edit, &press);
-            QKeyEvent release(QEvent::KeyRelease, k.key, Qt::NoModifier, text);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
             QApplication::sendEvent(edit, &release);
             QCoreApplication::processEvents();
             const double ms = kt.nsecsElapsed() / 1e6;
