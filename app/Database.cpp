@@ -208,9 +208,13 @@ void CRecordset::Close()
 
 QString LikeContainsPattern(const QString& text)
 {
+    return QLatin1Char('%') + LikePrefixPattern(text);
+}
+
+QString LikePrefixPattern(const QString& text)
+{
     QString p;
     p.reserve(text.size() + 8);
-    p += QLatin1Char('%');
     for (const QChar c : text) {
         if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
             p += QLatin1Char('\\');

@@ -88,3 +88,6 @@ QString SqlQuote(const QString& text);
 // The bound value for "column like ? escape '\'" that matches every value
 // containing text literally: %, _ and the escape character \ are escaped.
 QString LikeContainsPattern(const QString& text);
+// The bound value for "column like ? escape '\'" that matches every value
+// beginning with text literally.
+QString LikePrefixPattern(const QString& text);

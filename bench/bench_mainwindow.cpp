@@ -7,18 +7,30 @@
 //   ui_stall_max_ms  the longest gap between the ticks of a 10 ms timer meanwhile
 //   listed_rows      the rows listed in the end
 //   longest_event_ms the longest single event meanwhile, with its type and receiver
+// and then the query window, opened over the filled main window:
+//   query_open_s     construction of the query window to the window shown
+//   query_open_mb    the growth of the process's resident memory by it
+//   query_key_max_ms the longest key typed into its number box (completion included),
+//   query_key_mean_ms and their mean, over a number no receipt begins with, then a
+//                    number typed, two Backspaces and two more digits
+//   query_number_box the number box's text after them
 // With BRENNIX_BENCH_EVENTS set, every event over 15 ms is named on stderr.
 #include "app/AppState.h"
 #include "app/DataSource.h"
 #include "app/ui/WidgetServices.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/CReceiptDlg.h"
+#include "search/ui/CQueryDlg.h"
+#include "search/ui/QueryDlgControls.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -57,6 +69,72 @@ public:
     int longestType = 0;
     QByteArray longestClass;
 };
+
+// The resident memory of the process now, in MB.
+double ResidentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// Opens the query window over the main window as its search button does
+// (shown, not run modally), then types into its number box key by key.
+void MeasureQueryWindow(CReceiptDlg& main)
+{
+    QCoreApplication::processEvents();
+    const double before = ResidentMb();
+    QElapsedTimer t;
+    t.start();
+    auto* dlg = new CQueryDlg([](const QString&, const QVariantList&) {}, &main);
+    dlg->show();
+    QCoreApplication::processEvents();
+    const double open = t.nsecsElapsed() / 1e9;
+    const double grown = ResidentMb() - before;
+
+    auto* number = dlg->findChild<QComboBox*>(QString::number(QueryDlgControls::IdNumber));
+    QLineEdit* edit = number ? number->lineEdit() : nullptr;
+    double keyMax = 0, keySum = 0;
+    int keys = 0;
+    if (edit) {
+        edit->setFocus();
+        // A number no receipt begins with (the whole list looked through, where
+        // the box holds every number), then a number typed, two Backspaces and
+        // two more digits; "|" selects the whole field, as Tab does.
+        for (const QChar c : QStringLiteral("|9x|000123\b\b45")) {
+            if (c == u'|') {
+                edit->selectAll();
+                continue;
+            }
+            const bool back = c == u'\b';
+            const int key = back ? Qt::Key_Backspace
+                                 : (c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.unicode() - u'a'));
+            const QString text = back ? QString() : QString(c);
+            QElapsedTimer kt;
+            kt.start();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+            QApplication::sendEvent(edit, &release);
+            QCoreApplication::processEvents();
+            const double ms = kt.nsecsElapsed() / 1e6;
+            keyMax = std::max(keyMax, ms);
+            keySum += ms;
+            ++keys;
+        }
+    }
+    const QString shown = edit ? edit->text() : QStringLiteral("(no number box)");
+    delete dlg;
+    std::printf("query_open_s: %.3f\n", open);
+    std::printf("query_open_mb: %.1f\n", grown);
+    std::printf("query_key_max_ms: %.1f\n", keyMax);
+    std::printf("query_key_mean_ms: %.1f\n", keys ? keySum / keys : 0.0);
+    std::printf("query_number_box: %s\n", qPrintable(shown));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,5 +194,7 @@ int main(int argc, char** argv)
     std::printf("listed_rows: %d\n", model ? model->rowCount() : -1);
     std::printf("longest_event_ms: %.1f (type %d to %s)\n", app.longestNs / 1e6, app.longestType,
                 app.longestClass.constData());
+    app.m_on = false;
+    MeasureQueryWindow(dlg);
     return 0;
 }

@@ -37,6 +37,39 @@ void CAutoFillComboBox::AddSortedItem(const QString& text)
     }
 }
 
+void CAutoFillComboBox::SetLookup(Lookup lookup)
+{
+    m_lookup = std::move(lookup);
+}
+
+void CAutoFillComboBox::ReplaceItems(const QStringList& entries)
+{
+    QLineEdit* edit = lineEdit();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const int selStart = edit->selectionStart();
+    const int selLength = edit->selectionLength();
+    {
+        // Emptying the list and filling it again changes the current entry
+        // and the field; neither is a change of the user's.
+        const QSignalBlocker block(this);
+        clear();
+        addItems(entries);
+        setCurrentIndex(-1);
+    }
+    if (edit->text() != text)
+        edit->setText(text);
+    if (selStart >= 0 && selLength > 0) {
+        // The caret stays at the end of the selection it was at.
+        if (cursor == selStart)
+            edit->setSelection(selStart + selLength, -selLength);
+        else
+            edit->setSelection(selStart, selLength);
+    } else {
+        edit->setCursorPosition(cursor);
+    }
+}
+
 bool CAutoFillComboBox::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lineEdit()) {
@@ -57,6 +90,10 @@ void CAutoFillComboBox::OnEditUpdate(const QString& typed)
     if (m_bInUpdate)
         return;
     QLineEdit* edit = lineEdit();
+    if (m_lookup) {
+        if (const std::optional<QStringList> entries = m_lookup(typed))
+            ReplaceItems(*entries);
+    }
     if (m_bAutoFill && !typed.isEmpty()) {
         m_bInUpdate = true;
         const int len = typed.size();

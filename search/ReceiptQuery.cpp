@@ -3,7 +3,9 @@
 #include "app/PlainText.h"
 #include "desk/DeskStore.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -35,6 +37,29 @@ bool HasDateIndex(CDatabase& db)
                            "and name = ?"),
             {QString::fromUtf16(kDateIndex)});
     return rs.GetFieldValue(0).toInt() > 0;
+}
+
+bool HasCase(char32_t c)
+{
+    return QChar::toLower(c) != c || QChar::toUpper(c) != c;
+}
+
+// The first text after every text that begins with start, in the order of
+// the index on NO (by character code): start with its last character moved
+// on by one. None when every text from start on begins with it.
+std::optional<QString> PrefixEnd(QList<char32_t> start)
+{
+    while (!start.isEmpty()) {
+        char32_t last = start.takeLast();
+        if (last < QChar::LastValidCodePoint) {
+            ++last;
+            if (QChar::isSurrogate(last))   // not a character; none lies between
+                last = 0xE000;
+            start << last;
+            return QString::fromUcs4(start.constData(), start.size());
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -167,13 +192,66 @@ SqlStatement Build(const ReceiptQueryCriteria& c, const Plan& plan)
     return s;
 }
 
-QStringList Numbers(CDatabase& db)
+QList<SqlStatement> NumberLookups(const QString& prefix, int limit)
+{
+    // The leading characters without letter case are a range of the index as
+    // they stand, the first letter a range for each of its cases; the pattern
+    // checks the rest (SQLite's like ignores the case of A-Z).
+    const QList<uint> codes = prefix.toUcs4();
+    const QList<char32_t> chars(codes.begin(), codes.end());
+    qsizetype head = 0;
+    while (head < chars.size() && !HasCase(chars[head]))
+        ++head;
+    QList<char32_t> firsts;
+    if (head < chars.size()) {
+        const char32_t c = chars[head];
+        const char32_t lower = QChar::toLower(c), upper = QChar::toUpper(c);
+        for (char32_t v : {c, lower, upper, QChar::toUpper(lower), QChar::toLower(upper)})
+            if (!firsts.contains(v))
+                firsts << v;
+    }
+
+    const QString pattern = LikePrefixPattern(prefix);
+    QList<SqlStatement> lookups;
+    auto lookup = [&](const QList<char32_t>& start) {
+        SqlStatement st;
+        st.sql = QStringLiteral("select [NO] from RECEIPT where ");
+        // Nothing typed: every number, from the first (a bound empty text would be NULL).
+        if (!start.isEmpty()) {
+            st.sql += QStringLiteral("[NO] >= ? and ");
+            st.params << QString::fromUcs4(start.constData(), start.size());
+        }
+        if (const std::optional<QString> to = PrefixEnd(start)) {
+            st.sql += QStringLiteral("[NO] < ? and ");
+            st.params << *to;
+        }
+        st.sql += QStringLiteral("[NO] like ? escape '\\' order by [NO] limit ?");
+        st.params << pattern << limit;
+        lookups << st;
+    };
+    if (firsts.isEmpty()) {
+        lookup(chars);
+    } else {
+        for (char32_t v : firsts)
+            lookup(chars.first(head) << v);
+    }
+    return lookups;
+}
+
+QStringList Numbers(CDatabase& db, const QString& prefix, int limit)
 {
     QStringList numbers;
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select [NO] from RECEIPT order by id asc"));
-    for (; !rs.IsEOF(); rs.MoveNext())
-        numbers << rs.GetFieldValue(0);
+    for (const SqlStatement& st : NumberLookups(prefix, limit)) {
+        CRecordset rs(db);
+        rs.Open(st.sql, st.params);
+        for (; !rs.IsEOF(); rs.MoveNext())
+            numbers << rs.GetFieldValue(0);
+    }
+    std::stable_sort(numbers.begin(), numbers.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    if (numbers.size() > limit)
+        numbers.resize(limit);
     return numbers;
 }
 

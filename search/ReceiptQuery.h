@@ -58,8 +58,20 @@ SqlStatement Build(const ReceiptQueryCriteria& c, const Plan& plan = Plan());
 // The statement for the plan chosen on db.
 SqlStatement Build(CDatabase& db, const ReceiptQueryCriteria& c);
 
-// The entries of the five boxes, in database order, duplicates kept.
-QStringList Numbers(CDatabase& db);    // NO of every receipt
+// How many receipt numbers the number box lists at a time. A book holds too
+// many numbers to list them all: the box reads those beginning with what has
+// been typed as the user types.
+constexpr int kNumberEntries = 200;
+
+// The first limit receipt numbers that begin with prefix (letter case ignored;
+// %, _ and \ match themselves), sorted as the boxes sort (letter case ignored).
+QStringList Numbers(CDatabase& db, const QString& prefix, int limit);
+// The statements Numbers runs: each reads one range of the index on NO in its
+// order, at most limit rows; one range unless prefix holds a letter, then one
+// for each case of its first letter.
+QList<SqlStatement> NumberLookups(const QString& prefix, int limit);
+
+// The entries of the other four boxes, in database order, duplicates kept.
 QStringList Addresses(CDatabase& db);  // addr_items
 QStringList Remarks(CDatabase& db);    // remark_items
 QStringList Staff(CDatabase& db);      // people_items: issuers and payees alike

@@ -39,7 +39,7 @@ bool IsEnterKey(const QKeyEvent* key)
 // Fills a box with " 选择全部" and the entries, in the box's sorted order
 // (letter case ignored, equal entries in the order given), and selects
 // " 选择全部". Sorting once and adding all at once keeps a box of many
-// receipt numbers quick to fill.
+// entries quick to fill.
 void FillBox(CAutoFillComboBox* box, const QStringList& entries)
 {
     QStringList sorted;
@@ -51,6 +51,13 @@ void FillBox(CAutoFillComboBox* box, const QStringList& entries)
     box->clear();
     box->addItems(sorted);
     box->setCurrentIndex(int(sorted.indexOf(ReceiptQuery::SelectAllText())));
+}
+
+// The number box's list: " 选择全部" first, then the receipt numbers read
+// for what has been typed.
+QStringList NumberEntries(CDatabase& db, const QString& typed)
+{
+    return QStringList {ReceiptQuery::SelectAllText()} + ReceiptQuery::Numbers(db, typed, ReceiptQuery::kNumberEntries);
 }
 
 } // namespace
@@ -76,7 +83,7 @@ void CQueryDlg::BuildUi()
     auto box = [this](int id) {
         auto* c = new CAutoFillComboBox(this);
         c->setObjectName(QString::number(id));
-        // The width does not follow the entries: a box may hold every receipt number.
+        // The width does not follow the entries: a box may hold many.
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(14);
         c->setValidator(new CPlainTextValidator(c)); // the box shows what is searched
@@ -171,6 +178,7 @@ void CQueryDlg::BuildUi()
     connect(m_searchButton, &QAbstractButton::clicked, this, Handler(this, &CQueryDlg::OnSearch));
     connect(m_cancelButton, &QAbstractButton::clicked, this, &QDialog::reject);
     m_number->setFocus();
+    m_number->SetLookup([this](const QString& typed) { return LookUpNumbers(typed); });
 }
 
 void CQueryDlg::setClock(std::function<QDateTime()> clock)
@@ -239,7 +247,9 @@ void CQueryDlg::OnInitDialog()
         // Without a database there are no entries to read; the boxes keep " 选择全部".
         MessageBox(CannotOpenDatabaseText(), QString(), Prompt::NoIcon, Prompt::Ok);
     } else {
-        FillBox(m_number, ReceiptQuery::Numbers(db));
+        m_number->clear();
+        m_number->addItems(NumberEntries(db, QString()));
+        m_number->setCurrentIndex(0);
         FillBox(m_address, ReceiptQuery::Addresses(db));
         FillBox(m_remark, ReceiptQuery::Remarks(db));
         const QStringList staff = ReceiptQuery::Staff(db);
@@ -248,6 +258,19 @@ void CQueryDlg::OnInitDialog()
         db.Close();
     }
     takeControls();
+}
+
+std::optional<QStringList> CQueryDlg::LookUpNumbers(const QString& typed)
+{
+    std::optional<QStringList> entries;
+    RunHandler([&] {
+        CDatabase db;
+        // A book that cannot be opened was reported when the window opened;
+        // the list stays as it is.
+        if (db.Open())
+            entries = NumberEntries(db, typed);
+    });
+    return entries;
 }
 
 void CQueryDlg::takeControls()

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 
 class CAutoFillComboBox;
 class CHoverButton;
@@ -57,6 +58,8 @@ protected:
 private:
     void BuildUi();
     void OnInitDialog();
+    // The number box's entries for what has been typed, read from the book.
+    std::optional<QStringList> LookUpNumbers(const QString& typed);
     void ResetDates();
     // Steps the selected field (day, month or year) of both pickers together.
     void OnMouseWheel(int delta);

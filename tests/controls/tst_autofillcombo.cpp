@@ -24,6 +24,7 @@ private slots:
     void typingInTheMiddleKeepsCaret();
     void unknownTextStaysAsTyped();
     void entriesStaySorted();
+    void lookupReplacesTheListBeforeCompleting();
     void fullTextTipOnlyWhenTruncated();
 };
 
@@ -103,6 +104,64 @@ void TestAutoFillCombo::entriesStaySorted()
     QCOMPARE(combo.itemText(1), QStringLiteral("b"));
     QCOMPARE(combo.itemText(2), QStringLiteral("C"));
     QCOMPARE(combo.currentText(), QStringLiteral("keep"));
+}
+
+void TestAutoFillCombo::lookupReplacesTheListBeforeCompleting()
+{
+    const QStringList all {QStringLiteral("abcx"), QStringLiteral("abdy"), QStringLiteral("b")};
+    QStringList asked;
+    bool unavailable = false;
+    CAutoFillComboBox combo;
+    combo.SetLookup([&](const QString& text) -> std::optional<QStringList> {
+        asked << text;
+        if (unavailable)
+            return std::nullopt;
+        QStringList l {QStringLiteral(" all")};
+        for (const QString& e : all)
+            if (e.startsWith(text, Qt::CaseInsensitive))
+                l << e;
+        return l;
+    });
+    auto entries = [&] {
+        QStringList l;
+        for (int i = 0; i < combo.count(); ++i)
+            l << combo.itemText(i);
+        return l;
+    };
+    QLineEdit* e = combo.lineEdit();
+    QSignalSpy edited(&combo, &CAutoFillComboBox::textEditedByUser);
+    TypeText(e, QStringLiteral("ab"));
+    QCOMPARE(asked, (QStringList {QStringLiteral("a"), QStringLiteral("ab")}));
+    QCOMPARE(entries(), (QStringList {QStringLiteral(" all"), QStringLiteral("abcx"), QStringLiteral("abdy")}));
+    QCOMPARE(e->text(), QStringLiteral("abcx"));
+    QCOMPARE(e->selectedText(), QStringLiteral("cx"));
+    QCOMPARE(edited.size(), 2);
+    QCOMPARE(edited.last().at(0).toString(), QStringLiteral("abcx"));
+
+    // Backspace: the list follows the text, which is not completed.
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QCOMPARE(asked.last(), QStringLiteral("ab"));
+    QCOMPARE(e->text(), QStringLiteral("ab"));
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QCOMPARE(e->text(), QStringLiteral("a"));
+    QCOMPARE(e->cursorPosition(), 1);
+    QCOMPARE(entries().size(), 3);
+
+    // No entries to be had: the list stays, the completion works on it.
+    unavailable = true;
+    TypeText(e, QStringLiteral("bd"));
+    QCOMPARE(entries().size(), 3);
+    QCOMPARE(e->text(), QStringLiteral("abdy"));
+    QCOMPARE(e->selectedText(), QStringLiteral("y"));
+
+    // Replacing the entries leaves the field alone, selection included.
+    e->setText(QStringLiteral("zzz"));
+    e->setSelection(3, -2);
+    combo.ReplaceItems({QStringLiteral("q")});
+    QCOMPARE(entries(), QStringList {QStringLiteral("q")});
+    QCOMPARE(e->text(), QStringLiteral("zzz"));
+    QCOMPARE(e->selectedText(), QStringLiteral("zz"));
+    QCOMPARE(e->cursorPosition(), 1);
 }
 
 void TestAutoFillCombo::fullTextTipOnlyWhenTruncated()

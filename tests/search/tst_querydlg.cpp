@@ -125,6 +125,11 @@ class TestQueryDlg : public QObject {
 private slots:
     void boxesFilledFromDatabase();
     void cannotOpenDatabase();
+    void numberBoxCompletesFromDatabase_data();
+    void numberBoxCompletesFromDatabase();
+    void numberBoxListsAtMostTheLimit();
+    void numberLookupReadsTheIndex_data();
+    void numberLookupReadsTheIndex();
     void search_data();
     void search();
     void mainWindowListsEachSearchAndWindowStaysOpen();
@@ -208,6 +213,140 @@ void TestQueryDlg::cannotOpenDatabase()
     // The boxes still offer " 选择全部", and nothing more.
     for (int id : kBoxes)
         QCOMPARE(Entries(Find<QComboBox>(&dlg, id)), QStringList{ReceiptQuery::SelectAllText()});
+}
+
+// Numbers holding the wildcards of "like", its escape character and letters
+// of either case, beside those of kReceipts.
+const char16_t* const kOddNumbers[] = {u"5%1", u"5000", u"A_1", u"AB1", u"ab2", u"7\\8", u"778"};
+
+void TestQueryDlg::numberBoxCompletesFromDatabase_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("numbers"); // listed after " 选择全部"
+    QTest::addColumn<QString>("shown");       // the field after the last key
+
+    QTest::newRow("digits") << u"00001"_s
+                            << QStringList {u"0000101"_s, u"0000102"_s, u"0000103"_s, u"0000106"_s, u"0000107"_s}
+                            << u"0000101"_s;
+    QTest::newRow("% is a percent sign") << u"5%"_s << QStringList {u"5%1"_s} << u"5%1"_s;
+    QTest::newRow("before the %") << u"5"_s << QStringList {u"5%1"_s, u"5000"_s} << u"5%1"_s;
+    QTest::newRow("_ is an underscore") << u"A_"_s << QStringList {u"A_1"_s} << u"A_1"_s;
+    QTest::newRow("_ after a small letter") << u"a_"_s << QStringList {u"A_1"_s} << u"A_1"_s;
+    QTest::newRow("letter case ignored") << u"aB"_s << QStringList {u"AB1"_s, u"ab2"_s} << u"AB1"_s;
+    QTest::newRow("\\ is a backslash") << u"7\\"_s << QStringList {u"7\\8"_s} << u"7\\8"_s;
+    QTest::newRow("no number begins so") << u"999"_s << QStringList() << u"999"_s;
+    QTest::newRow("选择全部 still completes") << u" 选"_s << QStringList() << ReceiptQuery::SelectAllText();
+}
+
+void TestQueryDlg::numberBoxCompletesFromDatabase()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, shown);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    AddReceipts(folder);
+    for (const char16_t* no : kOddNumbers)
+        folder.exec(u"insert into RECEIPT ([NO]) values (?)"_s, {QString::fromUtf16(no)});
+
+    Searches searches;
+    CQueryDlg dlg(searches.loader());
+    auto* box = Find<QComboBox>(&dlg, IdNumber);
+    QLineEdit* edit = box->lineEdit();
+    edit->selectAll();
+    TypeText(edit, typed);
+    QCOMPARE(Entries(box), QStringList {ReceiptQuery::SelectAllText()} + numbers);
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(edit->selectedText(), shown.mid(typed.size()));
+
+    // The number shown is what the search looks for.
+    Find<QPushButton>(&dlg, IdSearchButton)->click();
+    QCOMPARE(dlg.criteria().number, shown);
+    QVERIFY(prompt.records.isEmpty());
+}
+
+void TestQueryDlg::numberBoxListsAtMostTheLimit()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    const int limit = ReceiptQuery::kNumberEntries;
+    QStringList all;
+    for (int i = 0; i < limit + 50; ++i)
+        all << QString::number(1000000 + i);
+    // Saved in reverse: the box lists in its sorted order, not as saved.
+    QStringList rows;
+    QVariantList reversed;
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        rows << u"(?)"_s;
+        reversed << *it;
+    }
+    folder.exec(u"insert into RECEIPT ([NO]) values "_s + rows.join(u','), reversed);
+
+    Searches searches;
+    CQueryDlg dlg(searches.loader());
+    auto* box = Find<QComboBox>(&dlg, IdNumber);
+    QCOMPARE(Entries(box), QStringList {ReceiptQuery::SelectAllText()} + all.first(limit));
+    QCOMPARE(box->currentText(), ReceiptQuery::SelectAllText());
+
+    QLineEdit* edit = box->lineEdit();
+    edit->selectAll();
+    TypeText(edit, u"10002"_s);
+    QStringList begin;
+    for (const QString& no : all)
+        if (no.startsWith(u"10002"_s))
+            begin << no;
+    QCOMPARE(Entries(box), QStringList {ReceiptQuery::SelectAllText()} + begin);
+    QCOMPARE(edit->text(), u"1000200"_s);
+    // Backspace removes the completion and then a digit; the list follows
+    // the text without completing it.
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), u"1000"_s);
+    QCOMPARE(Entries(box), QStringList {ReceiptQuery::SelectAllText()} + all.first(limit));
+
+    CDatabase db;
+    QVERIFY(db.OpenFile(folder.databasePath()));
+    QCOMPARE(ReceiptQuery::Numbers(db, u"100001"_s, 3), (QStringList {u"1000010"_s, u"1000011"_s, u"1000012"_s}));
+    QVERIFY(prompt.records.isEmpty());
+}
+
+void TestQueryDlg::numberLookupReadsTheIndex_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("nothing typed") << QString();
+    QTest::newRow("digits") << u"00001"_s;
+    QTest::newRow("wildcards") << u"5%_"_s;
+    QTest::newRow("letters") << u"0a_B"_s;
+    QTest::newRow("Chinese") << u"收据"_s;
+}
+
+// Each look-up reads a range of the index on NO in its order: it never walks
+// or sorts the whole table, however many receipts the book holds.
+void TestQueryDlg::numberLookupReadsTheIndex()
+{
+    QFETCH(QString, prefix);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    AddReceipts(folder);
+    CDatabase db;
+    QVERIFY(db.OpenFile(folder.databasePath()));
+    const QList<SqlStatement> lookups = ReceiptQuery::NumberLookups(prefix, 50);
+    QCOMPARE(lookups.size(), prefix.contains(u'a') ? 2 : 1);
+    for (const SqlStatement& st : lookups) {
+        CRecordset plan(db);
+        plan.Open(u"explain query plan "_s + st.sql, st.params);
+        QStringList steps;
+        for (; !plan.IsEOF(); plan.MoveNext())
+            steps << plan.GetFieldValue(3);
+        const QString text = steps.join(u" | "_s);
+        QVERIFY2(text.contains(u"COVERING INDEX receipt_no_unique"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"TEMP B-TREE"_s), qPrintable(text));
+        if (!prefix.isEmpty())
+            QVERIFY2(text.startsWith(u"SEARCH"_s) && text.contains(u"NO>?"_s), qPrintable(text));
+    }
 }
 
 void TestQueryDlg::search_data()
