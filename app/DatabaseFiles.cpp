@@ -252,6 +252,13 @@ Result Backup(CDatabase& db, const QString& target, const Progress& progress, in
     return BackupFrom(src, target, progress, pagesPerStep);
 }
 
+Result Backup(sqlite3* source, const QString& target, const Progress& progress, int pagesPerStep)
+{
+    if (!source)
+        return Failed(CannotOpenDatabaseText());
+    return BackupFrom(source, target, progress, pagesPerStep);
+}
+
 Result BackupFile(const QString& source, const QString& target, const Progress& progress, int pagesPerStep)
 {
     QString why;

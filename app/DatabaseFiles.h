@@ -8,6 +8,7 @@
 #include <functional>
 
 class CDatabase;
+struct sqlite3;
 
 namespace DatabaseFiles {
 
@@ -35,6 +36,9 @@ bool IsProgramDatabase(const QString& path, QString* why = nullptr);
 // owner-only (0600) and only then renamed over target, so a failed or stopped
 // backup leaves an existing target untouched.
 Result Backup(CDatabase& db, const QString& target, const Progress& progress = {}, int pagesPerStep = 256);
+// The same from an SQLite connection of the caller's; a read transaction the
+// caller holds on it stays open, and the copy is then of what it reads.
+Result Backup(sqlite3* source, const QString& target, const Progress& progress = {}, int pagesPerStep = 256);
 // The same from a database file that is not open (opened read-only here).
 Result BackupFile(const QString& source, const QString& target, const Progress& progress = {},
                   int pagesPerStep = 256);
