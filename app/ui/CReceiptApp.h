@@ -61,11 +61,12 @@ private:
     // the snapshot first, then ends it as the service in place before did.
     class StopSnapshotThenExit : public ExitService {
     public:
-        explicit StopSnapshotThenExit(CReceiptApp& app) : m_app(app) {}
+        explicit StopSnapshotThenExit(CReceiptApp& app) : m_app(app) { }
         void ExitNow(int code) override;
         ExitService* m_next = nullptr;
+
     private:
         CReceiptApp& m_app;
     };
-    StopSnapshotThenExit m_exit{*this};
+    StopSnapshotThenExit m_exit {*this};
 };

@@ -106,9 +106,8 @@ void TestDailySnapshot::skippedWhileTheBookIsUnchanged()
     DailySnapshot::Result r = DailySnapshot::TakeIfDue(folder.databasePath(), day.addDays(1));
     QCOMPARE(r.state, DailySnapshot::Result::Unchanged);
     QCOMPARE(r.path, QDir(dir).filePath(DailySnapshot::FileName(day)));
-    QCOMPARE(DailySnapshot::TakeIfDue(folder.databasePath(), day.addDays(2)).state,
-             DailySnapshot::Result::Unchanged);
-    QCOMPARE(FilesIn(dir), (QStringList{DailySnapshot::FileName(day), DailySnapshot::DigestFileName()}));
+    QCOMPARE(DailySnapshot::TakeIfDue(folder.databasePath(), day.addDays(2)).state, DailySnapshot::Result::Unchanged);
+    QCOMPARE(FilesIn(dir), (QStringList {DailySnapshot::FileName(day), DailySnapshot::DigestFileName()}));
 
     // A change that keeps the number of rows, saved while the book is open
     // (still in its log): the next start takes a snapshot holding it.
@@ -124,8 +123,7 @@ void TestDailySnapshot::skippedWhileTheBookIsUnchanged()
     QCOMPARE(rs.GetFieldValue(0), u"2栋202室"_s);
     rs.Close();
     copy.Close();
-    QCOMPARE(DailySnapshot::TakeIfDue(folder.databasePath(), day.addDays(4)).state,
-             DailySnapshot::Result::Unchanged);
+    QCOMPARE(DailySnapshot::TakeIfDue(folder.databasePath(), day.addDays(4)).state, DailySnapshot::Result::Unchanged);
 
     // A change of a setting counts as well.
     live.ExecuteSQL(u"update USER_SET set [set2] = 'x' where [id] = 1"_s);
@@ -191,8 +189,9 @@ void TestDailySnapshot::stopLeavesNothingHalfMade()
         QVERIFY(db.OpenFile(folder.databasePath()));
         db.ExecuteSQL(u"begin"_s);
         for (int i = 1; i <= 3000; ++i)
-            db.ExecuteSQL(u"insert into RECEIPT ([NO],[Rdate],[district],[remark]) values(?, '2024-03-05 10:00:00', '1栋101室', ?)"_s,
-                          {QString::number(i).rightJustified(7, u'0'), QString(60, u'备')});
+            db.ExecuteSQL(
+                u"insert into RECEIPT ([NO],[Rdate],[district],[remark]) values(?, '2024-03-05 10:00:00', '1栋101室', ?)"_s,
+                {QString::number(i).rightJustified(7, u'0'), QString(60, u'备')});
         db.ExecuteSQL(u"commit"_s);
     }
     const QString dir = folder.file(u"备份"_s);
@@ -210,7 +209,8 @@ void TestDailySnapshot::stopLeavesNothingHalfMade()
     bool reported = false;
     runner.Start([&reported](const DailySnapshot::Result&) { reported = true; });
     QTRY_VERIFY(!FilesIn(dir).filter(QRegularExpression(u"\\.tmp$"_s)).isEmpty());
-    live.ExecuteSQL(u"insert into RECEIPT ([NO],[Rdate],[district]) values('0009999', '2024-03-06 10:00:00', '1栋102室')"_s);
+    live.ExecuteSQL(
+        u"insert into RECEIPT ([NO],[Rdate],[district]) values('0009999', '2024-03-06 10:00:00', '1栋102室')"_s);
     QVERIFY(runner.IsRunning());
 
     // Quitting: the worker stops, its copy goes, nothing carries the final name.
