@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <sqlite3.h>
+#include <vector>
 
 namespace DailySnapshot {
 namespace {
@@ -71,15 +72,25 @@ enum class Read { Done, Stopped, Failed };
 // pages lie.
 Read ContentDigest(sqlite3* h, const Options& o, QByteArray& digest, QString& why)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray buffer;
-    buffer.reserve(1 << 17);
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    // Values gather in a buffer of their own; the hash takes it whole.
+    constexpr qsizetype Chunk = 1 << 16;
+    std::vector<char> buffer(Chunk);
+    qsizetype used = 0;
+    auto flush = [&] {
+        hash.addData(QByteArrayView(buffer.data(), used));
+        used = 0;
+    };
     auto add = [&](const void* data, qsizetype n) {
-        buffer.append(static_cast<const char*>(data), n);
-        if (buffer.size() >= (1 << 16)) {
-            hash.addData(buffer);
-            buffer.clear();
+        if (used + n > Chunk) {
+            flush();
+            if (n > Chunk) {
+                hash.addData(QByteArrayView(static_cast<const char*>(data), n));
+                return;
+            }
         }
+        std::memcpy(buffer.data() + used, data, size_t(n));
+        used += n;
     };
     auto addValue = [&](sqlite3_stmt* st, int col) {
         const char type = char(sqlite3_column_type(st, col));
@@ -146,7 +157,7 @@ Read ContentDigest(sqlite3* h, const Options& o, QByteArray& digest, QString& wh
     }
     if (r != Read::Done)
         return r;
-    hash.addData(buffer);
+    flush();
     digest = hash.result().toHex();
     return Read::Done;
 }
