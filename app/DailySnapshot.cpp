@@ -328,7 +328,7 @@ Result TakeIfDue(const QString& databasePath, const QDate& today, const Options&
                 QThread::yieldCurrentThread();
             return !Stopping(o);
         },
-        o.pagesPerStep);
+        o.pagesPerStep, [&o] { return Stopping(o); });
     if (oneRead)
         sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr);
     if (!b.ok) {

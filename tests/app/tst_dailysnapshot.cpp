@@ -222,6 +222,8 @@ void TestDailySnapshot::stopLeavesNothingHalfMade()
     QVERIFY(!reported);
     live.Close();
     QVERIFY(DatabaseFiles::IsProgramDatabase(folder.databasePath()));
+    // The check of the finished copy reads the whole file; it breaks off too.
+    QVERIFY(!DatabaseFiles::IsProgramDatabase(folder.databasePath(), nullptr, [] { return true; }));
     QCOMPARE(Receipts(folder.databasePath()), 3001);
 
     // The next start makes it.
