@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/DatabaseFiles.h"
 #include "app/DbErrorText.h"
+#include "app/PrivateFiles.h"
 #include "app/Services.h"
 
 #include <QCryptographicHash>
@@ -189,6 +190,8 @@ void StoreDigest(const QDir& dir, const QString& snapshotName, const QByteArray&
         f.write(snapshotName.toUtf8() + '\n' + digest + '\n');
         if (!f.commit())
             QFile::remove(path);
+        else
+            MakeOwnerOnly(path);
     }
 }
 
