@@ -2,14 +2,251 @@
 
 #include "app/AppState.h"
 #include "app/DatabaseFiles.h"
+#include "app/DbErrorText.h"
+#include "app/PrivateFiles.h"
 #include "app/Services.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <cstring>
+#include <sqlite3.h>
+#include <vector>
 
 namespace DailySnapshot {
+namespace {
+
+bool Stopping(const Options& o)
+{
+    return o.stop && o.stop->load();
+}
+
+QString ErrorOf(sqlite3* h, int rc)
+{
+    return DbErrorMessage(rc, h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+// The snapshots in the folder, oldest first (their names sort by date).
+QStringList Snapshots(const QDir& dir)
+{
+    const QRegularExpression pattern(
+        QStringLiteral("^%1-\\d{4}-\\d{2}-\\d{2}\\.ksj$").arg(QRegularExpression::escape(g_dsnName)));
+    QStringList snapshots;
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+        if (pattern.match(name).hasMatch())
+            snapshots << name;
+    return snapshots;
+}
+
+// Removes the oldest snapshots beyond the count and the total size; the
+// newest always stays.
+QStringList Prune(const QDir& dir, int kept, qint64 maxBytes)
+{
+    QStringList snapshots = Snapshots(dir);
+    qint64 total = 0;
+    for (const QString& name : std::as_const(snapshots))
+        total += QFileInfo(dir.filePath(name)).size();
+    QStringList removed;
+    while (snapshots.size() > 1 && (snapshots.size() > kept || total > maxBytes)) {
+        const QString oldest = dir.filePath(snapshots.takeFirst());
+        const qint64 size = QFileInfo(oldest).size();
+        if (QFile::remove(oldest)) {
+            removed << oldest;
+            total -= size;
+        }
+    }
+    return removed;
+}
+
+enum class Read { Done, Stopped, Failed };
+
+// A digest of everything the book holds, as the connection reads it: every
+// schema entry, then every table's rows in their stored order, each value
+// with its type and length, so that two different books never give the same
+// stream. Two files holding the same book give the same digest, however their
+// pages lie.
+Read ContentDigest(sqlite3* h, const Options& o, QByteArray& digest, QString& why)
+{
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    // Values gather in a buffer of their own; the hash takes it whole.
+    constexpr qsizetype Chunk = 1 << 16;
+    std::vector<char> buffer(Chunk);
+    qsizetype used = 0;
+    auto flush = [&] {
+        hash.addData(QByteArrayView(buffer.data(), used));
+        used = 0;
+    };
+    auto add = [&](const void* data, qsizetype n) {
+        if (used + n > Chunk) {
+            flush();
+            if (n > Chunk) {
+                hash.addData(QByteArrayView(static_cast<const char*>(data), n));
+                return;
+            }
+        }
+        std::memcpy(buffer.data() + used, data, size_t(n));
+        used += n;
+    };
+    auto addValue = [&](sqlite3_stmt* st, int col) {
+        const char type = char(sqlite3_column_type(st, col));
+        add(&type, 1);
+        switch (type) {
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 v = sqlite3_column_int64(st, col);
+            add(&v, sizeof v);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(st, col);
+            add(&v, sizeof v);
+            break;
+        }
+        case SQLITE_NULL: break;
+        default: {
+            const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, col))
+                                                : sqlite3_column_blob(st, col);
+            const qint32 n = sqlite3_column_bytes(st, col);
+            add(&n, sizeof n);
+            add(p, n);
+        }
+        }
+    };
+    // Runs sql and adds every row; tables receives the first column of each
+    // row when given.
+    auto addRows = [&](const QByteArray& sql, QList<QByteArray>* tables) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+        const auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
+        if (rc != SQLITE_OK) {
+            why = ErrorOf(h, rc);
+            return Read::Failed;
+        }
+        const int columns = sqlite3_column_count(st);
+        for (int row = 1; (rc = sqlite3_step(st)) == SQLITE_ROW; ++row) {
+            for (int c = 0; c < columns; ++c)
+                addValue(st, c);
+            if (tables)
+                *tables << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (row % 4096 == 0 && Stopping(o))
+                return Read::Stopped;
+        }
+        if (rc != SQLITE_DONE) {
+            why = ErrorOf(h, rc);
+            return Read::Failed;
+        }
+        return Read::Done;
+    };
+
+    QList<QByteArray> tables;
+    Read r = addRows("select name, type, tbl_name, sql from sqlite_master order by type, name", nullptr);
+    if (r == Read::Done)
+        r = addRows("select name from sqlite_master where type = 'table' order by name", &tables);
+    for (const QByteArray& table : std::as_const(tables)) {
+        if (r != Read::Done)
+            break;
+        QByteArray quoted = table;
+        quoted.replace('"', "\"\"");
+        const char mark = '\xff'; // where a table begins
+        add(&mark, 1);
+        r = addRows("select * from \"" + quoted + '"', nullptr);
+    }
+    if (r != Read::Done)
+        return r;
+    flush();
+    digest = hash.result().toHex();
+    return Read::Done;
+}
+
+// The digest stored for the newest snapshot; empty when none is stored for it.
+QByteArray StoredDigest(const QDir& dir)
+{
+    const QStringList snapshots = Snapshots(dir);
+    if (snapshots.isEmpty())
+        return {};
+    QFile f(dir.filePath(DigestFileName()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    if (lines.size() < 2 || QString::fromUtf8(lines[0]) != snapshots.last())
+        return {};
+    return lines[1].trimmed();
+}
+
+void StoreDigest(const QDir& dir, const QString& snapshotName, const QByteArray& digest)
+{
+    const QString path = dir.filePath(DigestFileName());
+    if (digest.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(snapshotName.toUtf8() + '\n' + digest + '\n');
+        if (!f.commit())
+            QFile::remove(path);
+        else
+            MakeOwnerOnly(path);
+    }
+}
+
+// A connection of the snapshot's own. On a book that can be written it reads
+// in write-ahead-log mode, so that its long read never holds up a save; the
+// last connection to close leaves the file in rollback mode, as the data
+// layer's do.
+class Connection {
+public:
+    explicit Connection(const QString& path)
+    {
+        const QFileInfo info(path);
+        m_writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+        const QByteArray name = path.toUtf8();
+        m_rc =
+            sqlite3_open_v2(name.constData(), &m_h, m_writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
+        if (m_rc != SQLITE_OK)
+            return;
+        sqlite3_busy_timeout(m_h, 5000);
+        if (m_writable)
+            sqlite3_exec(m_h, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    }
+    ~Connection()
+    {
+        if (m_h && m_writable && m_rc == SQLITE_OK) {
+            sqlite3_busy_timeout(m_h, 0);
+            sqlite3_exec(m_h, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(m_h);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* handle() const { return m_rc == SQLITE_OK ? m_h : nullptr; }
+    QString error() const { return ErrorOf(m_h, m_rc); }
+    // True when a long read here holds up no writer.
+    bool ReadsBesideWriters() const
+    {
+        if (!m_writable)
+            return true;
+        sqlite3_stmt* st = nullptr;
+        bool wal = false;
+        if (sqlite3_prepare_v2(m_h, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+        sqlite3_finalize(st);
+        return wal;
+    }
+
+private:
+    sqlite3* m_h = nullptr;
+    int m_rc = SQLITE_CANTOPEN;
+    bool m_writable = false;
+};
+} // namespace
 
 QString FolderPath(const QString& databasePath)
 {
@@ -21,10 +258,16 @@ QString FileName(const QDate& day)
     return g_dsnName + u'-' + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".ksj");
 }
 
-Result TakeIfDue(const QString& databasePath, const QDate& today, int kept)
+QString DigestFileName()
+{
+    return g_dsnName + QStringLiteral("-最近快照.txt");
+}
+
+Result TakeIfDue(const QString& databasePath, const QDate& today, const Options& o)
 {
     Result r;
-    if (!QFileInfo(databasePath).isFile()) {
+    const QFileInfo live(databasePath);
+    if (!live.isFile()) {
         r.state = Result::NoDatabase;
         return r;
     }
@@ -37,30 +280,68 @@ Result TakeIfDue(const QString& databasePath, const QDate& today, int kept)
         }
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    const qint64 maxBytes = o.sizeTimes * live.size();
     r.path = dir.filePath(FileName(today));
     if (QFileInfo::exists(r.path)) {
         r.state = Result::AlreadyMade;
-    } else {
-        const DatabaseFiles::Result b = DatabaseFiles::BackupFile(databasePath, r.path);
-        if (!b.ok) {
-            r.error = b.error;
-            return r;
-        }
-        r.state = Result::Made;
+        r.removed = Prune(dir, o.kept, maxBytes);
+        return r;
     }
 
-    // Only files of the snapshot pattern; their names sort by date.
-    const QRegularExpression pattern(QStringLiteral("^%1-\\d{4}-\\d{2}-\\d{2}\\.ksj$")
-                                         .arg(QRegularExpression::escape(g_dsnName)));
-    QStringList snapshots;
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
-        if (pattern.match(name).hasMatch())
-            snapshots << name;
-    while (snapshots.size() > kept) {
-        const QString oldest = dir.filePath(snapshots.takeFirst());
-        if (QFile::remove(oldest))
-            r.removed << oldest;
+    Connection db(databasePath);
+    if (!db.handle()) {
+        r.error = db.error();
+        return r;
     }
+    // One read transaction for the digest and the copy: the copy holds what
+    // the digest was taken of. Where a long read would hold up saves (another
+    // program keeps the book in rollback mode) the copy reads step by step
+    // and no digest is kept, so the next start copies again.
+    QByteArray digest;
+    const bool oneRead = db.ReadsBesideWriters();
+    if (oneRead) {
+        if (sqlite3_exec(db.handle(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            r.error = ErrorOf(db.handle(), sqlite3_errcode(db.handle()));
+            return r;
+        }
+        const Read read = ContentDigest(db.handle(), o, digest, r.error);
+        if (read != Read::Done) {
+            r.state = read == Read::Stopped ? Result::Stopped : Result::Failed;
+            sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+            return r;
+        }
+        const QByteArray stored = StoredDigest(dir);
+        if (!stored.isEmpty() && stored == digest) {
+            sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+            r.state = Result::Unchanged;
+            r.path = dir.filePath(Snapshots(dir).last());
+            r.removed = Prune(dir, o.kept, maxBytes);
+            return r;
+        }
+    }
+
+    const DatabaseFiles::Result b = DatabaseFiles::Backup(
+        db.handle(), r.path,
+        [&o](int, int) {
+            if (Stopping(o))
+                return false;
+            if (o.pauseMs > 0)
+                QThread::msleep(unsigned(o.pauseMs));
+            else
+                QThread::yieldCurrentThread();
+            return !Stopping(o);
+        },
+        o.pagesPerStep, [&o] { return Stopping(o); });
+    if (oneRead)
+        sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (!b.ok) {
+        r.state = b.cancelled ? Result::Stopped : Result::Failed;
+        r.error = b.error;
+        return r;
+    }
+    StoreDigest(dir, QFileInfo(r.path).fileName(), digest);
+    r.state = Result::Made;
+    r.removed = Prune(dir, o.kept, maxBytes);
     return r;
 }
 
@@ -91,13 +372,56 @@ QStringList RemoveLeftovers(const QString& databasePath)
     return removed;
 }
 
-void RunAtStartup(const QString& databasePath)
+Runner::Runner(const QString& databasePath, const QDate& today, const Options& options)
+    : m_databasePath(databasePath), m_today(today), m_options(options)
+{
+    m_options.stop = &m_stop;
+}
+
+Runner::~Runner()
+{
+    Stop();
+}
+
+void Runner::Start(std::function<void(const Result&)> done)
+{
+    Stop();
+    m_stop = false;
+    m_result = Result();
+    m_thread.reset(QThread::create([this] { m_result = TakeIfDue(m_databasePath, m_today, m_options); }));
+    // Queued to the starting thread: the thread object lives there. Deleting
+    // it in Stop drops a report not yet delivered.
+    QObject::connect(m_thread.get(), &QThread::finished, m_thread.get(), [this, done] {
+        if (done && !m_stop)
+            done(m_result);
+    });
+    m_thread->start(QThread::LowestPriority);
+}
+
+void Runner::Stop()
+{
+    if (!m_thread)
+        return;
+    m_stop = true;
+    m_thread->wait();
+    m_thread.reset();
+}
+
+bool Runner::IsRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+std::unique_ptr<Runner> RunAtStartup(const QString& databasePath)
 {
     // No work of an earlier run is going on: this program folder has one
     // instance at a time.
     RemoveLeftovers(databasePath);
-    const Result r = TakeIfDue(databasePath);
-    if (r.state == Result::Failed)
-        MessageBox(FailedText(r.error), QString(), Prompt::Warning, Prompt::Ok);
+    auto runner = std::make_unique<Runner>(databasePath);
+    runner->Start([](const Result& r) {
+        if (r.state == Result::Failed)
+            MessageBox(FailedText(r.error), QString(), Prompt::Warning, Prompt::Ok);
+    });
+    return runner;
 }
 } // namespace DailySnapshot

@@ -72,7 +72,7 @@ void RemoveFileAndJournal(const QString& path)
 // baseName), checks the copy and makes it owner-only. tmpPath receives the
 // file, which the caller renames into place; on failure nothing is left.
 Result CopyToTemporary(sqlite3* src, const QString& dir, const QString& baseName, const Progress& progress,
-                       int pagesPerStep, QString& tmpPath)
+                       int pagesPerStep, QString& tmpPath, const std::function<bool()>& stopped = {})
 {
     if (!QFileInfo(dir).isDir())
         return Failed(QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(dir)));
@@ -156,21 +156,29 @@ Result CopyToTemporary(sqlite3* src, const QString& dir, const QString& baseName
 
     // The copy counts only when it opens as a database of this program.
     QString why;
-    if (!IsProgramDatabase(tmpPath, &why))
+    if (!IsProgramDatabase(tmpPath, &why, stopped)) {
+        if (stopped && stopped()) {
+            r.ok = false;
+            r.cancelled = true;
+            r.error = QStringLiteral("操作已取消。");
+            return r;
+        }
         return Failed(why);
+    }
     if (!MakeOwnerOnly(tmpPath))
         return Failed(QStringLiteral("不能设置文件的访问权限。"));
     keep = true;
     return r;
 }
 
-Result BackupFrom(sqlite3* src, const QString& target, const Progress& progress, int pagesPerStep)
+Result BackupFrom(sqlite3* src, const QString& target, const Progress& progress, int pagesPerStep,
+                  const std::function<bool()>& stopped = {})
 {
     const QFileInfo info(target);
     if (info.exists() && !info.isFile())
         return Failed(QStringLiteral("“%1”不是文件。").arg(QDir::toNativeSeparators(target)));
     QString tmp;
-    Result r = CopyToTemporary(src, info.absolutePath(), info.fileName(), progress, pagesPerStep, tmp);
+    Result r = CopyToTemporary(src, info.absolutePath(), info.fileName(), progress, pagesPerStep, tmp, stopped);
     if (!r.ok)
         return r;
     QString why;
@@ -192,7 +200,7 @@ const QStringList& ProgramTables()
     return tables;
 }
 
-bool IsProgramDatabase(const QString& path, QString* why)
+bool IsProgramDatabase(const QString& path, QString* why, const std::function<bool()>& stopped)
 {
     QString reason;
     const auto report = qScopeGuard([&] {
@@ -208,6 +216,12 @@ bool IsProgramDatabase(const QString& path, QString* why)
     if (!h)
         return false;
     const auto close = qScopeGuard([&] { sqlite3_close(h); });
+    // The check reads the whole file: stopped is asked every few thousand
+    // steps of SQLite's engine.
+    std::function<bool()> breakOff = stopped;
+    if (breakOff)
+        sqlite3_progress_handler(
+            h, 10000, [](void* f) { return (*static_cast<std::function<bool()>*>(f))() ? 1 : 0; }, &breakOff);
 
     auto firstColumn = [&](const char* sql, QStringList& out) {
         sqlite3_stmt* st = nullptr;
@@ -250,6 +264,14 @@ Result Backup(CDatabase& db, const QString& target, const Progress& progress, in
     if (!src)
         return Failed(CannotOpenDatabaseText());
     return BackupFrom(src, target, progress, pagesPerStep);
+}
+
+Result Backup(sqlite3* source, const QString& target, const Progress& progress, int pagesPerStep,
+              const std::function<bool()>& stopped)
+{
+    if (!source)
+        return Failed(CannotOpenDatabaseText());
+    return BackupFrom(source, target, progress, pagesPerStep, stopped);
 }
 
 Result BackupFile(const QString& source, const QString& target, const Progress& progress, int pagesPerStep)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class CDatabase;
+struct sqlite3;
 
 namespace DatabaseFiles {
 
@@ -26,8 +27,9 @@ const QStringList& ProgramTables();
 
 // True when path opens as an SQLite database that passes SQLite's quick
 // check and holds every table of ProgramTables(). The file is only read.
-// why: the reason when false.
-bool IsProgramDatabase(const QString& path, QString* why = nullptr);
+// why: the reason when false. stopped, when given, is asked now and then
+// during the check; true breaks it off (the file then does not count).
+bool IsProgramDatabase(const QString& path, QString* why = nullptr, const std::function<bool()>& stopped = {});
 
 // Copies the database open on db into target with the online backup, in
 // steps of pagesPerStep pages with progress between them. The copy is made in
@@ -35,6 +37,12 @@ bool IsProgramDatabase(const QString& path, QString* why = nullptr);
 // owner-only (0600) and only then renamed over target, so a failed or stopped
 // backup leaves an existing target untouched.
 Result Backup(CDatabase& db, const QString& target, const Progress& progress = {}, int pagesPerStep = 256);
+// The same from an SQLite connection of the caller's; a read transaction the
+// caller holds on it stays open, and the copy is then of what it reads.
+// stopped is asked during the check of the copy as well (see IsProgramDatabase);
+// true there ends the work as cancelled.
+Result Backup(sqlite3* source, const QString& target, const Progress& progress = {}, int pagesPerStep = 256,
+              const std::function<bool()>& stopped = {});
 // The same from a database file that is not open (opened read-only here).
 Result BackupFile(const QString& source, const QString& target, const Progress& progress = {},
                   int pagesPerStep = 256);

@@ -30,6 +30,12 @@
 //   search_stall_max_ms    the longest gap between the ticks of a 10 ms timer while it fills (worst of 3)
 //   fill_bg/floor: R
 //   fill/floor: R
+// and, for the daily snapshot of the closed database (a second name for the file in a
+// folder of its own):
+//   snapshot_s      one snapshot as the start-up's worker takes it, the digest of the book included
+//   snapshot_unchanged_s  a later day's start finding the book unchanged (the digest only)
+//   snapshot_start_path_s the time the start-up's call takes before the first window can open
+#include "app/DailySnapshot.h"
 #include "app/Database.h"
 #include "app/DatabaseFiles.h"
 #include "app/SqliteReader.h"
@@ -50,6 +56,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -377,6 +385,42 @@ void MeasureSearchFill(CDatabase& db)
     out << "search_stall_max_ms: " << QString::number(stallNs / 1e6, 'f', 1) << '\n';
     out.flush();
 }
+
+void MeasureSnapshot(const QString& path)
+{
+    QTemporaryDir folder;
+    const QString book = folder.filePath(QStringLiteral("Brennix.ksj"));
+    std::error_code ec;
+    std::filesystem::create_hard_link(QFile::encodeName(path).toStdString(), QFile::encodeName(book).toStdString(), ec);
+    if (ec && !QFile::copy(path, book)) {
+        std::fprintf(stderr, "snapshot: cannot place the database in %s\n", qPrintable(folder.path()));
+        return;
+    }
+    const QDate day(2026, 12, 17);
+    QElapsedTimer t;
+    t.start();
+    const DailySnapshot::Result made = DailySnapshot::TakeIfDue(book, day);
+    const double snapshotS = t.nsecsElapsed() / 1e9;
+    t.start();
+    const DailySnapshot::Result unchanged = DailySnapshot::TakeIfDue(book, day.addDays(1));
+    const double unchangedS = t.nsecsElapsed() / 1e9;
+    t.start();
+    std::unique_ptr<DailySnapshot::Runner> runner = DailySnapshot::RunAtStartup(book);
+    const double startPathS = t.nsecsElapsed() / 1e9;
+    runner->Stop();
+
+    QTextStream out(stdout);
+    out << "snapshot_s: " << QString::number(snapshotS, 'f', 3);
+    if (made.state != DailySnapshot::Result::Made)
+        out << " (not made: " << made.error << ')';
+    out << '\n';
+    out << "snapshot_unchanged_s: " << QString::number(unchangedS, 'f', 3);
+    if (unchanged.state != DailySnapshot::Result::Unchanged)
+        out << " (not found unchanged)";
+    out << '\n';
+    out << "snapshot_start_path_s: " << QString::number(startPathS, 'f', 4) << '\n';
+    out.flush();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -411,6 +455,8 @@ int main(int argc, char** argv)
         Measure(db);
         MeasureBackgroundFill(db);
         MeasureSearchFill(db);
+        db.Close();
+        MeasureSnapshot(path);
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 2;

@@ -58,7 +58,10 @@ bool CReceiptApp::InitInstance()
     Startup::RegisterDataSource(m_exeDir);
 
     PrepareDataFiles();
-    DailySnapshot::RunAtStartup(QDir(m_exeDir).filePath(g_dsnName + QStringLiteral(".ksj")));
+    // The snapshot runs beside the login; the first window does not wait for it.
+    m_snapshot = DailySnapshot::RunAtStartup(QDir(m_exeDir).filePath(g_dsnName + QStringLiteral(".ksj")));
+    m_exit.m_next = &Services::exit();
+    Services::SetExit(&m_exit);
 
     // 7. Fonts, remembered user, rights.
     const Startup::Settings s = Startup::LoadStartupSettings();
@@ -68,7 +71,31 @@ bool CReceiptApp::InitInstance()
     RunFirstWindow();
 
     // 9. The modal window has returned: the program ends.
+    StopSnapshot();
     return false;
+}
+
+CReceiptApp::~CReceiptApp()
+{
+    StopSnapshot();
+}
+
+void CReceiptApp::StopSnapshot()
+{
+    if (m_snapshot)
+        m_snapshot->Stop();
+    m_snapshot.reset();
+    if (m_exit.m_next) {
+        Services::SetExit(m_exit.m_next);
+        m_exit.m_next = nullptr;
+    }
+}
+
+void CReceiptApp::StopSnapshotThenExit::ExitNow(int code)
+{
+    // Puts the service in place before back.
+    m_app.StopSnapshot();
+    Services::exit().ExitNow(code);
 }
 
 void CReceiptApp::SetStartupSettings(const Startup::Settings& s)

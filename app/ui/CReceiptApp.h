@@ -3,14 +3,20 @@
 // window (followed, after a successful login, by the main window) or, with
 // direct login, the main window, and the program ends when it returns. There is
 // no message loop apart from the modal windows' own.
+#include "app/Services.h"
 #include "app/Startup.h"
 
 #include <QString>
 #include <memory>
 
+namespace DailySnapshot {
+class Runner;
+}
+
 class CReceiptApp {
 public:
     CReceiptApp();
+    ~CReceiptApp();
 
     // Start-up; false in every case in which the program is to end afterwards
     // (including the normal case, after the modal window has returned).
@@ -46,4 +52,21 @@ private:
     void PrepareDataFiles();
 
     std::unique_ptr<Startup::InstanceLock> m_lock;
+
+    // The day's snapshot, made beside the login window; stopped (its copy
+    // removed) when the program ends before it is done.
+    std::unique_ptr<DailySnapshot::Runner> m_snapshot;
+    void StopSnapshot();
+    // Ending the process at once (closing the main window, a restore) stops
+    // the snapshot first, then ends it as the service in place before did.
+    class StopSnapshotThenExit : public ExitService {
+    public:
+        explicit StopSnapshotThenExit(CReceiptApp& app) : m_app(app) { }
+        void ExitNow(int code) override;
+        ExitService* m_next = nullptr;
+
+    private:
+        CReceiptApp& m_app;
+    };
+    StopSnapshotThenExit m_exit {*this};
 };
