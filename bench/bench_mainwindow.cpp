@@ -7,12 +7,18 @@
 //   ui_stall_max_ms  the longest gap between the ticks of a 10 ms timer meanwhile
 //   listed_rows      the rows listed in the end
 //   longest_event_ms the longest single event meanwhile, with its type and receiver
+//   peak_fill_mb     peak resident memory of the whole process with the list filled
+//   peak_after_sorts_mb  the same after clicking the headers 总金额, the address and 开票日期
+//   peak_mb          the same after a CSV export of the list and an online backup besides
 // With BRENNIX_BENCH_EVENTS set, every event over 15 ms is named on stderr.
 #include "app/AppState.h"
 #include "app/DataSource.h"
+#include "app/DatabaseFiles.h"
 #include "app/ui/WidgetServices.h"
+#include "desk/CsvExport.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/CReceiptDlg.h"
+#include "search/ui/CSortListCtrl.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +63,17 @@ public:
     int longestType = 0;
     QByteArray longestClass;
 };
+
+double PeakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +126,26 @@ int main(int argc, char** argv)
         timer.stop();
     }
     const double filled = t.nsecsElapsed() / 1e9;
+    app.m_on = false;
+    const double peakFill = PeakMb();
+
+    // The sorts as header clicks, then the export and the backup the data
+    // menu makes, each into a scratch file.
+    for (int column : {RecordListModel::ColTotal, RecordListModel::ColAddress, RecordListModel::ColDate}) {
+        dlg.recordList()->OnColumnClick(column);
+        QCoreApplication::processEvents();
+    }
+    const double peakSorts = PeakMb();
+    if (model) {
+        const CsvExport::Result e =
+            CsvExport::Write(*model, folder.filePath(QStringLiteral("list.csv")), [](int, int) { return true; });
+        const DatabaseFiles::Result b = DatabaseFiles::Backup(dlg.mainDb(), folder.filePath(QStringLiteral("copy.ksj")),
+                                                              [](int, int) { return true; });
+        if (!e.ok || !b.ok)
+            std::fprintf(stderr, "export/backup failed: %s %s\n", qPrintable(e.error), qPrintable(b.error));
+        QCoreApplication::processEvents();
+    }
+    const double peakAll = PeakMb();
     std::printf("first_screen_s: %.3f\n", firstScreen);
     std::printf("first_rows: %d\n", firstRows);
     std::printf("window_filled_s: %.3f\n", filled);
@@ -116,5 +153,8 @@ int main(int argc, char** argv)
     std::printf("listed_rows: %d\n", model ? model->rowCount() : -1);
     std::printf("longest_event_ms: %.1f (type %d to %s)\n", app.longestNs / 1e6, app.longestType,
                 app.longestClass.constData());
+    std::printf("peak_fill_mb: %.1f\n", peakFill);
+    std::printf("peak_after_sorts_mb: %.1f\n", peakSorts);
+    std::printf("peak_mb: %.1f\n", peakAll);
     return 0;
 }
