@@ -27,7 +27,7 @@ constexpr Qt::Alignment L = Qt::AlignLeft;
 constexpr Qt::Alignment C = Qt::AlignHCenter;
 constexpr Qt::Alignment R = Qt::AlignRight;
 
-// The longest the event loop gives to listing arrived rows in one go.
+// The longest the event loop gives to taking arrived rows in one go.
 constexpr qint64 kSliceMs = 5;
 // How often rows that came are handed to the view while the list fills:
 // every insertion makes the view lay itself out again, which costs more
@@ -94,8 +94,7 @@ SortKind RecordListModel::ColumnSortKind(int column)
     }
 }
 
-RecordListModel::RecordListModel(QObject* parent)
-    : QAbstractTableModel(parent)
+RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent), m_slice(kSliceMs * 1000000)
 {
     m_showTimer.setSingleShot(true);
     connect(&m_showTimer, &QTimer::timeout, this, &RecordListModel::ShowArrived);
@@ -137,6 +136,8 @@ RecordListModel::~RecordListModel()
 void RecordListModel::StopFill()
 {
     m_fill.reset();   // stops the worker and waits for it
+    DropSpare();
+    m_listingRows = 0;
     m_pending.clear();
     m_showTimer.stop();
     m_arrived.clear();
@@ -218,6 +219,11 @@ void RecordListModel::StartFill(CDatabase& db, const QString& sql, const QVarian
     });
 }
 
+void RecordListModel::SetSliceClock(SliceBudget::Clock clock)
+{
+    m_slice = SliceBudget(kSliceMs * 1000000, std::move(clock));
+}
+
 void RecordListModel::WaitForFill()
 {
     if (!m_fill || m_taking)
@@ -231,17 +237,21 @@ void RecordListModel::TakeBatches(bool all)
     if (!m_fill || m_taking)
         return;
     m_taking = true;
-    QElapsedTimer clock;
-    clock.start();
+    m_slice.Start();
     for (auto& b : m_fill->Take())
         m_pending.push_back(std::move(b));
-    if (auto sums = m_fill->TakeAggregate()) {
+    if (auto sums = m_fill->TakeAggregate(&m_listingRows)) {
         m_aggregate = sums;
         UpdateSums();
         emit summaryChanged();
     }
     bool summed = false;
     while (!m_pending.empty()) {
+        // Each batch is a piece of the slice: taken while the time its rows
+        // are expected to take still fits.
+        const qint64 rows = qint64(m_pending.front()->offsets.size());
+        if (!all && !m_slice.Fits(rows))
+            break;
         std::unique_ptr<Batch> b = std::move(m_pending.front());
         m_pending.pop_front();
         const bool last = b->last;
@@ -255,15 +265,16 @@ void RecordListModel::TakeBatches(bool all)
             FinishFill(error);
             return;
         }
-        if (!all && clock.elapsed() >= kSliceMs)
+        m_slice.Done(rows);
+        if (!all && m_slice.Spent())
             break;
     }
     m_taking = false;
-    if (!m_arrived.empty()) {
-        if (m_shownClock.isValid() && m_shownClock.elapsed() >= kShowMs)
-            ShowArrived();
-        else if (!m_showTimer.isActive())
-            m_showTimer.start(std::max(1, kShowMs - int(m_shownClock.isValid() ? m_shownClock.elapsed() : 0)));
+    if (!m_arrived.empty() && !m_showTimer.isActive()) {
+        // The rows are handed to the view in an event of their own, not at
+        // the end of this slice.
+        const int since = m_shownClock.isValid() ? int(std::min<qint64>(m_shownClock.elapsed(), kShowMs)) : 0;
+        m_showTimer.start(kShowMs - since);
     }
     if (summed) {
         // Once the database's sums are there, rows coming do not change the
@@ -319,17 +330,59 @@ void RecordListModel::ShowArrived()
     const int first = int(m_rows.size()) - m_tail;
     beginInsertRows(QModelIndex(), first, first + int(m_arrived.size()) - 1);
     if (m_rows.capacity() < m_rows.size() + m_arrived.size())
-        m_rows.reserve(std::max(m_rows.size() + m_arrived.size(), 2 * m_rows.capacity()));
+        GrowRows(m_rows.size() + m_arrived.size());
     m_rows.insert(m_rows.begin() + first, m_arrived.begin(), m_arrived.end());
     m_totals += m_arrivedTotals;
     m_arrived.clear();
     m_arrivedTotals = Totals();
     endInsertRows();
+    // The larger place the list will move to is made ready on another thread
+    // once half of this one is used: the window's thread then only copies
+    // the rows, without first touching every page of fresh memory (at a
+    // million rows that took it 10-25 ms on a busy machine).
+    const size_t size = RoomWanted();
+    if (m_fill && !m_spare.valid() && size > m_rows.capacity() && m_rows.size() > m_rows.capacity() / 2) {
+        m_spareSize = size;
+        m_spare = std::async(std::launch::async, [size] { return std::vector<Row>(size); });
+    }
+}
+
+size_t RecordListModel::RoomWanted() const
+{
+    // The whole listing once its size is known (and a few saves beside it),
+    // else twice the room there is.
+    if (m_listingRows > 0)
+        return size_t(m_listingRows) + size_t(m_tail) + 256;
+    return std::max<size_t>(2 * m_rows.capacity(), 4096);
+}
+
+void RecordListModel::GrowRows(size_t need)
+{
+    std::vector<Row> room;
+    if (m_spare.valid() && m_spareSize >= need) {
+        room = m_spare.get();
+        room.resize(m_rows.size()); // keeps its capacity
+        std::copy(m_rows.begin(), m_rows.end(), room.begin());
+    } else {
+        DropSpare();
+        room.reserve(std::max(need, RoomWanted()));
+        room.assign(m_rows.begin(), m_rows.end());
+    }
+    m_rows.swap(room);
+}
+
+void RecordListModel::DropSpare()
+{
+    if (m_spare.valid())
+        m_spare.get();
+    m_spareSize = 0;
 }
 
 void RecordListModel::FinishFill(const QString& error)
 {
     m_fill.reset();
+    DropSpare();
+    m_listingRows = 0;
     // Rows saved while filling are numbered after the listing's, in the order
     // they were saved (their slots).
     std::vector<size_t> saved;
