@@ -343,7 +343,14 @@ void RecordListModel::ShowArrived()
     const size_t size = RoomWanted();
     if (m_fill && !m_spare.valid() && size > m_rows.capacity() && m_rows.size() > m_rows.capacity() / 2) {
         m_spareSize = size;
-        m_spare = std::async(std::launch::async, [size] { return std::vector<Row>(size); });
+        // Taken from the heap here, so that it goes back to where the list's
+        // memory comes from; only its pages are written on the other thread.
+        std::vector<Row> room;
+        room.reserve(size);
+        m_spare = std::async(std::launch::async, [room = std::move(room), size]() mutable {
+            room.resize(size);
+            return std::move(room);
+        });
     }
 }
 
@@ -747,36 +754,78 @@ namespace {
 // Positions 0..n-1 ordered by their keys; equal keys keep their order (a
 // least-significant-digit radix sort, a byte at a time, skipping the bytes
 // all keys share).
-std::vector<quint32> StableOrder(const std::vector<quint64>& keys)
+// Radix passes over the bytes of 64-bit items from byte first on, skipping
+// bytes in which no two items differ; items comes back sorted (stably).
+template <typename Item, typename KeyOf>
+void RadixPasses(std::vector<Item>& items, int first, quint64 differ,
+                 const std::array<std::array<size_t, 256>, 8>& counts, KeyOf keyOf)
 {
-    struct Item {
-        quint64 key;
-        quint32 pos;
-    };
-    const size_t n = keys.size();
-    std::vector<Item> items(n), next(n);
-    // Every byte's counts in one pass over the keys.
-    std::vector<std::array<size_t, 256>> count(8);
-    quint64 differ = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const quint64 k = keys[i];
-        items[i] = {k, quint32(i)};
-        differ |= k ^ keys[0];
-        for (int d = 0; d < 8; ++d)
-            ++count[size_t(d)][(k >> (8 * d)) & 0xFF];
-    }
-    for (int d = 0; d < 8; ++d) {
+    std::vector<Item> next(items.size());
+    for (int d = first; d < 8; ++d) {
         if (((differ >> (8 * d)) & 0xFF) == 0)
             continue;
-        std::array<size_t, 256>& start = count[size_t(d)];
+        std::array<size_t, 256> start = counts[size_t(d)];
         size_t at = 0;
         for (size_t& c : start)
             at += std::exchange(c, at);
         const int shift = 8 * d;
         for (const Item& it : items)
-            next[start[(it.key >> shift) & 0xFF]++] = it;
+            next[start[(keyOf(it) >> shift) & 0xFF]++] = it;
         items.swap(next);
     }
+}
+
+// The positions of keys in the stable ascending order of the keys, which it
+// takes (their memory goes before the order is made).
+std::vector<quint32> StableOrder(std::vector<quint64> keys)
+{
+    const size_t n = keys.size();
+    if (n == 0)
+        return {};
+    quint64 differ = 0;
+    for (quint64 k : keys)
+        differ |= k ^ keys[0];
+    const int keyBits = int(std::bit_width(differ));
+    const int posBits = std::max(1, int(std::bit_width(quint64(n))));
+    auto counts = std::make_unique<std::array<std::array<size_t, 256>, 8>>();
+    if (keyBits + posBits <= 64) {
+        // The keys differ in few bits (ranks of texts, dates, whole numbers):
+        // each item is the key's bits above its position, eight bytes, and
+        // sorting the items sorts by key and then by position.
+        const quint64 keyMask = (quint64(1) << keyBits) - 1;
+        std::vector<quint64> items(n);
+        quint64 itemsDiffer = 0;
+        for (size_t i = 0; i < n; ++i) {
+            items[i] = ((keys[i] & keyMask) << posBits) | i;
+            itemsDiffer |= items[i] ^ items[0];
+            for (int d = 0; d < 8; ++d)
+                ++(*counts)[size_t(d)][(items[i] >> (8 * d)) & 0xFF];
+        }
+        keys = {};
+        // The items are in the order of their positions already: the bytes
+        // that hold nothing but position bits need no pass.
+        RadixPasses(items, posBits / 8, itemsDiffer, *counts, [](quint64 it) { return it; });
+        std::vector<quint32> order(n);
+        const quint64 posMask = (quint64(1) << posBits) - 1;
+        for (size_t i = 0; i < n; ++i)
+            order[i] = quint32(items[i] & posMask);
+        return order;
+    }
+    // Keys of many bits (decimals): each item a key and its position, in
+    // twelve bytes.
+    struct Item {
+        quint32 low, high, pos;
+        quint64 key() const { return quint64(high) << 32 | low; }
+    };
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i) {
+        const quint64 k = keys[i];
+        items[i] = {quint32(k), quint32(k >> 32), quint32(i)};
+        for (int d = 0; d < 8; ++d)
+            ++(*counts)[size_t(d)][(k >> (8 * d)) & 0xFF];
+    }
+    keys = {};
+    RadixPasses(items, 0, differ, *counts, [](const Item& it) { return it.key(); });
     std::vector<quint32> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = items[i].pos;
@@ -797,8 +846,9 @@ std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, 
     // Each row's key is built once, as one number that orders like the
     // column's comparison; rows with equal keys keep their order.
     const size_t n = rows.size();
-    std::vector<quint64> keys(n);
+    std::vector<quint64> keys;
     if (column == ColSeq) {
+        keys.resize(n);
         for (size_t r = 0; r < n; ++r)
             keys[r] = OrderedBits(qint64(rows[r].seq));
     } else {
@@ -816,13 +866,14 @@ std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, 
                 cellsOf[r.slot] = r.cells;
             KeysBySlot(cellsOf, column, keyOfSlot);
         }
+        keys.resize(n);
         for (size_t r = 0; r < n; ++r)
             keys[r] = keyOfSlot[rows[r].slot];
     }
     if (order == Qt::DescendingOrder)
         for (quint64& k : keys)
             k = ~k;
-    return StableOrder(keys);
+    return StableOrder(std::move(keys));
 }
 
 void RecordListModel::KeysBySlot(const std::vector<const unsigned char*>& cellsOf, int column,
@@ -958,12 +1009,44 @@ void RecordListModel::sort(int column, Qt::SortOrder order)
     const size_t n = m_rows.size();
     if (n < 2)
         return;
-    const std::vector<quint32> perm = SortedOrder(m_rows, column, order);
-    std::vector<Row> sorted(n);
-    std::vector<int> newPos(n);
+    std::vector<quint32> perm = SortedOrder(m_rows, column, order);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    // The rows are moved within the list, along the cycles of the new order:
+    // row i takes the row at perm[i]. No second list of the rows is made (at
+    // a million rows it held 16 MB more at the peak of a sort).
+    constexpr quint32 kMoved = quint32(1) << 31; // rows are counted in int
     for (size_t i = 0; i < n; ++i) {
-        sorted[i] = m_rows[perm[i]];
-        newPos[perm[i]] = int(i);
+        if (perm[i] & kMoved)
+            continue;
+        const Row first = m_rows[i];
+        size_t j = i;
+        for (;;) {
+            const size_t from = perm[j];
+            perm[j] |= kMoved;
+            if (from == i) {
+                m_rows[j] = first;
+                break;
+            }
+            m_rows[j] = m_rows[from];
+            j = from;
+        }
     }
-    Reorder(std::move(sorted), newPos);
+    // Where the rows behind persistent indexes (the selection, the current
+    // row) went: one pass over the order, looking only at those rows.
+    std::vector<bool> watched(n);
+    for (const QModelIndex& i : before)
+        watched[size_t(i.row())] = true;
+    std::unordered_map<int, int> newPos;
+    for (size_t i = 0; i < n && newPos.size() < size_t(before.size()); ++i) {
+        const quint32 from = perm[i] & ~kMoved;
+        if (watched[from])
+            newPos[int(from)] = int(i);
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after << index(newPos[i.row()], i.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
