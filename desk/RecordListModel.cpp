@@ -811,24 +811,15 @@ std::vector<quint32> StableOrder(std::vector<quint64> keys)
             order[i] = quint32(items[i] & posMask);
         return order;
     }
-    // Keys of many bits (decimals): each item a key and its position, in
-    // twelve bytes.
-    struct Item {
-        quint32 low, high, pos;
-        quint64 key() const { return quint64(high) << 32 | low; }
-    };
-    std::vector<Item> items(n);
-    for (size_t i = 0; i < n; ++i) {
-        const quint64 k = keys[i];
-        items[i] = {quint32(k), quint32(k >> 32), quint32(i)};
-        for (int d = 0; d < 8; ++d)
-            ++(*counts)[size_t(d)][(k >> (8 * d)) & 0xFF];
-    }
-    keys = {};
-    RadixPasses(items, 0, differ, *counts, [](const Item& it) { return it.key(); });
-    std::vector<quint32> order(n);
+    // Keys of many bits (decimals): the positions are sorted, each pass
+    // reading the key of each position (twice less memory than items that
+    // carry their keys).
     for (size_t i = 0; i < n; ++i)
-        order[i] = items[i].pos;
+        for (int d = 0; d < 8; ++d)
+            ++(*counts)[size_t(d)][(keys[i] >> (8 * d)) & 0xFF];
+    std::vector<quint32> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    RadixPasses(order, 0, differ, *counts, [&keys](quint32 pos) { return keys[pos]; });
     return order;
 }
 
