@@ -235,7 +235,7 @@ private:
     // Room for the rows of a filling list, made ready off the window's thread.
     std::future<std::vector<Row>> m_spare;
     size_t m_spareSize = 0;
-    qint64 m_listingRows = 0;   // the rows of the running listing, once the database told
+    qint64 m_listingRows = 0; // the rows of the running listing, once the database told
     // Rows taken while filling but not yet shown, and when rows were last shown.
     std::vector<Row> m_arrived;
     RecordRows::Totals m_arrivedTotals;
