@@ -337,11 +337,11 @@ void RecordListModel::ShowArrived()
     m_arrivedTotals = Totals();
     endInsertRows();
     // The larger place the list will move to is made ready on another thread
-    // once half of this one is used: the window's thread then only copies
+    // once three quarters of this one are used: the window's thread then only copies
     // the rows, without first touching every page of fresh memory (at a
     // million rows that took it 10-25 ms on a busy machine).
     const size_t size = RoomWanted();
-    if (m_fill && !m_spare.valid() && size > m_rows.capacity() && m_rows.size() > m_rows.capacity() / 2) {
+    if (m_fill && !m_spare.valid() && size > m_rows.capacity() && m_rows.size() > m_rows.capacity() / 4 * 3) {
         m_spareSize = size;
         // Taken from the heap here, so that it goes back to where the list's
         // memory comes from; only its pages are written on the other thread.
@@ -357,10 +357,12 @@ void RecordListModel::ShowArrived()
 size_t RecordListModel::RoomWanted() const
 {
     // The whole listing once its size is known (and a few saves beside it),
-    // else twice the room there is.
+    // else half as much again as there is: on a busy machine the size may
+    // come late, and room made ready for rows that never come is memory
+    // held for nothing until the listing ends.
     if (m_listingRows > 0)
         return size_t(m_listingRows) + size_t(m_tail) + 256;
-    return std::max<size_t>(2 * m_rows.capacity(), 4096);
+    return std::max<size_t>(m_rows.capacity() + m_rows.capacity() / 2, 4096);
 }
 
 void RecordListModel::GrowRows(size_t need)
