@@ -7,6 +7,9 @@
 //   ui_stall_max_ms  the longest gap between the ticks of a 10 ms timer meanwhile
 //   listed_rows      the rows listed in the end
 //   longest_event_ms the longest single event meanwhile, with its type and receiver
+//   peak_fill_mb     peak resident memory of the whole process with the list filled
+//   peak_after_sorts_mb  the same after clicking the headers 总金额, the address and 开票日期
+//   peak_mb          the same after a CSV export of the list and an online backup besides
 // and then the query window, opened over the filled main window:
 //   query_open_s     construction of the query window to the window shown
 //   query_open_mb    the growth of the process's resident memory by it
@@ -17,11 +20,14 @@
 // With BRENNIX_BENCH_EVENTS set, every event over 15 ms is named on stderr.
 #include "app/AppState.h"
 #include "app/DataSource.h"
+#include "app/DatabaseFiles.h"
 #include "app/ui/WidgetServices.h"
+#include "desk/CsvExport.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/CReceiptDlg.h"
 #include "search/ui/CQueryDlg.h"
 #include "search/ui/QueryDlgControls.h"
+#include "search/ui/CSortListCtrl.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,15 +76,15 @@ public:
     QByteArray longestClass;
 };
 
-// The resident memory of the process now, in MB.
-double ResidentMb()
+// A size line of /proc/self/status ("VmRSS:" now, "VmHWM:" the peak), in MB.
+double StatusMb(const QByteArray& field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
 }
 
@@ -87,14 +93,14 @@ double ResidentMb()
 void MeasureQueryWindow(CReceiptDlg& main)
 {
     QCoreApplication::processEvents();
-    const double before = ResidentMb();
+    const double before = StatusMb("VmRSS:");
     QElapsedTimer t;
     t.start();
     auto* dlg = new CQueryDlg([](const QString&, const QVariantList&) {}, &main);
     dlg->show();
     QCoreApplication::processEvents();
     const double open = t.nsecsElapsed() / 1e9;
-    const double grown = ResidentMb() - before;
+    const double grown = StatusMb("VmRSS:") - before;
 
     auto* number = dlg->findChild<QComboBox*>(QString::number(QueryDlgControls::IdNumber));
     QLineEdit* edit = number ? number->lineEdit() : nullptr;
@@ -187,6 +193,26 @@ int main(int argc, char** argv)
         timer.stop();
     }
     const double filled = t.nsecsElapsed() / 1e9;
+    app.m_on = false;
+    const double peakFill = StatusMb("VmHWM:");
+
+    // The sorts as header clicks, then the export and the backup the data
+    // menu makes, each into a scratch file.
+    for (int column : {RecordListModel::ColTotal, RecordListModel::ColAddress, RecordListModel::ColDate}) {
+        dlg.recordList()->OnColumnClick(column);
+        QCoreApplication::processEvents();
+    }
+    const double peakSorts = StatusMb("VmHWM:");
+    if (model) {
+        const CsvExport::Result e =
+            CsvExport::Write(*model, folder.filePath(QStringLiteral("list.csv")), [](int, int) { return true; });
+        const DatabaseFiles::Result b = DatabaseFiles::Backup(dlg.mainDb(), folder.filePath(QStringLiteral("copy.ksj")),
+                                                              [](int, int) { return true; });
+        if (!e.ok || !b.ok)
+            std::fprintf(stderr, "export/backup failed: %s %s\n", qPrintable(e.error), qPrintable(b.error));
+        QCoreApplication::processEvents();
+    }
+    const double peakAll = StatusMb("VmHWM:");
     std::printf("first_screen_s: %.3f\n", firstScreen);
     std::printf("first_rows: %d\n", firstRows);
     std::printf("window_filled_s: %.3f\n", filled);
@@ -194,6 +220,9 @@ int main(int argc, char** argv)
     std::printf("listed_rows: %d\n", model ? model->rowCount() : -1);
     std::printf("longest_event_ms: %.1f (type %d to %s)\n", app.longestNs / 1e6, app.longestType,
                 app.longestClass.constData());
+    std::printf("peak_fill_mb: %.1f\n", peakFill);
+    std::printf("peak_after_sorts_mb: %.1f\n", peakSorts);
+    std::printf("peak_mb: %.1f\n", peakAll);
     app.m_on = false;
     MeasureQueryWindow(dlg);
     return 0;

@@ -35,8 +35,8 @@ RecordListFill::RecordListFill(CDatabase& db, const QString& sql, const QVariant
         m_sumReader = std::make_unique<SqliteReader>(
             *m_sumConnection,
             QStringLiteral("select total(waterfee), total(elecfee), total(standby3), total(housefee), "
-                           "total(total_money) from (")
-                + sql + QStringLiteral(")"),
+                           "total(total_money), count(*) from (") +
+                sql + QStringLiteral(")"),
             params);
     } catch (const DbError&) {
         m_sumReader.reset();
@@ -145,6 +145,7 @@ void RecordListFill::RunAggregate()
         RecordRows::Totals t;
         for (int i = 0; found && i < RecordRows::SummedCount; ++i)
             t.v[size_t(i)] = RecordRows::MillionthsOf(m_sumReader->Double(i));
+        const qint64 rows = found ? m_sumReader->Int64(RecordRows::SummedCount) : 0;
         // Done with the statement: its snapshot goes now, not with the fill.
         m_sumReader.reset();
         m_sumConnection->EndRead();
@@ -153,6 +154,7 @@ void RecordListFill::RunAggregate()
         {
             std::lock_guard lock(m_mutex);
             m_aggregate = t;
+            m_aggregateRows = rows;
         }
         if (m_wake)
             m_wake();
@@ -177,11 +179,13 @@ bool RecordListFill::HasNews()
     return !m_queue.empty() || m_aggregate.has_value();
 }
 
-std::optional<RecordRows::Totals> RecordListFill::TakeAggregate()
+std::optional<RecordRows::Totals> RecordListFill::TakeAggregate(qint64* rows)
 {
     std::lock_guard lock(m_mutex);
     std::optional<RecordRows::Totals> t;
     t.swap(m_aggregate);
+    if (rows)
+        *rows = m_aggregateRows;
     return t;
 }
 

@@ -52,8 +52,9 @@ public:
     std::deque<std::unique_ptr<RecordRows::Batch>> Take();
     // True when Take() or TakeAggregate() has something.
     bool HasNews();
-    // The database's sums of the whole listing, once known (then only once).
-    std::optional<RecordRows::Totals> TakeAggregate();
+    // The database's sums of the whole listing, once known (then only once),
+    // with the number of its rows in *rows.
+    std::optional<RecordRows::Totals> TakeAggregate(qint64* rows = nullptr);
     // Blocks until the worker has read every row (or stopped).
     void Wait();
 
@@ -78,5 +79,6 @@ private:
     std::condition_variable m_doneChanged;
     std::deque<std::unique_ptr<RecordRows::Batch>> m_queue;
     std::optional<RecordRows::Totals> m_aggregate;
+    qint64 m_aggregateRows = 0;
     bool m_done = false;
 };

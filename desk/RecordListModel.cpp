@@ -27,7 +27,7 @@ constexpr Qt::Alignment L = Qt::AlignLeft;
 constexpr Qt::Alignment C = Qt::AlignHCenter;
 constexpr Qt::Alignment R = Qt::AlignRight;
 
-// The longest the event loop gives to listing arrived rows in one go.
+// The longest the event loop gives to taking arrived rows in one go.
 constexpr qint64 kSliceMs = 5;
 // How often rows that came are handed to the view while the list fills:
 // every insertion makes the view lay itself out again, which costs more
@@ -94,8 +94,7 @@ SortKind RecordListModel::ColumnSortKind(int column)
     }
 }
 
-RecordListModel::RecordListModel(QObject* parent)
-    : QAbstractTableModel(parent)
+RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent), m_slice(kSliceMs * 1000000)
 {
     m_showTimer.setSingleShot(true);
     connect(&m_showTimer, &QTimer::timeout, this, &RecordListModel::ShowArrived);
@@ -137,6 +136,8 @@ RecordListModel::~RecordListModel()
 void RecordListModel::StopFill()
 {
     m_fill.reset();   // stops the worker and waits for it
+    DropSpare();
+    m_listingRows = 0;
     m_pending.clear();
     m_showTimer.stop();
     m_arrived.clear();
@@ -218,6 +219,11 @@ void RecordListModel::StartFill(CDatabase& db, const QString& sql, const QVarian
     });
 }
 
+void RecordListModel::SetSliceClock(SliceBudget::Clock clock)
+{
+    m_slice = SliceBudget(kSliceMs * 1000000, std::move(clock));
+}
+
 void RecordListModel::WaitForFill()
 {
     if (!m_fill || m_taking)
@@ -231,17 +237,21 @@ void RecordListModel::TakeBatches(bool all)
     if (!m_fill || m_taking)
         return;
     m_taking = true;
-    QElapsedTimer clock;
-    clock.start();
+    m_slice.Start();
     for (auto& b : m_fill->Take())
         m_pending.push_back(std::move(b));
-    if (auto sums = m_fill->TakeAggregate()) {
+    if (auto sums = m_fill->TakeAggregate(&m_listingRows)) {
         m_aggregate = sums;
         UpdateSums();
         emit summaryChanged();
     }
     bool summed = false;
     while (!m_pending.empty()) {
+        // Each batch is a piece of the slice: taken while the time its rows
+        // are expected to take still fits.
+        const qint64 rows = qint64(m_pending.front()->offsets.size());
+        if (!all && !m_slice.Fits(rows))
+            break;
         std::unique_ptr<Batch> b = std::move(m_pending.front());
         m_pending.pop_front();
         const bool last = b->last;
@@ -255,15 +265,16 @@ void RecordListModel::TakeBatches(bool all)
             FinishFill(error);
             return;
         }
-        if (!all && clock.elapsed() >= kSliceMs)
+        m_slice.Done(rows);
+        if (!all && m_slice.Spent())
             break;
     }
     m_taking = false;
-    if (!m_arrived.empty()) {
-        if (m_shownClock.isValid() && m_shownClock.elapsed() >= kShowMs)
-            ShowArrived();
-        else if (!m_showTimer.isActive())
-            m_showTimer.start(std::max(1, kShowMs - int(m_shownClock.isValid() ? m_shownClock.elapsed() : 0)));
+    if (!m_arrived.empty() && !m_showTimer.isActive()) {
+        // The rows are handed to the view in an event of their own, not at
+        // the end of this slice.
+        const int since = m_shownClock.isValid() ? int(std::min<qint64>(m_shownClock.elapsed(), kShowMs)) : 0;
+        m_showTimer.start(kShowMs - since);
     }
     if (summed) {
         // Once the database's sums are there, rows coming do not change the
@@ -319,17 +330,68 @@ void RecordListModel::ShowArrived()
     const int first = int(m_rows.size()) - m_tail;
     beginInsertRows(QModelIndex(), first, first + int(m_arrived.size()) - 1);
     if (m_rows.capacity() < m_rows.size() + m_arrived.size())
-        m_rows.reserve(std::max(m_rows.size() + m_arrived.size(), 2 * m_rows.capacity()));
+        GrowRows(m_rows.size() + m_arrived.size());
     m_rows.insert(m_rows.begin() + first, m_arrived.begin(), m_arrived.end());
     m_totals += m_arrivedTotals;
     m_arrived.clear();
     m_arrivedTotals = Totals();
     endInsertRows();
+    // The larger place the list will move to is made ready on another thread
+    // once three quarters of this one are used: the window's thread then only copies
+    // the rows, without first touching every page of fresh memory (at a
+    // million rows that took it 10-25 ms on a busy machine).
+    const size_t size = RoomWanted();
+    if (m_fill && !m_spare.valid() && size > m_rows.capacity() && m_rows.size() > m_rows.capacity() / 4 * 3) {
+        m_spareSize = size;
+        // Taken from the heap here, so that it goes back to where the list's
+        // memory comes from; only its pages are written on the other thread.
+        std::vector<Row> room;
+        room.reserve(size);
+        m_spare = std::async(std::launch::async, [room = std::move(room), size]() mutable {
+            room.resize(size);
+            return std::move(room);
+        });
+    }
+}
+
+size_t RecordListModel::RoomWanted() const
+{
+    // The whole listing once its size is known (and a few saves beside it),
+    // else half as much again as there is: on a busy machine the size may
+    // come late, and room made ready for rows that never come is memory
+    // held for nothing until the listing ends.
+    if (m_listingRows > 0)
+        return size_t(m_listingRows) + size_t(m_tail) + 256;
+    return std::max<size_t>(m_rows.capacity() + m_rows.capacity() / 2, 4096);
+}
+
+void RecordListModel::GrowRows(size_t need)
+{
+    std::vector<Row> room;
+    if (m_spare.valid() && m_spareSize >= need) {
+        room = m_spare.get();
+        room.resize(m_rows.size()); // keeps its capacity
+        std::copy(m_rows.begin(), m_rows.end(), room.begin());
+    } else {
+        DropSpare();
+        room.reserve(std::max(need, RoomWanted()));
+        room.assign(m_rows.begin(), m_rows.end());
+    }
+    m_rows.swap(room);
+}
+
+void RecordListModel::DropSpare()
+{
+    if (m_spare.valid())
+        m_spare.get();
+    m_spareSize = 0;
 }
 
 void RecordListModel::FinishFill(const QString& error)
 {
     m_fill.reset();
+    DropSpare();
+    m_listingRows = 0;
     // Rows saved while filling are numbered after the listing's, in the order
     // they were saved (their slots).
     std::vector<size_t> saved;
@@ -694,39 +756,72 @@ namespace {
 // Positions 0..n-1 ordered by their keys; equal keys keep their order (a
 // least-significant-digit radix sort, a byte at a time, skipping the bytes
 // all keys share).
-std::vector<quint32> StableOrder(const std::vector<quint64>& keys)
+// Radix passes over the bytes of 64-bit items from byte first on, skipping
+// bytes in which no two items differ; items comes back sorted (stably).
+template <typename Item, typename KeyOf>
+void RadixPasses(std::vector<Item>& items, int first, quint64 differ,
+                 const std::array<std::array<size_t, 256>, 8>& counts, KeyOf keyOf)
 {
-    struct Item {
-        quint64 key;
-        quint32 pos;
-    };
-    const size_t n = keys.size();
-    std::vector<Item> items(n), next(n);
-    // Every byte's counts in one pass over the keys.
-    std::vector<std::array<size_t, 256>> count(8);
-    quint64 differ = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const quint64 k = keys[i];
-        items[i] = {k, quint32(i)};
-        differ |= k ^ keys[0];
-        for (int d = 0; d < 8; ++d)
-            ++count[size_t(d)][(k >> (8 * d)) & 0xFF];
-    }
-    for (int d = 0; d < 8; ++d) {
+    std::vector<Item> next(items.size());
+    for (int d = first; d < 8; ++d) {
         if (((differ >> (8 * d)) & 0xFF) == 0)
             continue;
-        std::array<size_t, 256>& start = count[size_t(d)];
+        std::array<size_t, 256> start = counts[size_t(d)];
         size_t at = 0;
         for (size_t& c : start)
             at += std::exchange(c, at);
         const int shift = 8 * d;
         for (const Item& it : items)
-            next[start[(it.key >> shift) & 0xFF]++] = it;
+            next[start[(keyOf(it) >> shift) & 0xFF]++] = it;
         items.swap(next);
     }
-    std::vector<quint32> order(n);
+}
+
+// The positions of keys in the stable ascending order of the keys, which it
+// takes (their memory goes before the order is made).
+std::vector<quint32> StableOrder(std::vector<quint64> keys)
+{
+    const size_t n = keys.size();
+    if (n == 0)
+        return {};
+    quint64 differ = 0;
+    for (quint64 k : keys)
+        differ |= k ^ keys[0];
+    const int keyBits = int(std::bit_width(differ));
+    const int posBits = std::max(1, int(std::bit_width(quint64(n))));
+    auto counts = std::make_unique<std::array<std::array<size_t, 256>, 8>>();
+    if (keyBits + posBits <= 64) {
+        // The keys differ in few bits (ranks of texts, dates, whole numbers):
+        // each item is the key's bits above its position, eight bytes, and
+        // sorting the items sorts by key and then by position.
+        const quint64 keyMask = (quint64(1) << keyBits) - 1;
+        std::vector<quint64> items(n);
+        quint64 itemsDiffer = 0;
+        for (size_t i = 0; i < n; ++i) {
+            items[i] = ((keys[i] & keyMask) << posBits) | i;
+            itemsDiffer |= items[i] ^ items[0];
+            for (int d = 0; d < 8; ++d)
+                ++(*counts)[size_t(d)][(items[i] >> (8 * d)) & 0xFF];
+        }
+        keys = {};
+        // The items are in the order of their positions already: the bytes
+        // that hold nothing but position bits need no pass.
+        RadixPasses(items, posBits / 8, itemsDiffer, *counts, [](quint64 it) { return it; });
+        std::vector<quint32> order(n);
+        const quint64 posMask = (quint64(1) << posBits) - 1;
+        for (size_t i = 0; i < n; ++i)
+            order[i] = quint32(items[i] & posMask);
+        return order;
+    }
+    // Keys of many bits (decimals): the positions are sorted, each pass
+    // reading the key of each position (twice less memory than items that
+    // carry their keys).
     for (size_t i = 0; i < n; ++i)
-        order[i] = items[i].pos;
+        for (int d = 0; d < 8; ++d)
+            ++(*counts)[size_t(d)][(keys[i] >> (8 * d)) & 0xFF];
+    std::vector<quint32> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    RadixPasses(order, 0, differ, *counts, [&keys](quint32 pos) { return keys[pos]; });
     return order;
 }
 
@@ -744,8 +839,9 @@ std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, 
     // Each row's key is built once, as one number that orders like the
     // column's comparison; rows with equal keys keep their order.
     const size_t n = rows.size();
-    std::vector<quint64> keys(n);
+    std::vector<quint64> keys;
     if (column == ColSeq) {
+        keys.resize(n);
         for (size_t r = 0; r < n; ++r)
             keys[r] = OrderedBits(qint64(rows[r].seq));
     } else {
@@ -763,13 +859,14 @@ std::vector<quint32> RecordListModel::SortedOrder(const std::vector<Row>& rows, 
                 cellsOf[r.slot] = r.cells;
             KeysBySlot(cellsOf, column, keyOfSlot);
         }
+        keys.resize(n);
         for (size_t r = 0; r < n; ++r)
             keys[r] = keyOfSlot[rows[r].slot];
     }
     if (order == Qt::DescendingOrder)
         for (quint64& k : keys)
             k = ~k;
-    return StableOrder(keys);
+    return StableOrder(std::move(keys));
 }
 
 void RecordListModel::KeysBySlot(const std::vector<const unsigned char*>& cellsOf, int column,
@@ -905,12 +1002,44 @@ void RecordListModel::sort(int column, Qt::SortOrder order)
     const size_t n = m_rows.size();
     if (n < 2)
         return;
-    const std::vector<quint32> perm = SortedOrder(m_rows, column, order);
-    std::vector<Row> sorted(n);
-    std::vector<int> newPos(n);
+    std::vector<quint32> perm = SortedOrder(m_rows, column, order);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    // The rows are moved within the list, along the cycles of the new order:
+    // row i takes the row at perm[i]. No second list of the rows is made (at
+    // a million rows it held 16 MB more at the peak of a sort).
+    constexpr quint32 kMoved = quint32(1) << 31; // rows are counted in int
     for (size_t i = 0; i < n; ++i) {
-        sorted[i] = m_rows[perm[i]];
-        newPos[perm[i]] = int(i);
+        if (perm[i] & kMoved)
+            continue;
+        const Row first = m_rows[i];
+        size_t j = i;
+        for (;;) {
+            const size_t from = perm[j];
+            perm[j] |= kMoved;
+            if (from == i) {
+                m_rows[j] = first;
+                break;
+            }
+            m_rows[j] = m_rows[from];
+            j = from;
+        }
     }
-    Reorder(std::move(sorted), newPos);
+    // Where the rows behind persistent indexes (the selection, the current
+    // row) went: one pass over the order, looking only at those rows.
+    std::vector<bool> watched(n);
+    for (const QModelIndex& i : before)
+        watched[size_t(i.row())] = true;
+    std::unordered_map<int, int> newPos;
+    for (size_t i = 0; i < n && newPos.size() < size_t(before.size()); ++i) {
+        const quint32 from = perm[i] & ~kMoved;
+        if (watched[from])
+            newPos[int(from)] = int(i);
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after << index(newPos[i.row()], i.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

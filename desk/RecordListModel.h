@@ -16,6 +16,7 @@
 #include "app/Database.h"
 #include "desk/ReceiptForm.h"
 #include "desk/RecordRows.h"
+#include "desk/SliceBudget.h"
 #include "search/SortCompare.h"
 #include "search/SortToggle.h"
 
@@ -29,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -104,6 +106,9 @@ public:
     // where it is and is reported by fillFailed().
     void StartFill(CDatabase& db, const QString& sql, const QVariantList& params = {}, bool periodOn = false,
                    const QDate& today = QDate::currentDate(), int firstRows = 64);
+    // The clock by which the slices of a fill are timed (the steady clock
+    // unless a test gives its own).
+    void SetSliceClock(SliceBudget::Clock clock);
     // True while a fill still has rows to come.
     bool IsFilling() const { return m_fill != nullptr; }
     // Blocks until the fill has listed every row (at once when none runs).
@@ -184,6 +189,11 @@ private:
     void AddBatch(std::unique_ptr<RecordRows::Batch> batch, bool signal);
     // Hands the rows that came since the last time to the view.
     void ShowArrived();
+    // Moves the rows to a place with room for need rows (the spare when ready).
+    void GrowRows(size_t need);
+    // The room the rows of the running fill are moved to next.
+    size_t RoomWanted() const;
+    void DropSpare();
     void FinishFill(const QString& error);
     Row MakeRow(const std::array<QString, ColumnCount>& texts);
     void FillFromForm(std::array<QString, ColumnCount>& texts, const ReceiptForm& form) const;
@@ -221,6 +231,11 @@ private:
     int m_tail = 0;
     RecordRows::Totals m_heldTotals;
     bool m_taking = false;
+    SliceBudget m_slice; // the time of one slice of rows taken
+    // Room for the rows of a filling list, made ready off the window's thread.
+    std::future<std::vector<Row>> m_spare;
+    size_t m_spareSize = 0;
+    qint64 m_listingRows = 0; // the rows of the running listing, once the database told
     // Rows taken while filling but not yet shown, and when rows were last shown.
     std::vector<Row> m_arrived;
     RecordRows::Totals m_arrivedTotals;

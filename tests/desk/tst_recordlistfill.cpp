@@ -24,6 +24,7 @@ private slots:
     void summaryEqualsRecountAfterChanges();
     void modelTesterWhileFilling();
     void destroyedWhileFilling();
+    void slicesOverTheirTimeStillListEveryRow();
     void saveWhileFillingIsNotHeldUp();
     void statementErrorsComeAtOnce();
     void storedTextsComeBackExactly_data();
@@ -306,6 +307,32 @@ void TestRecordListFill::destroyedWhileFilling()
     t.start();
     db.ExecuteSQL(u"delete from RECEIPT where id = 1"_s);
     QVERIFY(t.elapsed() < 1000);
+}
+
+// On a machine so busy that every batch takes longer than a whole slice, each
+// slice takes one batch and the listing still comes whole and in order.
+void TestRecordListFill::slicesOverTheirTimeStillListEveryRow()
+{
+    ProgramFolder folder;
+    CDatabase db;
+    QVERIFY(db.Open());
+    AddReceipts(db, 20000);
+    const RangeStatement st = StatementForRange(AllRecords, Bounds());
+    RecordListModel full;
+    full.Load(db, st.sql, st.params, true);
+
+    RecordListModel m;
+    qint64 now = 0;
+    int readings = 0;
+    m.SetSliceClock([&] {
+        ++readings;
+        return now += 50000000; // 50 ms each time the clock is read
+    });
+    m.StartFill(db, st.sql, st.params, true, QDate::currentDate(), 10);
+    WaitUntilFilled(m);
+    QCOMPARE(Rows(m), Rows(full));
+    QCOMPARE(m.SummaryText(u"热水"_s), full.SummaryText(u"热水"_s));
+    QVERIFY(readings > 0);
 }
 
 void TestRecordListFill::saveWhileFillingIsNotHeldUp()
