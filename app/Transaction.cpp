@@ -1,5 +1,7 @@
 #include "app/Transaction.h"
 
+#include <sqlite3.h>
+
 CTransaction::CTransaction(CDatabase& db)
     : m_db(db)
 {
@@ -22,4 +24,23 @@ void CTransaction::Commit()
 {
     m_db.ExecuteSQL(QStringLiteral("COMMIT"));
     m_open = false;
+}
+
+CWriteLockHold::CWriteLockHold(CDatabase& db)
+{
+    sqlite3* h = db.SqliteHandle();
+    if (h && sqlite3_get_autocommit(h) && sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_handle = h;
+}
+
+CWriteLockHold::~CWriteLockHold()
+{
+    Release();
+}
+
+void CWriteLockHold::Release()
+{
+    if (m_handle)
+        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_handle = nullptr;
 }

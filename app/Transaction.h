@@ -19,3 +19,22 @@ private:
     CDatabase& m_db;
     bool m_open = false;
 };
+
+// Holds the database's write lock for a moment without writing anything, so
+// that no other connection can commit meanwhile (two snapshots taken under it
+// see the same state). Taken only when the connection is outside a transaction
+// and the lock can be had; Held() says whether it was. Released by Release() or
+// when it goes out of scope; never throws.
+class CWriteLockHold {
+public:
+    explicit CWriteLockHold(CDatabase& db);
+    ~CWriteLockHold();
+    CWriteLockHold(const CWriteLockHold&) = delete;
+    CWriteLockHold& operator=(const CWriteLockHold&) = delete;
+
+    bool Held() const { return m_handle != nullptr; }
+    void Release();
+
+private:
+    sqlite3* m_handle = nullptr;
+};

@@ -2,8 +2,7 @@
 
 #include "app/Database.h"
 #include "app/SqliteReader.h"
-
-#include <QScopeGuard>
+#include "app/Transaction.h"
 
 using RecordRows::Batch;
 
@@ -17,13 +16,7 @@ RecordListFill::RecordListFill(CDatabase& db, const QString& sql, const QVariant
     // them. Where db cannot take it (a read-only file, a transaction already
     // open) the file is in rollback mode, where the listing's shared lock
     // keeps every commit out until the sums have started.
-    sqlite3* main = db.SqliteHandle();
-    const bool writeLock = main && sqlite3_get_autocommit(main) &&
-                           sqlite3_exec(main, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    auto unlock = qScopeGuard([&] {
-        if (writeLock)
-            sqlite3_exec(main, "ROLLBACK", nullptr, nullptr, nullptr);
-    });
+    CWriteLockHold writeLock(db);
     m_connection->BeginRead();
     // The sums of the same rows, asked of the database on a connection that
     // must not wait: while a writer waits for this listing to end (rollback
@@ -42,10 +35,7 @@ RecordListFill::RecordListFill(CDatabase& db, const QString& sql, const QVariant
         m_sumReader.reset();
         m_sumConnection.reset();
     }
-    if (writeLock) {
-        sqlite3_exec(main, "ROLLBACK", nullptr, nullptr, nullptr);
-        unlock.dismiss();
-    }
+    writeLock.Release();
     m_reader = std::make_unique<SqliteReader>(*m_connection, sql, params);
     m_batches = std::make_unique<RecordRows::BatchReader>(*m_reader, periodOn, today);
     bool end = false;
