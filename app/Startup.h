@@ -1,7 +1,7 @@
 #pragma once
 // Start-up of Brennix without its windows: the single-instance lock, the
 // automation switches, the program folder, the data-source registration and the
-// remembered user. CReceiptApp (app/ui) runs these steps and then the first window.
+// remembered user. CReceiptApp (shell/) runs these steps and then the first window.
 #include <QLockFile>
 #include <QString>
 #include <QStringList>

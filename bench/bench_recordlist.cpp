@@ -42,7 +42,7 @@
 #include "desk/CsvExport.h"
 #include "desk/DeskStore.h"
 #include "desk/DisplayRange.h"
-#include "desk/Fees.h"
+#include "receipt/Fees.h"
 #include "desk/RecordListModel.h"
 #include "search/ReceiptQuery.h"
 

@@ -534,22 +534,4 @@ int DeleteReceipts(CDatabase& db, const QStringList& numbers)
     return deleted;
 }
 
-bool IsItemTable(const QString& table)
-{
-    return table == QLatin1String("addr_items") || table == QLatin1String("remark_items")
-        || table == QLatin1String("people_items");
-}
-
-QStringList LoadItems(CDatabase& db, const QString& table)
-{
-    QStringList items;
-    if (!IsItemTable(table))
-        return items;
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from ") + table);
-    for (; !rs.IsEOF(); rs.MoveNext())
-        items << rs.GetFieldValue(0);
-    return items;
-}
-
 } // namespace DeskStore

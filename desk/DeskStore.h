@@ -3,8 +3,8 @@
 // failing statement throws DbError (the window's handler shows it and ends).
 // All user texts are bound parameters.
 #include "app/Database.h"
-#include "desk/Fees.h"
-#include "desk/ReceiptForm.h"
+#include "receipt/Fees.h"
+#include "receipt/ReceiptForm.h"
 
 #include <QString>
 #include <QStringList>
@@ -104,12 +104,6 @@ void StoreIssuerPayee(CDatabase& db, const QString& issuer, const QString& payee
 // rows the third item is left at zero (not taken over, not recomputed). The
 // window calls it only in the new-receipt mode.
 void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& form);
-
-// The entries of one item list: "addr_items", "remark_items" or
-// "people_items" (any other name gives an empty list), in database order.
-QStringList LoadItems(CDatabase& db, const QString& table);
-// True for the three item tables; table names come only from this set.
-bool IsItemTable(const QString& table);
 
 // Message texts.
 QString ZeroTotalText();       // "此次房租总金额为0，输入错误，请重新输入！"

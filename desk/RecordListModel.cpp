@@ -1,7 +1,7 @@
 #include "desk/RecordListModel.h"
 
 #include "app/Numbers.h"
-#include "desk/Fees.h"
+#include "receipt/Fees.h"
 #include "desk/RecordListFill.h"
 #include "app/SqliteReader.h"
 

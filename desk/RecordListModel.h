@@ -14,11 +14,11 @@
 // (millionths) as rows come, go and change, so they always equal a fresh
 // pass over the list. WaitForFill() finishes a running fill at once.
 #include "app/Database.h"
-#include "desk/ReceiptForm.h"
+#include "receipt/ReceiptForm.h"
 #include "desk/RecordRows.h"
 #include "desk/SliceBudget.h"
-#include "search/SortCompare.h"
-#include "search/SortToggle.h"
+#include "common/SortCompare.h"
+#include "common/SortToggle.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

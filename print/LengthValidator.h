@@ -3,7 +3,7 @@
 // paper size): the form's number filter (digits and one point, full-width
 // forms made ASCII) with a leading minus sign where the length may be
 // negative, and no more decimals than the length keeps.
-#include "desk/NumberValidator.h"
+#include "common/NumberValidator.h"
 
 class CLengthValidator : public CNumberValidator {
     Q_OBJECT

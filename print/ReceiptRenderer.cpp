@@ -1,7 +1,7 @@
 #include "print/ReceiptRenderer.h"
 
 #include "app/Numbers.h"
-#include "desk/Fees.h"
+#include "receipt/Fees.h"
 #include "print/PaperKind.h"
 
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 // preview, image, PDF). Lengths of the layout are design units of 1/96 inch,
 // scaled to the device by its resolution; the template settings, fonts and
 // notes are the style the renderer is given.
-#include "desk/ReceiptForm.h"
+#include "receipt/ReceiptForm.h"
 #include "print/ReceiptStyle.h"
 
 #include <QFont>

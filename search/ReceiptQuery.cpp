@@ -1,7 +1,7 @@
 #include "search/ReceiptQuery.h"
 
 #include "app/PlainText.h"
-#include "desk/DeskStore.h"
+#include "receipt/ItemLists.h"
 
 #include <algorithm>
 #include <array>
@@ -257,17 +257,17 @@ QStringList Numbers(CDatabase& db, const QString& prefix, int limit)
 
 QStringList Addresses(CDatabase& db)
 {
-    return DeskStore::LoadItems(db, QStringLiteral("addr_items"));
+    return ItemLists::LoadItems(db, QStringLiteral("addr_items"));
 }
 
 QStringList Remarks(CDatabase& db)
 {
-    return DeskStore::LoadItems(db, QStringLiteral("remark_items"));
+    return ItemLists::LoadItems(db, QStringLiteral("remark_items"));
 }
 
 QStringList Staff(CDatabase& db)
 {
-    return DeskStore::LoadItems(db, QStringLiteral("people_items"));
+    return ItemLists::LoadItems(db, QStringLiteral("people_items"));
 }
 
 } // namespace ReceiptQuery

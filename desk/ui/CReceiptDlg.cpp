@@ -5,20 +5,21 @@
 #include "app/IniSettings.h"
 #include "app/PlainText.h"
 #include "app/Services.h"
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "controls/CAutoFillComboBox.h"
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
 #include "desk/DeskStore.h"
-#include "desk/NumberValidator.h"
+#include "receipt/ItemLists.h"
+#include "common/NumberValidator.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/DataMaintenanceActions.h"
 #include "print/ui/PrintJobs.h"
 #include "search/ui/CClientDlg.h"
 #include "search/ui/CQueryDlg.h"
-#include "search/ui/CSortListCtrl.h"
+#include "controls/CSortListCtrl.h"
 #include "update/ui/CAboutDlg.h"
-#include "users/ui/CSettingsDlg.h"
+#include "desk/ui/CSettingsDlg.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -704,7 +705,7 @@ void CReceiptDlg::FillItemCombo(const QString& table, QComboBox* combo)
     combo->clear();
     if (!OpenAux())
         return;
-    const QStringList items = DeskStore::LoadItems(m_dbAux, table);
+    const QStringList items = ItemLists::LoadItems(m_dbAux, table);
     m_dbAux.Close();
     auto* autoFill = qobject_cast<CAutoFillComboBox*>(combo);
     for (const QString& item : items) {
@@ -722,7 +723,7 @@ void CReceiptDlg::FillStaffCombos()
     m_payee->clear();
     if (!OpenAux())
         return;
-    const QStringList people = DeskStore::LoadItems(m_dbAux, QStringLiteral("people_items"));
+    const QStringList people = ItemLists::LoadItems(m_dbAux, QStringLiteral("people_items"));
     m_dbAux.Close();
     for (const QString& name : people) {
         m_issuer->AddSortedItem(name);

@@ -7,8 +7,8 @@
 // them to the widgets.
 #include "app/Database.h"
 #include "desk/DisplayRange.h"
-#include "desk/Fees.h"
-#include "desk/ReceiptForm.h"
+#include "receipt/Fees.h"
+#include "receipt/ReceiptForm.h"
 #include "desk/ui/ReceiptDlgControls.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/DailySnapshot.h"
 #include "app/Services.h"
-#include "app/ui/CFileExportDialog.h"
+#include "controls/CFileExportDialog.h"
 #include "desk/CsvExport.h"
 #include "desk/DataMaintenance.h"
 #include "users/ui/CDeleteUserDlg.h"

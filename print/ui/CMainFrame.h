@@ -3,7 +3,7 @@
 // receipt on the forced sheet of the chosen printer and paper kind, with zoom.
 // The window that opened it is hidden while it is open and shown again however
 // it closes. Printing from here is refused: receipts print from the main window.
-#include "desk/ReceiptForm.h"
+#include "receipt/ReceiptForm.h"
 #include "print/ReceiptStyle.h"
 
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/Database.h"
 #include "app/Services.h"
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
 #include "controls/SmallDialog.h"
 #include "print/ui/PrinterDlgControls.h"

@@ -5,7 +5,7 @@
 #include "app/DatabaseFiles.h"
 #include "app/Numbers.h"
 #include "app/Services.h"
-#include "desk/Fees.h"
+#include "receipt/Fees.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
 #include "print/TemplateSettings.h"

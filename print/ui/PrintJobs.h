@@ -1,6 +1,6 @@
 #pragma once
 // Print jobs on the system spooler, the printer choice and the print preview.
-#include "desk/ReceiptForm.h"
+#include "receipt/ReceiptForm.h"
 #include "print/ReceiptStyle.h"
 
 #include <QList>

@@ -3,13 +3,13 @@
 #include "app/Database.h"
 #include "app/PlainText.h"
 #include "app/Services.h"
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "controls/AccessKeys.h"
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
-#include "desk/DeskStore.h"
-#include "desk/Fees.h"
-#include "desk/NumberValidator.h"
+#include "receipt/ItemLists.h"
+#include "receipt/Fees.h"
+#include "common/NumberValidator.h"
 #include "search/TenantStore.h"
 #include "search/ui/ClientDlgControls.h"
 
@@ -270,7 +270,7 @@ void CClientDlg::FillAddressBox()
         CannotOpen();
         return;
     }
-    QStringList items = DeskStore::LoadItems(db, QStringLiteral("addr_items"));
+    QStringList items = ItemLists::LoadItems(db, QStringLiteral("addr_items"));
     db.Close();
     // A sorted box: alphabetical, capitals and small letters alike.
     std::stable_sort(items.begin(), items.end(), [](const QString& a, const QString& b) {

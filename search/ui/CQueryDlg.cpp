@@ -3,7 +3,7 @@
 #include "app/Database.h"
 #include "app/PlainText.h"
 #include "app/Services.h"
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "controls/AccessKeys.h"
 #include "controls/CAutoFillComboBox.h"
 #include "controls/CHoverButton.h"

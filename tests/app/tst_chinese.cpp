@@ -1,8 +1,8 @@
 // Qt's own texts, the date pickers, the file and font dialogs speak Chinese
 // whatever the system's language (the tests run under LC_ALL=C.UTF-8), and the
 // main window's list shows its hint and its numbers whole.
-#include "app/ui/BrennixApplication.h"
-#include "app/ui/FileDialogTexts.h"
+#include "shell/BrennixApplication.h"
+#include "controls/FileDialogTexts.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/ReceiptDlgControls.h"
 #include "tests/support/DeskFixture.h"

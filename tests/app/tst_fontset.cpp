@@ -2,8 +2,8 @@
 // field, and the print font dialog.
 #include "app/AppState.h"
 #include "app/FontSet.h"
-#include "app/ui/CFontSetDlg.h"
-#include "app/ui/FontSetDlgControls.h"
+#include "print/ui/CFontSetDlg.h"
+#include "print/ui/FontSetDlgControls.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCursor>

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/DataSource.h"
 #include "app/Startup.h"
-#include "app/ui/CReceiptApp.h"
+#include "shell/CReceiptApp.h"
 #include "desk/DeskStore.h"
 #include "desk/ui/ReceiptDlgControls.h"
 #include "search/TenantStore.h"

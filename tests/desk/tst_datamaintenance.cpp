@@ -5,7 +5,7 @@
 #include "app/AppState.h"
 #include "app/DailySnapshot.h"
 #include "app/DatabaseFiles.h"
-#include "app/ui/CFileExportDialog.h"
+#include "controls/CFileExportDialog.h"
 #include "desk/CsvExport.h"
 #include "desk/DataMaintenance.h"
 #include "desk/DeskStore.h"

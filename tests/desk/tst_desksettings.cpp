@@ -2,6 +2,7 @@
 // the prefill of a new receipt from the newest receipt of an address.
 #include "app/AppState.h"
 #include "desk/DeskStore.h"
+#include "receipt/ItemLists.h"
 #include "tests/support/TestSupport.h"
 
 #include "desk/ui/ReceiptDlgControls.h"
@@ -217,11 +218,11 @@ void TestDeskSettings::itemLists()
     folder.exec(QStringLiteral("insert into people_items values ('张三')"));
     CDatabase db;
     QVERIFY(db.Open());
-    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("addr_items")),
+    QCOMPARE(ItemLists::LoadItems(db, QStringLiteral("addr_items")),
              QStringList({QStringLiteral("B-2"), QStringLiteral("A-1")}));
-    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("people_items")), QStringList({QStringLiteral("张三")}));
-    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("remark_items")), QStringList());
-    QCOMPARE(DeskStore::LoadItems(db, QStringLiteral("USER; drop table RECEIPT")), QStringList());
+    QCOMPARE(ItemLists::LoadItems(db, QStringLiteral("people_items")), QStringList({QStringLiteral("张三")}));
+    QCOMPARE(ItemLists::LoadItems(db, QStringLiteral("remark_items")), QStringList());
+    QCOMPARE(ItemLists::LoadItems(db, QStringLiteral("USER; drop table RECEIPT")), QStringList());
 }
 
 void TestDeskSettings::prefillFromNewestReceiptByDate()

@@ -9,13 +9,13 @@
 #include "print/ReceiptRenderer.h"
 #include "print/ui/PrintJobs.h"
 #include "search/ui/CQueryDlg.h"
-#include "search/ui/CSortListCtrl.h"
+#include "controls/CSortListCtrl.h"
 #include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"
 #include "search/ui/ClientDlgControls.h"
 #include "search/ui/QueryDlgControls.h"
 #include "update/ui/AboutDlgControls.h"
-#include "users/ui/SettingsDlgControls.h"
+#include "desk/ui/SettingsDlgControls.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,15 +1,15 @@
 // What the operator does with saved receipts in the main window: opening one
 // from the list into the form, deleting one or several with the selection the
 // list keeps afterwards, the context menu's rights, and saving receipts as PDF.
-#include "app/ui/WidgetServices.h"
-#include "desk/Fees.h"
+#include "shell/WidgetServices.h"
+#include "receipt/Fees.h"
 #include "desk/RecordListModel.h"
 #include "print/PaperKind.h"
 #include "print/ui/PrintJobs.h"
 #include "search/ui/CClientDlg.h"
 #include "search/ui/CQueryDlg.h"
 #include "search/ui/ClientDlgControls.h"
-#include "search/ui/CSortListCtrl.h"
+#include "controls/CSortListCtrl.h"
 #include "search/ui/QueryDlgControls.h"
 #include "tests/support/DeskFixture.h"
 

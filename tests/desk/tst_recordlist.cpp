@@ -3,7 +3,7 @@
 #include "desk/DeskStore.h"
 #include "desk/DisplayRange.h"
 #include "desk/RecordListModel.h"
-#include "search/ui/CSortListCtrl.h"
+#include "controls/CSortListCtrl.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>

@@ -4,7 +4,7 @@
 #include "app/SqliteReader.h"
 #include "desk/DeskStore.h"
 #include "desk/DisplayRange.h"
-#include "desk/Fees.h"
+#include "receipt/Fees.h"
 #include "desk/RecordListFill.h"
 #include "desk/RecordListModel.h"
 #include "tests/support/TestSupport.h"

@@ -3,7 +3,7 @@
 // defaults give them, the line widths and a filled-in receipt, as a style for
 // the renderer or as the application state the print jobs read.
 #include "app/AppState.h"
-#include "desk/ReceiptForm.h"
+#include "receipt/ReceiptForm.h"
 #include "print/ReceiptStyle.h"
 
 #include <QDateTime>

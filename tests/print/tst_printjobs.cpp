@@ -1,7 +1,7 @@
 // Print jobs without the spooler: reading list rows back, the refusals, the
 // printer dialog and the print preview window.
 #include "PrintTestData.h"
-#include "desk/Fees.h"
+#include "receipt/Fees.h"
 #include "print/PaperKind.h"
 #include "print/ui/CMainFrame.h"
 #include "print/ui/CPrinterDlg.h"

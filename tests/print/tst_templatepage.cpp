@@ -2,7 +2,7 @@
 // filters, the title and length checks, storing into the settings rows and
 // the application state, and the print style taking a save at once.
 #include "app/AppState.h"
-#include "app/ui/FontSetDlgControls.h"
+#include "print/ui/FontSetDlgControls.h"
 #include "print/PaperKind.h"
 #include "print/ui/CLineWidthDlg.h"
 #include "print/ui/CPaperSizeDlg.h"
@@ -18,8 +18,8 @@
 #include "desk/ui/ReceiptDlgControls.h"
 #include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"
-#include "users/ui/CSettingsDlg.h"
-#include "users/ui/CSettingsTab.h"
+#include "desk/ui/CSettingsDlg.h"
+#include "desk/ui/CSettingsTab.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -13,7 +13,7 @@
 #include "search/ui/ClientDlgControls.h"
 #include "search/ui/QueryDlgControls.h"
 #include "tests/support/TestSupport.h"
-#include "users/ItemLists.h"
+#include "receipt/ItemLists.h"
 #include "users/UserAdmin.h"
 
 #include <QClipboard>
@@ -266,9 +266,9 @@ void TestControlChars::storedTextsWithout()
              (QStringList {u"王会计"_s, u"李四"_s}));
 
     ItemLists::Add(db, u"addr_items"_s, nul);
-    QCOMPARE(DeskStore::LoadItems(db, u"addr_items"_s), QStringList {u"abcd"_s});
+    QCOMPARE(ItemLists::LoadItems(db, u"addr_items"_s), QStringList {u"abcd"_s});
     ItemLists::Change(db, u"addr_items"_s, u"abcd"_s, u"ab\ncd\n2"_s);
-    QCOMPARE(DeskStore::LoadItems(db, u"addr_items"_s), QStringList {u"abcd2"_s});
+    QCOMPARE(ItemLists::LoadItems(db, u"addr_items"_s), QStringList {u"abcd2"_s});
     db.Close();
 
     QCOMPARE(int(UserAdmin::AddUser(nul, u"pw"_s, u"pw"_s, 0)), int(UserAdmin::AddOutcome::Added));

@@ -2,7 +2,7 @@
 // loopback: the messages, the version file left or removed, the updater
 // started and the program ended, the status line, one download at a time,
 // the limits on what a server sends, the question about unsaved typing.
-#include "app/ui/WidgetServices.h"
+#include "shell/WidgetServices.h"
 #include "desk/ui/ReceiptDlgControls.h"
 #include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"

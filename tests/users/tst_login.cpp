@@ -2,7 +2,7 @@
 // its messages, the stored choices, and no password readable in the file.
 #include "app/AppState.h"
 #include "app/Startup.h"
-#include "app/ui/CReceiptApp.h"
+#include "shell/CReceiptApp.h"
 #include "desk/ui/ReceiptDlgControls.h"
 #include "tests/support/TestSupport.h"
 #include "users/Login.h"

@@ -2,7 +2,7 @@
 
 #include "app/IniSettings.h"
 #include "app/Services.h"
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
 #include "update/VersionCheck.h"
 #include "update/ui/AboutDlgControls.h"

@@ -1,7 +1,7 @@
 #include "users/ui/CAddUserDlg.h"
 
 #include "app/PlainText.h"
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
 #include "controls/SmallDialog.h"
 #include "users/UserAdmin.h"

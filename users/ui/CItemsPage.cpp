@@ -4,12 +4,11 @@
 #include "app/Database.h"
 #include "app/PlainText.h"
 #include "app/Services.h"
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
-#include "desk/DeskStore.h"
-#include "search/ui/CSortListCtrl.h"
-#include "users/ItemLists.h"
+#include "controls/CSortListCtrl.h"
+#include "receipt/ItemLists.h"
 #include "users/ui/ItemsPageControls.h"
 
 #include <QEvent>
@@ -153,7 +152,7 @@ void CItemsPage::LoadItems(const QString& table)
         CannotOpen();
         return;
     }
-    const QStringList items = DeskStore::LoadItems(db, table);
+    const QStringList items = ItemLists::LoadItems(db, table);
     db.Close();
     m_model->SetItems(items);
 }

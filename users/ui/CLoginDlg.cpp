@@ -1,7 +1,7 @@
 #include "users/ui/CLoginDlg.h"
 
 #include "app/AppState.h"
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
 #include "users/Login.h"
 #include "users/ui/LoginDlgControls.h"

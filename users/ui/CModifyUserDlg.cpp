@@ -1,6 +1,6 @@
 #include "users/ui/CModifyUserDlg.h"
 
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
 #include "controls/SmallDialog.h"
 #include "users/UserAdmin.h"

@@ -1,10 +1,10 @@
 #include "users/ui/CUserPage.h"
 
 #include "app/AppState.h"
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
-#include "search/TextTableModel.h"
-#include "search/ui/CSortListCtrl.h"
+#include "common/TextTableModel.h"
+#include "controls/CSortListCtrl.h"
 #include "users/UserAdmin.h"
 #include "users/ui/CAddUserDlg.h"
 #include "users/ui/CDeleteUserDlg.h"

@@ -1,4 +1,4 @@
-#include "search/ui/CSortListCtrl.h"
+#include "controls/CSortListCtrl.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

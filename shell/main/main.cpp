@@ -1,7 +1,7 @@
 // Brennix: issues, prints and keeps rent receipts.
-#include "app/ui/BrennixApplication.h"
-#include "app/ui/CReceiptApp.h"
-#include "app/ui/WidgetServices.h"
+#include "shell/BrennixApplication.h"
+#include "shell/CReceiptApp.h"
+#include "shell/WidgetServices.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
-#include "app/ui/WidgetServices.h"
+#include "shell/WidgetServices.h"
 
 #include "app/AppState.h"
-#include "app/ui/FileDialogTexts.h"
+#include "controls/FileDialogTexts.h"
 
 #include <QApplication>
 #include <QDir>

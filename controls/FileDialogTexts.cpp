@@ -1,4 +1,4 @@
-#include "app/ui/FileDialogTexts.h"
+#include "controls/FileDialogTexts.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>

@@ -1,6 +1,6 @@
-#include "search/TextTableModel.h"
+#include "common/TextTableModel.h"
 
-#include "search/SortCompare.h"
+#include "common/SortCompare.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Fee arithmetic of the receipt form and the capital numerals.
-#include "desk/Fees.h"
+#include "receipt/Fees.h"
 
 #include <QtTest>
 

@@ -1,28 +1,45 @@
-#include "users/ItemLists.h"
+#include "receipt/ItemLists.h"
 
 #include "app/Database.h"
 #include "app/PlainText.h"
-#include "desk/DeskStore.h"
 
 namespace ItemLists {
 
+bool IsItemTable(const QString& table)
+{
+    return table == QLatin1String("addr_items") || table == QLatin1String("remark_items")
+        || table == QLatin1String("people_items");
+}
+
+QStringList LoadItems(CDatabase& db, const QString& table)
+{
+    QStringList items;
+    if (!IsItemTable(table))
+        return items;
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select items from ") + table);
+    for (; !rs.IsEOF(); rs.MoveNext())
+        items << rs.GetFieldValue(0);
+    return items;
+}
+
 void Add(CDatabase& db, const QString& table, const QString& text)
 {
-    if (DeskStore::IsItemTable(table))
+    if (IsItemTable(table))
         db.ExecuteSQL(QStringLiteral("insert into ") + table + QStringLiteral(" (items) values (?)"),
                       {WithoutControlChars(text)});
 }
 
 void Change(CDatabase& db, const QString& table, const QString& oldText, const QString& newText)
 {
-    if (DeskStore::IsItemTable(table))
+    if (IsItemTable(table))
         db.ExecuteSQL(QStringLiteral("update ") + table + QStringLiteral(" set items = ? where items = ?"),
                       {WithoutControlChars(newText), oldText});
 }
 
 void Remove(CDatabase& db, const QString& table, const QString& text)
 {
-    if (DeskStore::IsItemTable(table))
+    if (IsItemTable(table))
         db.ExecuteSQL(QStringLiteral("delete from ") + table + QStringLiteral(" where items = ?"), {text});
 }
 

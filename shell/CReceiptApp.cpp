@@ -1,4 +1,4 @@
-#include "app/ui/CReceiptApp.h"
+#include "shell/CReceiptApp.h"
 
 #include "app/AppState.h"
 #include "app/DailySnapshot.h"
@@ -6,7 +6,7 @@
 #include "app/IniSettings.h"
 #include "app/PrivateFiles.h"
 #include "app/Services.h"
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "desk/DeskStore.h"
 #include "desk/ui/CReceiptDlg.h"
 #include "users/Passwords.h"

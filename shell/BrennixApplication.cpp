@@ -1,4 +1,4 @@
-#include "app/ui/BrennixApplication.h"
+#include "shell/BrennixApplication.h"
 
 #include "app/Database.h"
 #include "app/Services.h"

@@ -1,6 +1,6 @@
 // The small text lists (items, users) sort like the record list, and a
 // marked row stays marked on its own text through a sort.
-#include "search/TextTableModel.h"
+#include "common/TextTableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>

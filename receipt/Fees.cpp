@@ -1,4 +1,4 @@
-#include "desk/Fees.h"
+#include "receipt/Fees.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "app/ui/CFontSetDlg.h"
+#include "print/ui/CFontSetDlg.h"
 
 #include "app/AppState.h"
 #include "app/Services.h"
-#include "app/ui/FileDialogTexts.h"
-#include "app/ui/FontSetDlgControls.h"
-#include "app/ui/Handler.h"
+#include "controls/FileDialogTexts.h"
+#include "print/ui/FontSetDlgControls.h"
+#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
 
 #include <QFontDialog>

@@ -1,11 +1,11 @@
-#include "users/ui/CSettingsDlg.h"
+#include "desk/ui/CSettingsDlg.h"
 
-#include "app/ui/Handler.h"
+#include "controls/Handler.h"
 #include "print/ui/CTemplatePage.h"
 #include "users/ui/CItemsPage.h"
 #include "users/ui/CUserPage.h"
-#include "users/ui/CSettingsTab.h"
-#include "users/ui/SettingsDlgControls.h"
+#include "desk/ui/CSettingsTab.h"
+#include "desk/ui/SettingsDlgControls.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -7,7 +7,7 @@
 // further click on the same column reverses the order. A column given the
 // width 0 is out of sight but stays in the header, where the user can widen it
 // by dragging.
-#include "search/SortToggle.h"
+#include "common/SortToggle.h"
 
 #include <QColor>
 #include <QList>

@@ -1,5 +1,5 @@
 // The number fields' one filter: typed, pasted and input-method text alike.
-#include "desk/NumberValidator.h"
+#include "common/NumberValidator.h"
 
 #include <QApplication>
 #include <QClipboard>

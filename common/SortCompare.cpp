@@ -1,4 +1,4 @@
-#include "search/SortCompare.h"
+#include "common/SortCompare.h"
 
 #include "app/Numbers.h"
 

@@ -4,7 +4,7 @@
 // number fields. Everything works on the texts of a ReceiptForm; the main
 // window takes its controls into the form, calls these and shows the form.
 #include "app/Numbers.h"
-#include "desk/ReceiptForm.h"
+#include "receipt/ReceiptForm.h"
 
 #include <QString>
 #include <QStringView>

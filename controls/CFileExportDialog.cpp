@@ -1,4 +1,4 @@
-#include "app/ui/CFileExportDialog.h"
+#include "controls/CFileExportDialog.h"
 
 #include "app/AppState.h"
 #include "app/Services.h"

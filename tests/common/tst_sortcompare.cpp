@@ -1,6 +1,6 @@
 // How the sortable lists compare a column: the kind chosen from a sample text,
 // Chinese dates, and plain texts in the Chinese code page's order.
-#include "search/SortCompare.h"
+#include "common/SortCompare.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "users/ui/CSettingsTab.h"
+#include "desk/ui/CSettingsTab.h"
 
-#include "users/ui/SettingsDlgControls.h"
+#include "desk/ui/SettingsDlgControls.h"
 
 #include <QTabBar>
 

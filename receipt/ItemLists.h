@@ -3,7 +3,7 @@
 // boxes: room addresses, remarks and staff names. Each table has the single
 // text column items. Table names come only from the fixed set below; item
 // texts are always bound parameters.
-#include "search/TextTableModel.h"
+#include "common/TextTableModel.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +11,11 @@
 class CDatabase;
 
 namespace ItemLists {
-// Reading a table is DeskStore::LoadItems, shared with the main window's lists.
+// The entries of one item list: "addr_items", "remark_items" or
+// "people_items" (any other name gives an empty list), in database order.
+QStringList LoadItems(CDatabase& db, const QString& table);
+// True for the three item tables; table names come only from this set.
+bool IsItemTable(const QString& table);
 // Adds a row with text. Throws DbError.
 void Add(CDatabase& db, const QString& table, const QString& text);
 // Sets every row whose text equals oldText to newText. Throws DbError.

@@ -1,5 +1,5 @@
 // The sortable list: header clicks, zero-width columns, selection, row bands.
-#include "search/ui/CSortListCtrl.h"
+#include "controls/CSortListCtrl.h"
 
 #include <QHeaderView>
 #include <QStandardItemModel>

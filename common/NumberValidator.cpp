@@ -1,4 +1,4 @@
-#include "desk/NumberValidator.h"
+#include "common/NumberValidator.h"
 
 CNumberValidator::CNumberValidator(QObject* parent)
     : QValidator(parent)
