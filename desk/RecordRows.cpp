@@ -216,8 +216,8 @@ Wide Millionths(const Ch* s, qsizetype n)
     // Whole parts beyond 10^24 are held there. Up to 17 digits they are read
     // in 64 bits, the rare longer ones in 128.
     constexpr qint64 kNarrowWhole = 100000000000000000LL;                   // 10^17
-    const Wide kMaxWhole = Wide::Product(1000000000000LL, 1000000000000LL); // 10^24
-    const Wide kMaxWholeTenth = Wide::Product(1000000000000LL, 100000000000LL);
+    constexpr Wide kMaxWhole = Wide::Product(1000000000000LL, 1000000000000LL); // 10^24
+    constexpr Wide kMaxWholeTenth = Wide::Product(1000000000000LL, 100000000000LL);
     qsizetype i = 0;
     while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
         ++i;
