@@ -69,12 +69,9 @@ void RecordListFill::Start(std::function<void()> wake)
     if (m_done || m_worker)
         return;
     m_wake = std::move(wake);
-    // The sums run beside the rows, in the snapshot the listing holds; the
-    // worker waits for them before it ends that snapshot.
-    if (m_sumReader) {
+    // Both threads belong to this thread; the worker starts the sums.
+    if (m_sumReader)
         m_summer.reset(QThread::create([this] { RunAggregate(); }));
-        m_summer->start();
-    }
     m_worker.reset(QThread::create([this] { Run(); }));
     m_worker->start();
 }
@@ -102,6 +99,9 @@ void RecordListFill::Push(std::unique_ptr<Batch> batch)
 
 void RecordListFill::Run()
 {
+    // The sums run beside the rows, in the snapshot this connection holds.
+    if (m_summer)
+        m_summer->start();
     try {
         bool end = false;
         int rows = kFirstBatchRows;
