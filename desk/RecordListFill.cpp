@@ -4,6 +4,8 @@
 #include "app/SqliteReader.h"
 #include "app/Transaction.h"
 
+#include <QThread>
+
 using RecordRows::Batch;
 
 RecordListFill::RecordListFill(CDatabase& db, const QString& sql, const QVariantList& params, bool periodOn,
@@ -64,10 +66,14 @@ RecordListFill::~RecordListFill()
 
 void RecordListFill::Start(std::function<void()> wake)
 {
-    if (m_done || m_worker.joinable())
+    if (m_done || m_worker)
         return;
     m_wake = std::move(wake);
-    m_worker = std::thread([this] { Run(); });
+    // Both threads belong to this thread; the worker starts the sums.
+    if (m_sumReader)
+        m_summer.reset(QThread::create([this] { RunAggregate(); }));
+    m_worker.reset(QThread::create([this] { Run(); }));
+    m_worker->start();
 }
 
 void RecordListFill::Stop()
@@ -77,8 +83,8 @@ void RecordListFill::Stop()
         m_sumConnection->Interrupt();
     if (m_connection)
         m_connection->Interrupt();
-    if (m_worker.joinable())
-        m_worker.join();
+    if (m_worker)
+        m_worker->wait();
 }
 
 void RecordListFill::Push(std::unique_ptr<Batch> batch)
@@ -94,8 +100,8 @@ void RecordListFill::Push(std::unique_ptr<Batch> batch)
 void RecordListFill::Run()
 {
     // The sums run beside the rows, in the snapshot this connection holds.
-    if (m_sumReader)
-        m_summer = std::thread([this] { RunAggregate(); });
+    if (m_summer)
+        m_summer->start();
     try {
         bool end = false;
         int rows = kFirstBatchRows;
@@ -115,8 +121,8 @@ void RecordListFill::Run()
             Push(std::move(b));
         }
     }
-    if (m_summer.joinable())
-        m_summer.join();
+    if (m_summer)
+        m_summer->wait();
     // Ends the snapshot: writers may go on.
     m_batches.reset();
     m_reader.reset();
@@ -182,5 +188,5 @@ std::optional<RecordRows::Totals> RecordListFill::TakeAggregate(qint64* rows)
 void RecordListFill::Wait()
 {
     std::unique_lock lock(m_mutex);
-    m_doneChanged.wait(lock, [this] { return m_done || !m_worker.joinable(); });
+    m_doneChanged.wait(lock, [this] { return m_done || !m_worker; });
 }

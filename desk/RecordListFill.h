@@ -23,9 +23,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 class CDatabase;
+class QThread;
 class SqliteConnection;
 class SqliteReader;
 
@@ -71,8 +71,8 @@ private:
     std::unique_ptr<RecordRows::BatchReader> m_batches;
 
     std::function<void()> m_wake;
-    std::thread m_worker;
-    std::thread m_summer;
+    std::unique_ptr<QThread> m_worker; // reads the rows; null until started
+    std::unique_ptr<QThread> m_summer; // asks for the sums; null when they cannot be asked
     std::atomic<bool> m_cancel{false};
 
     std::mutex m_mutex;

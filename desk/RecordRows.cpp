@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace RecordRows {
 
@@ -200,10 +201,23 @@ Cell ReadCell(const unsigned char*& p)
     return c;
 }
 
+// a x factor, exactly; the plain product while it stays within 64 bits.
+inline Wide Scaled(qint64 a, qint64 factor)
+{
+    const qint64 limit = std::numeric_limits<qint64>::max() / factor;
+    if (a <= limit && a >= -limit)
+        return Wide(a * factor);
+    return Wide::Product(a, factor);
+}
+
 template <typename Ch>
 Wide Millionths(const Ch* s, qsizetype n)
 {
-    constexpr Wide kMaxWhole = Wide(1000000000000LL) * Wide(1000000000000LL);   // 10^24
+    // Whole parts beyond 10^24 are held there. Up to 17 digits they are read
+    // in 64 bits, the rare longer ones in 128.
+    constexpr qint64 kNarrowWhole = 100000000000000000LL;                   // 10^17
+    constexpr Wide kMaxWhole = Wide::Product(1000000000000LL, 1000000000000LL); // 10^24
+    constexpr Wide kMaxWholeTenth = Wide::Product(1000000000000LL, 100000000000LL);
     qsizetype i = 0;
     while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
         ++i;
@@ -212,7 +226,9 @@ Wide Millionths(const Ch* s, qsizetype n)
         negative = s[i] == '-';
         ++i;
     }
-    Wide whole = 0;
+    qint64 narrow = 0;
+    Wide whole;
+    bool wide = false;
     qint64 fraction = 0;
     int fractionDigits = 0;
     bool point = false;
@@ -222,7 +238,14 @@ Wide Millionths(const Ch* s, qsizetype n)
         if (c >= '0' && c <= '9') {
             const int d = int(c - '0');
             if (!point) {
-                whole = whole >= kMaxWhole / 10 ? kMaxWhole : whole * 10 + d;
+                if (!wide && narrow < kNarrowWhole) {
+                    narrow = narrow * 10 + d;
+                } else {
+                    if (!wide)
+                        whole = narrow;
+                    wide = true;
+                    whole = whole >= kMaxWholeTenth ? kMaxWhole : whole.Times(10) + Wide(d);
+                }
             } else if (fractionDigits < kSumDecimals) {
                 fraction = fraction * 10 + d;
                 ++fractionDigits;
@@ -238,7 +261,7 @@ Wide Millionths(const Ch* s, qsizetype n)
     }
     for (int k = std::min(fractionDigits, kSumDecimals); k < kSumDecimals; ++k)
         fraction *= 10;
-    const Wide v = whole * 1000000 + fraction + (roundUp ? 1 : 0);
+    const Wide v = (wide ? whole.Times(1000000) : Scaled(narrow, 1000000)) + Wide(fraction + (roundUp ? 1 : 0));
     return negative ? -v : v;
 }
 
@@ -264,7 +287,7 @@ Wide MillionthsOf(double value)
     if (!std::isfinite(value))
         return 0;
     value = std::clamp(value, -1e24, 1e24);
-    return Wide(std::nearbyint(value * 1e6));
+    return Wide::Truncated(std::nearbyint(value * 1e6));
 }
 
 Cell NextCell(const unsigned char*& p)
@@ -408,14 +431,11 @@ Wide CellMillionths(const Cell& c)
     case TagEmpty:
     case TagRepeat:
         return 0;
-    case TagInt:
-        return Wide(c.a) * 1000000;
+    case TagInt: return Scaled(c.a, 1000000);
     case TagCents1:
-    case TagCents2:
-        return Wide(c.a) * 10000;
+    case TagCents2: return Scaled(c.a, 10000);
     case TagDate:
-    case TagPeriod:
-        return Wide(QDate::fromJulianDay(c.a).year()) * 1000000;
+    case TagPeriod: return Wide(qint64(QDate::fromJulianDay(c.a).year()) * 1000000);
     case TagText:
         break;
     }

@@ -15,6 +15,8 @@
 // date only when writing that number or date gives the same text back. Rows
 // are read from a listing in batches (BatchReader), each batch one block of
 // bytes that never moves, with the summed amounts of its rows.
+#include "app/WideInt.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringView>
@@ -31,8 +33,9 @@ namespace RecordRows {
 constexpr int kColumns = 25;   // columns of the list, 序号 included
 
 // Sums are kept exactly, in millionths, so that adding and taking away rows
-// in any order gives the same figure as a fresh pass over the list.
-__extension__ typedef __int128 Wide;
+// in any order gives the same figure as a fresh pass over the list. A cell
+// holds at most 10^24 yuan, beyond 64 bits, so sums are 128 bits wide.
+using Wide = WideInt;
 constexpr int kSumDecimals = 6;
 
 // The five summed columns, in the order of Totals.
@@ -56,7 +59,7 @@ struct Totals {
     friend Totals operator+(Totals a, const Totals& b) { return a += b; }
     friend Totals operator-(Totals a, const Totals& b) { return a -= b; }
     friend bool operator==(const Totals& a, const Totals& b) { return a.v == b.v; }
-    double Value(int summed) const { return double(v[size_t(summed)]) / 1e6; }
+    double Value(int summed) const { return v[size_t(summed)].ToDouble() / 1e6; }
 };
 
 // A number read the way the list reads amounts (ReadNumber: blanks, a sign,

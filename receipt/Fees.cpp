@@ -46,19 +46,25 @@ qint64 Micros(const QString& text) { return ReadScaled(text, kMicroDecimals); }
 
 QString WordsOfMoneyText(QString s);
 
-// used (two decimals) x unit price, to the nearest cent.
+// used (two decimals) x unit price, to the nearest cent, halves away from
+// zero; held at +-kMaxCents. Cents times millionths of a yuan may pass 64 bits
+// (10^14 x 10^18 at most), so the product is taken in pieces that cannot:
+// with price = p1 yuan + p0 millionths and used = u1 x 10^6 + u0 cents,
+// used x price / 10^6 = used x p1 + u1 x p0 + u0 x p0 / 10^6.
 QString AmountOf(const QString& used, const QString& price)
 {
-    // Cents times millionths of a yuan: wider than 64 bits before the division.
-    __extension__ using Wide = __int128;
-    const Wide product = Wide(ReadScaled(used, 2)) * Wide(Micros(price));
-    const Wide whole = product / kMicrosPerYuan;
-    const Wide rest = product % kMicrosPerYuan;
-    Wide cents = whole;
-    if (2 * (rest < 0 ? -rest : rest) >= kMicrosPerYuan)
-        cents += product < 0 ? -1 : 1;
-    cents = std::clamp<Wide>(cents, -kMaxCents, kMaxCents);
-    return FormatCents(static_cast<qint64>(cents));
+    const qint64 u = ReadScaled(used, 2);
+    const qint64 p = Micros(price);
+    const auto magnitude = [](qint64 v) { return v < 0 ? -v : v; }; // the readers stay within +-10^18
+    const qint64 uAbs = magnitude(u), pAbs = magnitude(p);
+    const qint64 p1 = pAbs / kMicrosPerYuan, p0 = pAbs % kMicrosPerYuan;
+    const qint64 u1 = uAbs / kMicrosPerYuan, u0 = uAbs % kMicrosPerYuan;
+    // Each piece is below 10^14 once the first is held, so the sum is too.
+    const qint64 first = p1 != 0 && uAbs > kMaxCents / p1 ? kMaxCents : uAbs * p1;
+    const qint64 last = u0 * p0; // below 10^12
+    qint64 cents = first + u1 * p0 + last / kMicrosPerYuan + (2 * (last % kMicrosPerYuan) >= kMicrosPerYuan ? 1 : 0);
+    cents = std::min(cents, kMaxCents);
+    return FormatCents((u < 0) != (p < 0) ? -cents : cents);
 }
 
 } // namespace

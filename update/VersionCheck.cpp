@@ -18,12 +18,12 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QStorageInfo>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <limits>
 #include <memory>
-
-std::atomic<bool> g_versionCheckDone{false};
+#include <vector>
 
 namespace {
 // How often a waiting transfer looks whether its thread is asked to stop.
@@ -33,9 +33,18 @@ constexpr int kInterruptPollMs = 20;
 struct RunningCheck {
     bool running = false;
     bool cancelled = false;
-    QPointer<CheckVersionThread> thread;
+    QPointer<QThread> thread;
+    std::vector<VersionCheck::Settled> settled; // told when it ends without the updater
 };
 RunningCheck s_check;
+
+void Settle()
+{
+    const std::vector<VersionCheck::Settled> waiting = s_check.settled;
+    for (const VersionCheck::Settled& s : waiting)
+        if (s)
+            s();
+}
 
 // Closes every database connection of this thread before the program ends for
 // the updater, so that nothing is left half written.
@@ -227,21 +236,33 @@ Outcome Check(const QString& url, const QString& path, const TransferLimits& lim
     return Outcome::Newer;
 }
 
-bool Start(UnsavedInput unsaved)
+bool Start(UnsavedInput unsaved, Settled settled)
 {
-    if (s_check.running)
+    if (s_check.running) {
+        s_check.settled.push_back(std::move(settled));
         return false;
-    s_check = RunningCheck {true, false, nullptr};
-    g_versionCheckDone = false;
-    auto* thread = new CheckVersionThread(VersionFileUrl(), VersionFilePath(), ConfiguredLimits());
+    }
+    s_check = RunningCheck {true, false, nullptr, {std::move(settled)}};
+    const QString url = VersionFileUrl();
+    const QString path = VersionFilePath();
+    const TransferLimits limits = ConfiguredLimits();
+    // Written by the worker before it finishes, read after its finished signal.
+    auto outcome = std::make_shared<Outcome>(Outcome::Cancelled);
+    QThread* thread = QThread::create([url, path, limits, outcome] {
+        *outcome = Check(url, path, limits);
+        if (QThread::currentThread()->isInterruptionRequested())
+            *outcome = Outcome::Cancelled;
+    });
     s_check.thread = thread;
     QObject::connect(
-        thread, &CheckVersionThread::checked, QCoreApplication::instance(),
-        [unsaved = std::move(unsaved)](int outcome, const QString& path) {
-            Finish(static_cast<Outcome>(outcome), path, unsaved);
+        thread, &QThread::finished, QCoreApplication::instance(),
+        [thread, path, outcome, unsaved = std::move(unsaved)] {
+            thread->deleteLater();
+            if (*outcome != Outcome::Newer)
+                Settle();
+            Finish(*outcome, path, unsaved);
         },
         Qt::QueuedConnection);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     // A program ending normally stops a download still waiting rather than
     // leaving its thread running into the shutdown.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [thread] {
@@ -273,7 +294,7 @@ void Finish(Outcome outcome, const QString& path, const UnsavedInput& unsaved)
     switch (outcome) {
     case Outcome::Cancelled:
         RemoveDownload(path);
-        g_versionCheckDone = true;
+        Settle();
         break;
     case Outcome::NoNetwork:
         MessageBox(QStringLiteral("网络连接不通"), QString(), Prompt::Warning, Prompt::Ok);
@@ -300,12 +321,12 @@ void Finish(Outcome outcome, const QString& path, const UnsavedInput& unsaved)
             MessageBox(QStringLiteral("当前收据尚未保存，确定退出吗？"), QString(), Prompt::Question,
                        Prompt::YesNoDefaultNo) != Prompt::AnswerYes) {
             RemoveDownload(path);
-            g_versionCheckDone = true;
+            Settle();
             break;
         }
         if (!StartUpdater()) {
             RemoveDownload(path);
-            g_versionCheckDone = true;
+            Settle();
             MessageBox(QStringLiteral("找不到升级程序，请重新安装或稍后再试。"), QString(), Prompt::Warning,
                        Prompt::Ok);
             break;
@@ -319,19 +340,3 @@ void Finish(Outcome outcome, const QString& path, const UnsavedInput& unsaved)
 }
 
 } // namespace VersionCheck
-
-CheckVersionThread::CheckVersionThread(const QString& url, const QString& path,
-                                       const VersionCheck::TransferLimits& limits, QObject* parent)
-    : QThread(parent), m_url(url), m_path(path), m_limits(limits)
-{
-}
-
-void CheckVersionThread::run()
-{
-    VersionCheck::Outcome outcome = VersionCheck::Check(m_url, m_path, m_limits);
-    if (isInterruptionRequested())
-        outcome = VersionCheck::Outcome::Cancelled;
-    if (outcome != VersionCheck::Outcome::Newer)
-        g_versionCheckDone = true;
-    emit checked(static_cast<int>(outcome), m_path);
-}

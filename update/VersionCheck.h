@@ -1,9 +1,9 @@
 #pragma once
 // The online version check of the About window. The version file is fetched
-// from the update server on a worker thread (CheckVersionThread) while the
-// window animates its status line; the outcome comes back to the thread that
-// started the check, which shows the message, removes the file or starts the
-// updater and ends the program. Only one check runs at a time.
+// from the update server on a worker thread while the window animates its
+// status line; the outcome comes back to the thread that started the check,
+// which shows the message, removes the file or starts the updater and ends the
+// program. Only one check runs at a time.
 //
 // What a server may send is bounded: the version file is read up to 64 KB and
 // its signature up to 1 KB; every transfer gives up when nothing arrives for
@@ -12,13 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
-#include <QThread>
-#include <atomic>
 #include <functional>
-
-// Set by the checking thread when it has finished without starting the
-// updater; read by the About window's timer, cleared when the window opens.
-extern std::atomic<bool> g_versionCheckDone;
 
 namespace VersionCheck {
 
@@ -75,9 +69,15 @@ Outcome Check(const QString& url, const QString& path, const TransferLimits& lim
 // True when the form of the window that opened the check holds unsaved input.
 using UnsavedInput = std::function<bool()>;
 
+// Told on the starting thread that the check has ended without starting the
+// updater (before its message is shown); the About window then stops its
+// animation.
+using Settled = std::function<void()>;
+
 // Starts a check on a worker thread. While one runs, nothing is started and
-// false is returned: two checks never download into the same file at once.
-bool Start(UnsavedInput unsaved = {});
+// false is returned: two checks never download into the same file at once;
+// settled is then told when the running check ends.
+bool Start(UnsavedInput unsaved = {}, Settled settled = {});
 // True from Start() until the outcome has been dealt with.
 bool IsRunning();
 // Stops a running check at once: its transfer is aborted and its outcome is
@@ -91,24 +91,3 @@ void Cancel();
 void Finish(Outcome outcome, const QString& path, const UnsavedInput& unsaved = {});
 
 } // namespace VersionCheck
-
-// The worker of one check: downloads and reads the version file, sets
-// g_versionCheckDone unless the release is newer, and hands the outcome to the
-// starting thread through checked() (queued).
-class CheckVersionThread : public QThread {
-    Q_OBJECT
-public:
-    CheckVersionThread(const QString& url, const QString& path, const VersionCheck::TransferLimits& limits,
-                       QObject* parent = nullptr);
-
-signals:
-    void checked(int outcome, const QString& path);
-
-protected:
-    void run() override;
-
-private:
-    const QString m_url;
-    const QString m_path;
-    const VersionCheck::TransferLimits m_limits;
-};

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStorageInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -31,8 +32,8 @@ bool DiskFullAt(const QString& folder, qint64 needed)
 
 DownloadThread::DownloadThread(QString stagingDir, ReleaseDownload mainFile, QList<ReleaseDownload> extraFiles,
                                TransferTimeouts timeouts, QObject* parent)
-    : QThread(parent), m_stagingDir(std::move(stagingDir)), m_main(std::move(mainFile)),
-      m_extras(std::move(extraFiles)), m_timeouts(timeouts)
+    : QObject(parent), m_stagingDir(std::move(stagingDir)), m_main(std::move(mainFile)),
+      m_extras(std::move(extraFiles)), m_timeouts(timeouts), m_thread(QThread::create([this] { Run(); }))
 {
 }
 
@@ -40,6 +41,27 @@ DownloadThread::~DownloadThread()
 {
     requestInterruption();
     wait();
+}
+
+void DownloadThread::start()
+{
+    if (!m_thread->isRunning() && !m_thread->isFinished())
+        m_thread->start();
+}
+
+void DownloadThread::requestInterruption()
+{
+    m_thread->requestInterruption();
+}
+
+void DownloadThread::wait()
+{
+    m_thread->wait();
+}
+
+bool DownloadThread::Stopping() const
+{
+    return m_thread->isInterruptionRequested();
 }
 
 QString DownloadThread::FailureText(Result result, const QString& fileName, const QString& folder)
@@ -56,7 +78,7 @@ QString DownloadThread::FailureText(Result result, const QString& fileName, cons
 
 DownloadThread::Result DownloadThread::Fetch(const QUrl& url, const QString& path, qint64 maxBytes)
 {
-    if (isInterruptionRequested())
+    if (Stopping())
         return Result::Cancelled;
     if (!url.isValid())
         return Result::Failed;
@@ -107,7 +129,7 @@ DownloadThread::Result DownloadThread::Fetch(const QUrl& url, const QString& pat
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (isInterruptionRequested())
+        if (Stopping())
             stop(Result::Cancelled);
     });
     poll.start(kInterruptPollMs);
@@ -121,7 +143,7 @@ DownloadThread::Result DownloadThread::Fetch(const QUrl& url, const QString& pat
         take();
 
     Result result = failure;
-    if (isInterruptionRequested())
+    if (Stopping())
         result = Result::Cancelled;
     if (result == Result::Ok && reply->error() != QNetworkReply::NoError)
         result = Result::Failed;
@@ -137,13 +159,13 @@ DownloadThread::Result DownloadThread::Fetch(const QUrl& url, const QString& pat
 
 void DownloadThread::Fail(Result result, const QString& fileName)
 {
-    if (result == Result::Cancelled || isInterruptionRequested())
+    if (result == Result::Cancelled || Stopping())
         return;
     m_failed = true;
     emit mainFailed(FailureText(result, fileName, QFileInfo(m_stagingDir).absolutePath()));
 }
 
-void DownloadThread::run()
+void DownloadThread::Run()
 {
     const QDir dir(m_stagingDir);
     if (!dir.mkpath(QStringLiteral(".")))
@@ -164,7 +186,7 @@ void DownloadThread::run()
     Fetch(QUrl(SignatureFileFor(m_main.url.toString())), SignatureFileFor(dir.filePath(m_main.fileName)),
           kMaxSignatureBytes);
     for (const auto& extra : m_extras) {
-        if (isInterruptionRequested())
+        if (Stopping())
             return;
         if (names.contains(extra.fileName))
             continue;
@@ -178,7 +200,7 @@ void DownloadThread::run()
                   kMaxSignatureBytes);
         }
     }
-    if (isInterruptionRequested())
+    if (Stopping())
         return;
     m_ok = true;
     emit downloaded(names);

@@ -6,11 +6,14 @@
 // further file that cannot be fetched is left out; one that is larger than
 // stated, or a full disk, fails the whole download. The window hears of the
 // end through queued signals; the two flags may be read from any thread.
+#include <QObject>
 #include <QStringList>
-#include <QThread>
 #include <QUrl>
 
 #include <atomic>
+#include <memory>
+
+class QThread;
 
 struct ReleaseDownload {
     QUrl url;
@@ -23,12 +26,21 @@ struct TransferTimeouts {
     int deadlineMs = 30 * 60 * 1000;
 };
 
-class DownloadThread : public QThread {
+class DownloadThread : public QObject {
     Q_OBJECT
 public:
     DownloadThread(QString stagingDir, ReleaseDownload mainFile, QList<ReleaseDownload> extraFiles,
                    TransferTimeouts timeouts, QObject* parent = nullptr);
+    // Stops the download and waits for its thread.
     ~DownloadThread() override;
+
+    // Starts the download (once).
+    void start();
+    // Asks a running download to stop: its transfer is aborted within moments
+    // and nothing more is reported.
+    void requestInterruption();
+    // Blocks until the download's thread has ended (at once when none runs).
+    void wait();
 
     bool downloadOk() const { return m_ok.load(); }
     bool downloadFailed() const { return m_failed.load(); }
@@ -43,10 +55,9 @@ signals:
     // Every file was tried; names of the files now in the staging folder.
     void downloaded(const QStringList& fileNames);
 
-protected:
-    void run() override;
-
 private:
+    void Run();
+    bool Stopping() const;
     // One GET into path, at most maxBytes; the file is removed unless Ok.
     Result Fetch(const QUrl& url, const QString& path, qint64 maxBytes);
     void Fail(Result result, const QString& fileName);
@@ -57,4 +68,5 @@ private:
     TransferTimeouts m_timeouts;
     std::atomic<bool> m_ok{false};
     std::atomic<bool> m_failed{false};
+    std::unique_ptr<QThread> m_thread;
 };

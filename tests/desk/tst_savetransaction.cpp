@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QThread>
 #include <QtTest>
+#include <memory>
 
 class TestSaveTransaction : public QObject {
     Q_OBJECT
@@ -63,22 +64,23 @@ void TestSaveTransaction::secondConnectionGetsNextNumber()
 }
 
 namespace {
-class Saver : public QThread {
-public:
-    Saver(QString path, int count) : m_path(std::move(path)), m_count(count) {}
+// Saves count receipts on a connection of its own, run on a thread of its own.
+struct Saver {
+    Saver(QString p, int n) : path(std::move(p)), count(n) { }
+    QString path;
+    int count = 0;
     QStringList numbers;
     QString error;
 
-protected:
-    void run() override
+    void Run()
     {
         CDatabase db;
-        if (!db.OpenFile(m_path)) {
+        if (!db.OpenFile(path)) {
             error = QStringLiteral("cannot open");
             return;
         }
         try {
-            for (int i = 0; i < m_count; ++i) {
+            for (int i = 0; i < count; ++i) {
                 // Each form shows the number it would have had when prepared.
                 ReceiptForm f = Form(DeskStore::NextReceiptNumber(db));
                 DeskStore::SaveNewReceipt(db, f);
@@ -88,10 +90,6 @@ protected:
             error = e.text();
         }
     }
-
-private:
-    QString m_path;
-    int m_count;
 };
 } // namespace
 
@@ -100,10 +98,12 @@ void TestSaveTransaction::concurrentSavesNeverShareANumber()
     ProgramFolder folder;
     constexpr int kEach = 150;
     Saver one(folder.databasePath(), kEach), two(folder.databasePath(), kEach);
-    one.start();
-    two.start();
-    QVERIFY(one.wait(60000));
-    QVERIFY(two.wait(60000));
+    const std::unique_ptr<QThread> first(QThread::create([&one] { one.Run(); }));
+    const std::unique_ptr<QThread> second(QThread::create([&two] { two.Run(); }));
+    first->start();
+    second->start();
+    QVERIFY(first->wait(60000));
+    QVERIFY(second->wait(60000));
     QCOMPARE(one.error, QString());
     QCOMPARE(two.error, QString());
     QCOMPARE(folder.value(QStringLiteral("select count(*) from RECEIPT")), QString::number(2 * kEach));

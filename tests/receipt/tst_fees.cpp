@@ -29,6 +29,8 @@ private slots:
     void exactAmounts_data();
     void exactAmounts();
     void hugeReadingsDoNotOverflow();
+    void amountsAtTheLimits_data();
+    void amountsAtTheLimits();
     void unprintableAmount_data();
     void unprintableAmount();
 };
@@ -361,6 +363,43 @@ void TestFees::hugeReadingsDoNotOverflow()
     QVERIFY2(!f.total.startsWith(u'-'), qPrintable(f.total));
     QCOMPARE(f.totalWords, QString());
     QCOMPARE(UnprintableAmountField(f), QStringLiteral("房租"));
+}
+
+void TestFees::amountsAtTheLimits_data()
+{
+    QTest::addColumn<QString>("used");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("amount");
+    // Products of cents and millionths of a yuan beyond 64 bits, still exact.
+    QTest::newRow("beyond 64 bits") << "9876543.21" << "98765.4321" << "975461057789.97";
+    QTest::newRow("beyond 64 bits, negative") << "-9876543.21" << "98765.4321" << "-975461057789.97";
+    QTest::newRow("both negative") << "-123456789.01" << "-1234.5678" << "152415776403.14";
+    QTest::newRow("half a cent, large") << "100000000.01" << "9999.5" << "999950000100.00";
+    QTest::newRow("a hair below half a cent, large") << "99999999.99" << "1000.0005" << "100000049990.00";
+    QTest::newRow("half a cent") << "0.01" << "0.5" << "0.01";
+    QTest::newRow("half a cent, negative") << "-0.01" << "0.5" << "-0.01";
+    QTest::newRow("largest typed reading, smallest price") << "999999999.99" << "0.0001" << "100000.00";
+    // Beyond a trillion yuan the amount is held there, whatever the sign.
+    QTest::newRow("largest typed") << "999999999.99" << "999999999.9999" << "1000000000000.00";
+    QTest::newRow("largest typed, negative") << "-999999999.99" << "999999999.9999" << "-1000000000000.00";
+    QTest::newRow("just below the hold") << "999999999.99" << "999.9999" << "999999899990.00";
+    QTest::newRow("just beyond the hold") << "999999999.99" << "1000.0001" << "1000000000000.00";
+    // Twenty digits are read as the readers' largest whole part.
+    QTest::newRow("twenty digits used") << "99999999999999999999" << "0.0001" << "100000000.00";
+    QTest::newRow("twenty digits price") << "0.01" << "99999999999999999999" << "10000000000.00";
+    QTest::newRow("twenty digits both") << "99999999999999999999" << "-99999999999999999999" << "-1000000000000.00";
+}
+
+void TestFees::amountsAtTheLimits()
+{
+    QFETCH(QString, used);
+    QFETCH(QString, price);
+    QFETCH(QString, amount);
+    ReceiptForm f;
+    f.elecUsed = used;
+    f.elecPrice = price;
+    OnPriceChanged(f, MeteredItem::Elec);
+    QCOMPARE(f.elecAmount, amount);
 }
 
 void TestFees::unprintableAmount_data()

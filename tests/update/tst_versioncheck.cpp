@@ -547,7 +547,6 @@ void TestVersionCheck::opensIdleAndHelpOpensThePage()
     QVERIFY(folder.isValid());
     QVERIFY(WriteSettings(folder, 1));
     RecordingUrls urls;
-    g_versionCheckDone = true;
 
     CAboutDlg dlg;
     dlg.show();
@@ -558,7 +557,7 @@ void TestVersionCheck::opensIdleAndHelpOpensThePage()
         texts << l->text();
     QVERIFY2(texts.contains(u"Kelvaro "_s + QStringLiteral(BRENNIX_VERSION) + u" 版"_s), qPrintable(texts.join(u'|')));
     QVERIFY(!dlg.findChild<QLabel*>(Name(IdStatusLine))->isVisible());
-    QVERIFY(!g_versionCheckDone);
+    QVERIFY(!dlg.checkDone());
 
     QTest::mouseClick(dlg.findChild<QPushButton*>(Name(IdHelpButton)), Qt::LeftButton);
     QCOMPARE(urls.opened, QStringList{u"http://help.test/explain.html"_s});

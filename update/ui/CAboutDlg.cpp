@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -127,7 +128,7 @@ QString CAboutDlg::StatusText(int tick)
 void CAboutDlg::OnInitDialog()
 {
     m_status->hide();
-    g_versionCheckDone = false;
+    m_checkDone = false;
 }
 
 void CAboutDlg::OnHelp()
@@ -143,13 +144,17 @@ void CAboutDlg::OnUpgrade()
     m_nTick = 0;
     // A press while a check runs only animates again; the running check's
     // outcome ends the animation.
-    VersionCheck::Start(m_unsavedInput);
+    m_checkDone = false;
+    VersionCheck::Start(m_unsavedInput, [dlg = QPointer<CAboutDlg>(this)] {
+        if (dlg)
+            dlg->m_checkDone = true;
+    });
 }
 
 void CAboutDlg::OnTimer()
 {
     ++m_nTick;
-    if (g_versionCheckDone) {
+    if (m_checkDone) {
         m_status->hide();
         m_timer->stop();
         update();

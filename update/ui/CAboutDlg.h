@@ -20,6 +20,8 @@ public:
 
     // The status line's text for animation tick n: one to three dots.
     static QString StatusText(int tick);
+    // True once the check started here has ended without starting the updater.
+    bool checkDone() const { return m_checkDone; }
 
 private:
     void OnInitDialog();
@@ -29,6 +31,7 @@ private:
 
     std::function<bool()> m_unsavedInput;
     int m_nTick = 0;
+    bool m_checkDone = false; // the animation stops at the next tick
     QLabel* m_status = nullptr;
     QTimer* m_timer = nullptr;
 };
