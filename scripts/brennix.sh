@@ -2,6 +2,8 @@
 # Set-up, build and start of Brennix on Debian 12.
 #   bash scripts/brennix.sh run    install what is missing, build, start Brennix
 #   bash scripts/brennix.sh test   install what is missing, build, run every test
+#   bash scripts/brennix.sh format          format every tracked .cpp/.h file in place
+#   bash scripts/brennix.sh format-check    list the files the formatter would change; fail if any
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -14,7 +16,9 @@ PACKAGES=(cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev qt6-translations-l10n
   libsodium-dev libsqlite3-dev
   fonts-arphic-ukai fonts-arphic-uming fonts-wqy-zenhei fontconfig)
-TEST_PACKAGES=(cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils xvfb xauth)
+TEST_PACKAGES=(cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils xvfb xauth clang-format-14)
+# The one formatter version the tree is formatted with: other versions place some lines differently.
+CLANG_FORMAT=clang-format-14
 
 install_missing() {
   local missing=()
@@ -105,6 +109,16 @@ install_desktop_entry() {
   echo "Menu entry: $apps/brennix.desktop"
 }
 
+# The tracked C++ sources and headers: never build folders or generated files.
+source_files() {
+  git -C "$ROOT" ls-files -z -- '*.cpp' '*.h'
+}
+
+need_formatter() {
+  command -v "$CLANG_FORMAT" >/dev/null 2>&1 && return 0
+  install_missing "$CLANG_FORMAT"
+}
+
 case "${1:-run}" in
   run)
     install_missing "${PACKAGES[@]}"
@@ -122,8 +136,23 @@ case "${1:-run}" in
     (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)")
     sanitized_tests
     ;;
+  format)
+    need_formatter
+    source_files | xargs -0 -r "$CLANG_FORMAT" -i --style=file
+    ;;
+  format-check)
+    need_formatter
+    # --dry-run --Werror names every place that differs; the list of files follows.
+    if ! out=$(source_files | xargs -0 -r "$CLANG_FORMAT" --dry-run --Werror --style=file 2>&1); then
+      printf '%s\n' "$out" >&2
+      echo "Files not formatted (bash scripts/brennix.sh format fixes them):" >&2
+      printf '%s\n' "$out" | sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/  \1/p' | sort -u >&2
+      exit 1
+    fi
+    echo "Formatting: every file as $CLANG_FORMAT writes it."
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|format|format-check" >&2
     exit 2
     ;;
 esac
