@@ -1,8 +1,8 @@
 #include "users/Login.h"
 
-#include "app/AppState.h"
 #include "app/Database.h"
 #include "app/Services.h"
+#include "app/Settings.h"
 #include "users/Passwords.h"
 
 #include <algorithm>
@@ -116,12 +116,10 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly,
         if (!db.Open()) {
             MessageBox(CannotOpenDatabaseText());
         } else if (!db.IsReadOnly()) {   // a read-only database still lets the user in
-            db.ExecuteSQL(QStringLiteral("update [USER_SET] set [set2] = ?, [set3] = ? where id = 1"),
-                          {user, QString::number(loginDirectly ? 1 : 0)});
+            Settings::StoreLastLogin(db, user, loginDirectly);
         }
     }
-    g_userName = user;
-    g_userRight = r.power;
+    Settings::SetCurrentUser(user, r.power);
     r.outcome = Outcome::Success;
     return r;
 }
