@@ -204,6 +204,11 @@ void StoreLastLogin(CDatabase& db, const QString& user, bool loginDirectly)
                   {user, QString::number(loginDirectly ? 1 : 0)});
 }
 
+void StoreLoginDirectly(CDatabase& db, bool loginDirectly)
+{
+    db.ExecuteSQL(QStringLiteral("update [USER_SET] set [set3] = ? where id = 1"), {Flag(loginDirectly)});
+}
+
 void UsePeriod(bool on)
 {
     g_periodOn = on;

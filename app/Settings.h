@@ -75,6 +75,7 @@ struct LastLogin {
 };
 LastLogin ReadLastLogin(CDatabase& db); // empty when the row is missing
 void StoreLastLogin(CDatabase& db, const QString& user, bool loginDirectly);
+void StoreLoginDirectly(CDatabase& db, bool loginDirectly); // set3 alone
 
 // Session-only changes, stored nowhere.
 void UsePeriod(bool on);              // the database cannot be written
