@@ -95,7 +95,7 @@ Settings LoadStartupSettings()
     ::Settings::LoadFonts();
     CDatabase db;
     if (!db.Open()) {
-        MessageBox(CannotOpenDatabaseText());
+        s.notices << Notice {CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
         ::Settings::SetCurrentUser(QString(), g_userRight);
         return s;
     }
@@ -116,8 +116,8 @@ Settings LoadStartupSettings()
     } catch (const DbError& e) {
         // A file that is not a Brennix database: say what the database said and
         // go on to the login window with no remembered user.
-        MessageBox(e.text(), QString(), Prompt::Stop, Prompt::Ok);
         s = Settings();
+        s.notices << Notice {e.text(), QString(), Prompt::Stop};
         ::Settings::ClearCurrentUser();
     }
     return s;

@@ -24,6 +24,16 @@
 #include <QtTest>
 
 namespace {
+// Start-up's settings with their messages shown, as start-up shows them.
+[[maybe_unused]] Startup::Settings ShownStartupSettings()
+{
+    Startup::Settings s = Startup::LoadStartupSettings();
+    ShowNotices(s.notices);
+    return s;
+}
+} // namespace
+
+namespace {
 // The login's steps with their messages shown, as the login window shows them.
 template <class... Args> Login::Result ShownConfirm(Args&&... args)
 {
@@ -385,7 +395,7 @@ void TestLogin::caseDifferentNamesStayApart()
         AddUser(folder, n, power(n), Passwords::Hash(password(n)));
     folder.exec(u"update USER_SET set set2 = ?, set3 = '0' where id = 1"_s, {remembered});
 
-    const Startup::Settings settings = Startup::LoadStartupSettings();
+    const Startup::Settings settings = ShownStartupSettings();
     QVERIFY(settings.userFound);
     QCOMPARE(settings.lastUser, remembered);
     QCOMPARE(g_userRight, power(remembered));
