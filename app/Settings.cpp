@@ -4,6 +4,9 @@
 #include "app/Numbers.h"
 #include "app/Transaction.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace Settings {
 
 namespace {
@@ -13,9 +16,10 @@ QString OrDefault(const QString& value, const QString& fallback)
     return value.isEmpty() ? fallback : value;
 }
 
+// A number cell as an int, held within int.
 int IntOf(const QString& t)
 {
-    return int(ReadInteger(t));
+    return int(std::clamp<qint64>(ReadInteger(t), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 QString Flag(bool on)
@@ -169,6 +173,24 @@ void StoreTemplate(CDatabase& db, const Template& t)
     g_bottomNote = t.bottomNote;
     g_receiptTitle = t.title;
     g_rightNote = t.rightNote;
+}
+
+void ReadTemplate(CDatabase& db, Template& t)
+{
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select set4, set5, set6, set10 from USER_SET where id = 1"));
+    if (!rs.IsEOF()) {
+        t.title = rs.GetFieldValue(0);
+        t.bottomNote = rs.GetFieldValue(1);
+        t.paperKind = IntOf(rs.GetFieldValue(2));
+        t.rightNote = rs.GetFieldValue(3);
+    }
+    rs.Close();
+    t.offsetX = g_offsetX;
+    t.offsetY = g_offsetY;
+    t.marginX = g_marginX;
+    t.marginY = g_marginY;
+    t.landscape = g_orientation != QLatin1String("0");
 }
 
 void StorePaperSize(CDatabase& db, const QString& width, const QString& height)

@@ -62,6 +62,9 @@ struct Template {
     bool landscape = false;
 };
 void StoreTemplate(CDatabase& db, const Template& t);
+// The template as stored in USER_SET row 1 (t keeps its texts and paper kind
+// when the row is missing), with the lengths and orientation in use.
+void ReadTemplate(CDatabase& db, Template& t);
 // The custom paper in 0.1 mm (USER_SET 2 set6, set7), as typed.
 void StorePaperSize(CDatabase& db, const QString& width, const QString& height);
 // The table's line widths (USER_SET 3 set4, set5), as typed.

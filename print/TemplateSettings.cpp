@@ -1,6 +1,5 @@
 #include "print/TemplateSettings.h"
 
-#include "app/AppState.h"
 #include "app/Database.h"
 #include "app/Numbers.h"
 #include "app/Settings.h"
@@ -282,21 +281,22 @@ bool LoadTemplate(Template& t)
     CDatabase db;
     if (!db.Open())
         return false;
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from USER_SET where id = 1"));
-    if (!rs.IsEOF()) {
-        t.title = rs.GetFieldValue(5);        // set4
-        t.bottomNote = rs.GetFieldValue(6);   // set5
-        t.paperKind = IntValue(rs.GetFieldValue(7));   // set6
-        t.rightNote = rs.GetFieldValue(11);   // set10
-    }
-    rs.Close();
+    Settings::Template stored;
+    stored.title = t.title;
+    stored.bottomNote = t.bottomNote;
+    stored.rightNote = t.rightNote;
+    stored.paperKind = t.paperKind;
+    Settings::ReadTemplate(db, stored);
     db.Close();
-    t.offsetX = ShownLength(g_offsetX);
-    t.offsetY = ShownLength(g_offsetY);
-    t.marginX = ShownLength(g_marginX);
-    t.marginY = ShownLength(g_marginY);
-    t.orientation = g_orientation != QLatin1String("0") ? 1 : 0;
+    t.title = stored.title;
+    t.bottomNote = stored.bottomNote;
+    t.rightNote = stored.rightNote;
+    t.paperKind = stored.paperKind;
+    t.offsetX = ShownLength(stored.offsetX);
+    t.offsetY = ShownLength(stored.offsetY);
+    t.marginX = ShownLength(stored.marginX);
+    t.marginY = ShownLength(stored.marginY);
+    t.orientation = stored.landscape ? 1 : 0;
     return true;
 }
 
