@@ -204,9 +204,9 @@ void LoadUnitPrices(CDatabase& db, ReceiptForm& form)
 {
     CRecordset rs(db);
     for (MeteredItem item : {MeteredItem::Elec, MeteredItem::Water, MeteredItem::Third}) {
-        rs.Open(QStringLiteral("select * from price where items=?"), {ItemName(item)});
+        rs.Open(QStringLiteral("select price from price where items=?"), {ItemName(item)});
         if (!rs.IsEOF()) {
-            *FieldsOf(form, item).price = rs.GetFieldValue(2);
+            *FieldsOf(form, item).price = rs.GetFieldValue(0);
         } else if (item == MeteredItem::Third && !db.IsReadOnly()) {
             rs.Close();
             db.ExecuteSQL(QStringLiteral("insert into price ([items]) values(?)"), {ItemName(item)});

@@ -9,7 +9,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +47,7 @@ private slots:
     void loadTakesAllOrNothing();
     void fontsThatCannotBeWrittenStayAsTheyWere();
     void printerWindowShowsTheFailureAndKeepsThePrinter();
+    void onlyTheSettingsUnitWritesTheState();
 };
 
 void TestSettings::init()
@@ -178,6 +181,47 @@ void TestSettings::printerWindowShowsTheFailureAndKeepsThePrinter()
     QVERIFY2(prompt.lastText().contains(u"readonly"_s), qPrintable(prompt.lastText()));
     QCOMPARE(g_printerName, u"StoredPrinter"_s);
     QCOMPARE(folder.value(u"select row2 from table2 where row1 = '1'"_s), u"StoredPrinter"_s);
+}
+
+// Every g_* item of the application state is written in the settings unit
+// alone (and put back to its start value beside its definition); any other
+// write names its file and line.
+void TestSettings::onlyTheSettingsUnitWritesTheState()
+{
+    const QDir source(QStringLiteral(BRENNIX_SOURCE_DIR));
+    QFile state(source.filePath(u"app/AppState.h"_s));
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    QStringList names;
+    static const QRegularExpression declared(uR"(\b(g_\w+)\b(?=[^;]*;))"_s);
+    for (const QString& line : QString::fromUtf8(state.readAll()).split(u'\n'))
+        if (line.startsWith(u"extern "_s) && !line.contains(u"const "_s))
+            for (auto it = declared.globalMatch(line.section(u"//"_s, 0, 0)); it.hasNext();)
+                names << it.next().captured(1);
+    QVERIFY(names.contains(u"g_printerName"_s) && names.contains(u"g_offsetY"_s) && names.contains(u"g_fontNote"_s));
+
+    const QRegularExpression write(
+        uR"(\b(%1)\s*(=[^=]|\+=|-=|\.(clear|swap|append|insert|remove|replace|resize|fill|set\w*)\s*\()|&\s*(%1)\b|std::swap\(\s*(%1)\b)"_s
+            .arg(names.join(u'|')));
+    const QStringList owners {u"app/Settings.cpp"_s, u"app/AppState.cpp"_s};
+    QStringList found;
+    for (const QString& folder : {u"app"_s, u"common"_s, u"controls"_s, u"desk"_s, u"print"_s, u"receipt"_s,
+                                  u"search"_s, u"shell"_s, u"update"_s, u"users"_s}) {
+        QDirIterator it(source.filePath(folder), {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = source.relativeFilePath(it.next());
+            if (owners.contains(path))
+                continue;
+            QFile f(source.filePath(path));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+            for (int i = 0; i < lines.size(); ++i) {
+                const QString code = lines[i].section(u"//"_s, 0, 0);
+                if (write.match(code).hasMatch())
+                    found << u"%1:%2: %3"_s.arg(path).arg(i + 1).arg(lines[i].trimmed());
+            }
+        }
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
 
 QTEST_MAIN(TestSettings)
