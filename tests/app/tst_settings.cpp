@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -57,7 +59,7 @@ void TestSettings::init()
 
 void TestSettings::storeIsInMemoryOnlyAfterItSucceeded_data()
 {
-    QTest::addColumn<QString>("refusingTable");
+    QTest::addColumn<QString>("refusing"); // the table whose updates fail, or "file": a read-only file
     QTest::addColumn<Store>("store");
 
     Settings::Template t;
@@ -87,28 +89,48 @@ void TestSettings::storeIsInMemoryOnlyAfterItSucceeded_data()
                                   << Store([](CDatabase& db) { Settings::StorePaperSize(db, u"2000"_s, u"1000"_s); });
     QTest::newRow("line widths") << u"USER_SET"_s
                                  << Store([](CDatabase& db) { Settings::StoreLineWidths(db, u"5"_s, u"4"_s); });
+    QTest::newRow("printer, read-only file")
+        << u"file"_s << Store([](CDatabase& db) { Settings::StorePrinter(db, u"HP LaserJet"_s); });
+    QTest::newRow("template, read-only file")
+        << u"file"_s << Store([t](CDatabase& db) { Settings::StoreTemplate(db, t); });
 }
 
 void TestSettings::storeIsInMemoryOnlyAfterItSucceeded()
 {
-    QFETCH(QString, refusingTable);
+    QFETCH(QString, refusing);
     QFETCH(Store, store);
     ProgramFolder folder;
     QVERIFY(folder.isValid());
-    CDatabase db;
-    QVERIFY(db.Open());
-    Settings::Load(db);
+    {
+        CDatabase db;
+        QVERIFY(db.Open());
+        Settings::Load(db);
+    }
     const Settings::Values before = Settings::Current();
     const QList<QStringList> rowsBefore = SettingsRows(folder);
 
-    RefuseUpdates(folder, refusingTable);
-    QVERIFY_THROWS_EXCEPTION(DbError, store(db));
+    {
+        std::optional<ImmutableFile> frozen;
+        if (refusing == u"file") {
+            frozen.emplace(folder.databasePath());
+            if (!frozen->ok())
+                QSKIP("chattr +i is not available on this file system");
+        } else {
+            RefuseUpdates(folder, refusing);
+        }
+        CDatabase db;
+        QVERIFY(db.Open());
+        QVERIFY_THROWS_EXCEPTION(DbError, store(db));
+    }
     QCOMPARE(Settings::Current(), before);
     QCOMPARE(SettingsRows(folder), rowsBefore);
 
     // Once the rows can be written, the same store is taken, and a new start
     // reads what memory holds (the orientation is kept for the session only).
-    folder.exec(u"drop trigger refuse_%1"_s.arg(refusingTable));
+    if (refusing != u"file")
+        folder.exec(u"drop trigger refuse_%1"_s.arg(refusing));
+    CDatabase db;
+    QVERIFY(db.Open());
     store(db);
     Settings::Values stored = Settings::Current();
     QVERIFY(stored != before);
