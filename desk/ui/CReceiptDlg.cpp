@@ -788,12 +788,20 @@ void CReceiptDlg::OnRoundClicked()
 void CReceiptDlg::OnPeriodClicked()
 {
     takeControls();
+    if (CanStoreSettings()) {
+        try {
+            DeskStore::StorePeriod(m_dbMain, m_form.period);
+        } catch (const DbError&) {
+            // Not stored, so not in use: the box shows the period as it was.
+            m_form.period = g_periodOn;
+            m_periodCheck->setChecked(m_form.period);
+            throw;
+        }
+    } else {
+        Settings::UsePeriod(m_form.period);
+    }
     m_periodStart->setEnabled(m_form.period);
     m_periodEnd->setEnabled(m_form.period);
-    if (CanStoreSettings())
-        DeskStore::StorePeriod(m_dbMain, m_form.period);
-    else
-        Settings::UsePeriod(m_form.period);
 }
 
 void CReceiptDlg::OnEditPricesClicked()

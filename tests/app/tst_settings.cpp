@@ -3,11 +3,15 @@
 // a load takes all its values or none.
 #include "app/AppState.h"
 #include "app/Settings.h"
+#include "desk/ui/ReceiptDlgControls.h"
 #include "print/ui/CPrinterDlg.h"
 #include "print/ui/PrinterDlgControls.h"
+#include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QPushButton>
@@ -49,6 +53,7 @@ private slots:
     void loadTakesAllOrNothing();
     void fontsThatCannotBeWrittenStayAsTheyWere();
     void printerWindowShowsTheFailureAndKeepsThePrinter();
+    void mainWindowShowsTheFailureAndKeepsThePeriod();
     void onlyTheSettingsUnitWritesTheState();
 };
 
@@ -203,6 +208,24 @@ void TestSettings::printerWindowShowsTheFailureAndKeepsThePrinter()
     QVERIFY2(prompt.lastText().contains(u"readonly"_s), qPrintable(prompt.lastText()));
     QCOMPARE(g_printerName, u"StoredPrinter"_s);
     QCOMPARE(folder.value(u"select row2 from table2 where row1 = '1'"_s), u"StoredPrinter"_s);
+}
+
+void TestSettings::mainWindowShowsTheFailureAndKeepsThePeriod()
+{
+    using namespace ReceiptDlgControls;
+    Desk d;
+    auto* period = d.w<QCheckBox>(IdPeriodCheck);
+    QVERIFY(period->isChecked() && g_periodOn);
+    const QString stored = d.folder.value(u"select set10 from USER_SET where id = 3"_s);
+    RefuseUpdates(d.folder, u"USER_SET"_s);
+
+    period->click();
+    QCOMPARE(d.prompt.records.size(), 1);
+    QVERIFY2(d.prompt.lastText().contains(u"readonly"_s), qPrintable(d.prompt.lastText()));
+    QVERIFY(g_periodOn);
+    QVERIFY(period->isChecked());
+    QVERIFY(d.w<QDateTimeEdit>(IdPeriodStart)->isEnabled());
+    QCOMPARE(d.folder.value(u"select set10 from USER_SET where id = 3"_s), stored);
 }
 
 // Every g_* item of the application state is written in the settings unit
