@@ -96,7 +96,7 @@ Settings LoadStartupSettings()
     CDatabase db;
     if (!db.Open()) {
         s.notices << Notice {CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
-        ::Settings::SetCurrentUser(QString(), g_userRight);
+        ::Settings::ClearCurrentUser();
         return s;
     }
     try {
