@@ -1,6 +1,7 @@
 #pragma once
 // Application-wide state shared by the windows; the print jobs turn the
-// template part of it into a ReceiptStyle for the renderer.
+// template part of it into a ReceiptStyle for the renderer. Only the settings
+// unit (app/Settings.h) writes it; everything else reads it.
 #include <QFont>
 #include <QString>
 

@@ -4,7 +4,6 @@
 #include "app/DatabaseFiles.h"
 #include "app/DbErrorText.h"
 #include "app/PrivateFiles.h"
-#include "app/Services.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -412,15 +411,15 @@ bool Runner::IsRunning() const
     return m_thread && m_thread->isRunning();
 }
 
-std::unique_ptr<Runner> RunAtStartup(const QString& databasePath)
+std::unique_ptr<Runner> RunAtStartup(const QString& databasePath, std::function<void(const Notice&)> failed)
 {
     // No work of an earlier run is going on: this program folder has one
     // instance at a time.
     RemoveLeftovers(databasePath);
     auto runner = std::make_unique<Runner>(databasePath);
-    runner->Start([](const Result& r) {
-        if (r.state == Result::Failed)
-            MessageBox(FailedText(r.error), QString(), Prompt::Warning, Prompt::Ok);
+    runner->Start([failed = std::move(failed)](const Result& r) {
+        if (r.state == Result::Failed && failed)
+            failed(Notice {FailedText(r.error), QString(), Prompt::Warning});
     });
     return runner;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/Notice.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -95,9 +97,10 @@ private:
 };
 
 // Start-up's call: RemoveLeftovers at once, then TakeIfDue on a Runner, which
-// says one message when it failed. The caller keeps the runner while the
-// program runs and stops it before the program ends.
-std::unique_ptr<Runner> RunAtStartup(const QString& databasePath);
+// hands failed the one message to show when it failed (the window side shows
+// it). The caller keeps the runner while the program runs and stops it before
+// the program ends.
+std::unique_ptr<Runner> RunAtStartup(const QString& databasePath, std::function<void(const Notice&)> failed = {});
 
 // The message shown when the snapshot failed.
 QString FailedText(const QString& error);

@@ -1,7 +1,5 @@
 #include "app/FontSet.h"
 
-#include "app/AppState.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -37,8 +35,6 @@ bool HaveFontDatabase()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
-
-FontSet::Fonts s_current = FontSet::Defaults();
 
 // The file is UTF-8; a file brought over from an older installation may be in
 // the Chinese ANSI code page (GBK), which is tried when UTF-8 does not fit.
@@ -204,32 +200,6 @@ LogFont FromQFont(const QFont& font, const LogFont& base)
     if (family != ResolveFace(base.lfFaceName))
         lf.lfFaceName = family.left(31);
     return lf;
-}
-
-const Fonts& Current()
-{
-    return s_current;
-}
-
-void Apply(const Fonts& fonts)
-{
-    s_current = fonts;
-    g_fontBody = ToQFont(fonts[Body]);
-    g_fontTitle = ToQFont(fonts[Title]);
-    g_fontHeading = ToQFont(fonts[Heading]);
-    g_fontNote = ToQFont(fonts[Note]);
-}
-
-void LoadPrintFonts()
-{
-    Fonts fonts = Defaults();
-    if (!Read(FileName(), fonts)) {
-        // Missing: created with the default lines; nothing is reported, even when
-        // the folder cannot be written.
-        fonts = Defaults();
-        Write(FileName(), fonts);
-    }
-    Apply(fonts);
 }
 
 } // namespace FontSet

@@ -61,13 +61,4 @@ QFont ToQFont(const LogFont& lf);
 // QFont does not hold (character set, precisions, quality, pitch) and keeps the
 // Windows face name when the chosen face is the one it resolves to.
 LogFont FromQFont(const QFont& font, const LogFont& base);
-
-// The descriptions behind g_fontBody, g_fontTitle, g_fontHeading, g_fontNote.
-const Fonts& Current();
-// Sets the four application fonts (and Current()) from the descriptions.
-void Apply(const Fonts& fonts);
-
-// Start-up: fills the four application fonts from FontSet.ini in the working
-// directory, creating the file with the default lines when it cannot be opened.
-void LoadPrintFonts();
 }

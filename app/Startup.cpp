@@ -3,8 +3,8 @@
 #include "app/AppState.h"
 #include "app/DataSource.h"
 #include "app/Database.h"
-#include "app/FontSet.h"
 #include "app/Services.h"
+#include "app/Settings.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -69,7 +69,7 @@ bool HasAutomationSwitch(const QStringList& args)
 
 void TakeProgramFolder(const QString& exeDir)
 {
-    g_workDir = QDir::cleanPath(exeDir);
+    ::Settings::SetProgramFolder(QDir::cleanPath(exeDir));
     QDir::setCurrent(g_workDir);
 }
 
@@ -92,36 +92,33 @@ int LeadingInt(const QString& text)
 Settings LoadStartupSettings()
 {
     Settings s;
-    FontSet::LoadPrintFonts();
+    ::Settings::LoadFonts();
     CDatabase db;
     if (!db.Open()) {
-        MessageBox(CannotOpenDatabaseText());
-        g_userName.clear();
+        s.notices << Notice {CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
+        ::Settings::ClearCurrentUser();
         return s;
     }
     try {
+        const ::Settings::LastLogin last = ::Settings::ReadLastLogin(db);
+        s.lastUser = last.user;
+        s.autoLogin = LeadingInt(last.autoLogin);
+        QString power = g_userRight;
         CRecordset rs(db);
-        rs.Open(QStringLiteral("select * from [USER_SET] where [id]=1"));
+        rs.Open(QStringLiteral("select [power] from [USER] where [userName] = ?"), {s.lastUser});
         if (!rs.IsEOF()) {
-            s.lastUser = rs.GetFieldValue(3);
-            s.autoLogin = LeadingInt(rs.GetFieldValue(4));
-            g_userName = s.lastUser;
-        }
-        rs.Close();
-        rs.Open(QStringLiteral("select [power] from [USER] where [userName] = ?"), {g_userName});
-        if (!rs.IsEOF()) {
-            g_userRight = rs.GetFieldValue(0);
+            power = rs.GetFieldValue(0);
             s.userFound = true;
         }
         rs.Close();
         s.opened = true;
+        ::Settings::SetCurrentUser(s.lastUser, power);
     } catch (const DbError& e) {
         // A file that is not a Brennix database: say what the database said and
         // go on to the login window with no remembered user.
-        MessageBox(e.text(), QString(), Prompt::Stop, Prompt::Ok);
         s = Settings();
-        g_userName.clear();
-        g_userRight.clear();
+        s.notices << Notice {e.text(), QString(), Prompt::Stop};
+        ::Settings::ClearCurrentUser();
     }
     return s;
 }

@@ -2,6 +2,8 @@
 // Start-up of Brennix without its windows: the single-instance lock, the
 // automation switches, the program folder, the data-source registration and the
 // remembered user. CReceiptApp (shell/) runs these steps and then the first window.
+#include "app/Notice.h"
+
 #include <QLockFile>
 #include <QString>
 #include <QStringList>
@@ -52,6 +54,7 @@ void RegisterDataSource(const QString& exeDir);
 int LeadingInt(const QString& text);
 
 struct Settings {
+    QList<Notice> notices;  // what start-up has to say, in order (the caller shows it)
     QString lastUser;       // m_strLastUser
     int autoLogin = 0;      // m_nAutoLogin
     bool userFound = false; // the remembered user is still in USER
@@ -60,8 +63,8 @@ struct Settings {
 
 // Loads the print fonts, the remembered user, the log-in-directly flag and the
 // current user's rights (g_userName, g_userRight). A database that cannot be
-// opened shows "不能打开数据库" and leaves no remembered user; a statement error
-// is shown with the stop icon and start-up goes on the same way.
+// opened says "不能打开数据库" and leaves no remembered user; a statement error
+// is said with the stop icon and start-up goes on the same way.
 Settings LoadStartupSettings();
 
 // The main window opens at once only when direct login is set and the

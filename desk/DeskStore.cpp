@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/PlainText.h"
+#include "app/Settings.h"
 #include "app/Transaction.h"
 
 #include <algorithm>
@@ -124,94 +125,48 @@ QString NegativeTotalText() { return QStringLiteral("此次房租总金额小于
 void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
                   const std::function<QString()>& defaultPrinter)
 {
+    Settings::Load(db, defaultPrinter);
+
+    // The form's own settings, from the same rows.
     CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from USER_SET where id=1"));
+    rs.Open(QStringLiteral("select set7, set8 from USER_SET where id = 1"));
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        form.addrLabel = OrDefault(Cell(rs, 1), QStringLiteral("房间地址"));
-        g_addrLabel = form.addrLabel;
-        g_receiptTitle = Cell(rs, 5);
-        g_bottomNote = Cell(rs, 6);
-        g_paperSize = IntOf(Cell(rs, 7));
-        form.issuer = Cell(rs, 8);
-        form.payee = Cell(rs, 9);
-        g_rightNote = Cell(rs, 11);
+        form.addrLabel = g_addrLabel;
+        form.issuer = Cell(rs, 0);
+        form.payee = Cell(rs, 1);
     }
 
-    auto printerFor = [&](const QString& row2) {
-        if (row2 == QLatin1String("1"))
-            return defaultPrinter ? defaultPrinter() : QString();
-        return row2;
-    };
-    rs.Open(QStringLiteral("select * from table2 where row1 = '1'"));
-    bool found = false;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        found = true;
-        g_printerName = printerFor(Cell(rs, 1));
-        g_offsetX = IntOf(Cell(rs, 2));
-        g_offsetY = IntOf(Cell(rs, 3));
-        displayRange = IntOf(Cell(rs, 4));
-        g_marginX = IntOf(Cell(rs, 5));
-        g_marginY = IntOf(Cell(rs, 6));
-    }
-    rs.Close();
-    if (!found) {
-        // A read-only database is read as it is; the defaults hold in memory.
-        if (!db.IsReadOnly())
-            db.ExecuteSQL(QStringLiteral("insert into [table2] ([row1],[row2],[row3],[row4],[row5],[row6],[row7]) "
-                                     "\t\t\tvalues(?,?,?,?,?,?,?)"),
-                      {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
-                       QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("10")});
-        g_printerName = printerFor(QStringLiteral("1"));
-        g_offsetX = g_offsetY = 0;
-        g_marginX = g_marginY = 10;
-        displayRange = 0;
-    }
+    rs.Open(QStringLiteral("select row5 from table2 where row1 = '1'"));
+    displayRange = rs.IsEOF() ? 0 : IntOf(Cell(rs, 0));
 
-    rs.Open(QStringLiteral("select * from USER_SET where id=2"));
+    rs.Open(QStringLiteral("select accountantSet, set2, set3, set6, set7, set8, set9 from USER_SET where id = 3"));
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const QString w = Cell(rs, 7), h = Cell(rs, 8);
-        g_customPaperWidth = w.isEmpty() ? 2410 : IntOf(w);
-        g_customPaperHeight = h.isEmpty() ? 933 : IntOf(h);
-    }
-
-    rs.Open(QStringLiteral("select * from USER_SET where id=3"));
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        form.itemRowMode = Cell(rs, 1) == QLatin1String("0") ? 0 : 1;
-        form.round = Cell(rs, 3) != QLatin1String("0");
+        form.itemRowMode = Cell(rs, 0) == QLatin1String("0") ? 0 : 1;
+        form.round = Cell(rs, 1) != QLatin1String("0");
         ApplyItemRowMode(form);
-        form.thirdCaption = OrDefault(Cell(rs, 4), QStringLiteral("热水费(吨)"));
-        g_outerLine = OrDefault(Cell(rs, 5), QStringLiteral("3"));
-        g_innerLine = OrDefault(Cell(rs, 6), QStringLiteral("2"));
-        form.depositCaption = OrDefault(Cell(rs, 7), QStringLiteral("押金"));
-        form.cleanCaption = OrDefault(Cell(rs, 8), QStringLiteral("卫生费"));
-        form.manageCaption = OrDefault(Cell(rs, 9), QStringLiteral("管理费"));
-        form.netCaption = OrDefault(Cell(rs, 10), QStringLiteral("网费"));
-        g_periodOn = Cell(rs, 11) != QLatin1String("0");
+        form.thirdCaption = OrDefault(Cell(rs, 2), QStringLiteral("热水费(吨)"));
+        form.depositCaption = OrDefault(Cell(rs, 3), QStringLiteral("押金"));
+        form.cleanCaption = OrDefault(Cell(rs, 4), QStringLiteral("卫生费"));
+        form.manageCaption = OrDefault(Cell(rs, 5), QStringLiteral("管理费"));
+        form.netCaption = OrDefault(Cell(rs, 6), QStringLiteral("网费"));
         form.period = g_periodOn;
     }
-
-    // Row 4 (copies per page, starting readings) is reserved: read, not used.
-    rs.Open(QStringLiteral("select * from USER_SET where id=4"));
     rs.Close();
 }
 
 void StoreCaption(CDatabase& db, int controlId, const QString& text)
 {
     const char* column = nullptr;
-    int row = 3;
     switch (controlId) {
     case 1001: column = "set6"; break;
     case 1002: column = "set7"; break;
     case 1005: column = "set8"; break;
     case 1006: column = "set9"; break;
     case 1040: column = "set3"; break;
-    case 1043: column = "accountantSet"; row = 1; break;
+    case 1043: Settings::StoreAddrLabel(db, text); return;
     default: return;
     }
-    db.ExecuteSQL(QStringLiteral("update USER_SET set [%1] = ? where id = %2").arg(QLatin1String(column)).arg(row),
-                  {text});
-    if (controlId == 1043)
-        g_addrLabel = text;
+    db.ExecuteSQL(QStringLiteral("update USER_SET set [%1] = ? where id = 3").arg(QLatin1String(column)), {text});
 }
 
 void StoreItemRowMode(CDatabase& db, int itemRowMode)
@@ -228,9 +183,7 @@ void StoreRounding(CDatabase& db, bool round)
 
 void StorePeriod(CDatabase& db, bool on)
 {
-    g_periodOn = on;
-    db.ExecuteSQL(QStringLiteral("update USER_SET set [set10]=? where id=3"),
-                  {on ? QStringLiteral("1") : QStringLiteral("0")});
+    Settings::StorePeriod(db, on);
 }
 
 void StoreDisplayRange(CDatabase& db, int range)
@@ -251,9 +204,9 @@ void LoadUnitPrices(CDatabase& db, ReceiptForm& form)
 {
     CRecordset rs(db);
     for (MeteredItem item : {MeteredItem::Elec, MeteredItem::Water, MeteredItem::Third}) {
-        rs.Open(QStringLiteral("select * from price where items=?"), {ItemName(item)});
+        rs.Open(QStringLiteral("select price from price where items=?"), {ItemName(item)});
         if (!rs.IsEOF()) {
-            *FieldsOf(form, item).price = rs.GetFieldValue(2);
+            *FieldsOf(form, item).price = rs.GetFieldValue(0);
         } else if (item == MeteredItem::Third && !db.IsReadOnly()) {
             rs.Close();
             db.ExecuteSQL(QStringLiteral("insert into price ([items]) values(?)"), {ItemName(item)});

@@ -12,9 +12,9 @@
 
 namespace DeskStore {
 
-// Loads the settings rows: USER_SET rows 1 to 4 and the table2 row (inserted
-// with '1','1','0','0','0','10','10' when missing) into the g_* state and the
-// form (address caption, issuer, payee, item rows, rounding, captions, charge
+// Loads the settings rows: USER_SET rows 1 to 3 and the table2 row (inserted
+// with '1','1','0','0','0','10','10' when missing) into the g_* state (through
+// Settings::Load, app/Settings.h) and the form (address caption, issuer, payee, item rows, rounding, captions, charge
 // period), applying every default for an empty cell; ends with
 // ApplyItemRowMode. displayRange receives table2.row5 (0 when empty).
 // table2.row2 "1" means the system's default printer: g_printerName is then
@@ -23,11 +23,12 @@ void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
                   const std::function<QString()>& defaultPrinter = {});
 
 // Stores a caption typed into one of the caption edits 1001, 1002, 1005,
-// 1006, 1040 or 1043 (1043 also sets g_addrLabel). Other ids are ignored.
+// 1006, 1040 or 1043 (1043 is the address caption: Settings::StoreAddrLabel).
+// Other ids are ignored.
 void StoreCaption(CDatabase& db, int controlId, const QString& text);
 void StoreItemRowMode(CDatabase& db, int itemRowMode);     // USER_SET 3 accountantSet "1"/"0"
 void StoreRounding(CDatabase& db, bool round);             // USER_SET 3 set2 "1"/"0"
-void StorePeriod(CDatabase& db, bool on);                  // USER_SET 3 set10; sets g_periodOn
+void StorePeriod(CDatabase& db, bool on);                  // USER_SET 3 set10: Settings::StorePeriod
 void StoreDisplayRange(CDatabase& db, int range);          // table2 row5
 
 // The next receipt number: one more than the leading digits of the NO of the

@@ -1,8 +1,8 @@
 #include "print/TemplateSettings.h"
 
-#include "app/AppState.h"
 #include "app/Database.h"
 #include "app/Numbers.h"
+#include "app/Settings.h"
 #include "print/LengthValidator.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
@@ -281,21 +281,22 @@ bool LoadTemplate(Template& t)
     CDatabase db;
     if (!db.Open())
         return false;
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from USER_SET where id = 1"));
-    if (!rs.IsEOF()) {
-        t.title = rs.GetFieldValue(5);        // set4
-        t.bottomNote = rs.GetFieldValue(6);   // set5
-        t.paperKind = IntValue(rs.GetFieldValue(7));   // set6
-        t.rightNote = rs.GetFieldValue(11);   // set10
-    }
-    rs.Close();
+    Settings::Template stored;
+    stored.title = t.title;
+    stored.bottomNote = t.bottomNote;
+    stored.rightNote = t.rightNote;
+    stored.paperKind = t.paperKind;
+    Settings::ReadTemplate(db, stored);
     db.Close();
-    t.offsetX = ShownLength(g_offsetX);
-    t.offsetY = ShownLength(g_offsetY);
-    t.marginX = ShownLength(g_marginX);
-    t.marginY = ShownLength(g_marginY);
-    t.orientation = g_orientation != QLatin1String("0") ? 1 : 0;
+    t.title = stored.title;
+    t.bottomNote = stored.bottomNote;
+    t.rightNote = stored.rightNote;
+    t.paperKind = stored.paperKind;
+    t.offsetX = ShownLength(stored.offsetX);
+    t.offsetY = ShownLength(stored.offsetY);
+    t.marginX = ShownLength(stored.marginX);
+    t.marginY = ShownLength(stored.marginY);
+    t.orientation = stored.landscape ? 1 : 0;
     return true;
 }
 
@@ -304,30 +305,21 @@ bool StoreTemplate(Template& t)
     for (QString* s : {&t.offsetX, &t.offsetY, &t.marginX, &t.marginY})
         if (s->isEmpty())
             *s = QStringLiteral("0");
-    const int offsetX = StoredLength(t.offsetX);
-    const int offsetY = StoredLength(t.offsetY);
-    const int marginX = StoredLength(t.marginX);
-    const int marginY = StoredLength(t.marginY);
-    g_orientation = t.orientation != 0 ? QStringLiteral("1") : QStringLiteral("0");
+    Settings::Template stored;
+    stored.title = t.title;
+    stored.bottomNote = t.bottomNote;
+    stored.rightNote = t.rightNote;
+    stored.paperKind = t.paperKind;
+    stored.offsetX = StoredLength(t.offsetX);
+    stored.offsetY = StoredLength(t.offsetY);
+    stored.marginX = StoredLength(t.marginX);
+    stored.marginY = StoredLength(t.marginY);
+    stored.landscape = t.orientation != 0;
 
     CDatabase db;
     if (!db.Open())
         return false;
-    db.ExecuteSQL(QStringLiteral("update USER_SET set [set4] = ?, [set5] = ?, [set6] = ?, [set10] = ? where id = 1"),
-                  {t.title, t.bottomNote, t.paperKind, t.rightNote});
-    db.ExecuteSQL(QStringLiteral("update table2 set [row3] = ?, [row4] = ?, [row6] = ?, [row7] = ? where row1 = '1'"),
-                  {QString::number(offsetX), QString::number(offsetY), QString::number(marginX),
-                   QString::number(marginY)});
-    db.Close();
-
-    g_paperSize = t.paperKind;
-    g_offsetX = offsetX;
-    g_offsetY = offsetY;
-    g_marginX = marginX;
-    g_marginY = marginY;
-    g_bottomNote = t.bottomNote;
-    g_receiptTitle = t.title;
-    g_rightNote = t.rightNote;
+    Settings::StoreTemplate(db, stored);
     return true;
 }
 
@@ -336,10 +328,7 @@ bool StorePaperSize(const QString& width, const QString& height)
     CDatabase db;
     if (!db.Open())
         return false;
-    db.ExecuteSQL(QStringLiteral("update USER_SET set [set6] = ?, [set7] = ? where id = 2"), {width, height});
-    db.Close();
-    g_customPaperWidth = IntValue(width);
-    g_customPaperHeight = IntValue(height);
+    Settings::StorePaperSize(db, width, height);
     return true;
 }
 
@@ -348,10 +337,7 @@ bool StoreLineWidths(const QString& outer, const QString& inner)
     CDatabase db;
     if (!db.Open())
         return false;
-    db.ExecuteSQL(QStringLiteral("update USER_SET set [set4] = ?, [set5] = ? where id = 3"), {outer, inner});
-    db.Close();
-    g_outerLine = outer;
-    g_innerLine = inner;
+    Settings::StoreLineWidths(db, outer, inner);
     return true;
 }
 

@@ -116,17 +116,18 @@ int StoredItemRowMode();
 // as it was. A failing statement throws DbError.
 bool LoadTemplate(Template& t);
 
-// Stores the template in USER_SET row 1 and table2 and puts it into the
-// application state. Empty lengths become "0" in t. False when the database
-// cannot be opened: only the orientation has reached the state then. Assumes
-// the checks above passed. A failing statement throws DbError.
+// Stores the template in USER_SET row 1 and table2 and then puts it, with the
+// orientation, into the application state (Settings::StoreTemplate). Empty
+// lengths become "0" in t. False when the database cannot be opened; a failing
+// statement throws DbError; the state is unchanged in both cases. Assumes the
+// checks above passed.
 bool StoreTemplate(Template& t);
 
-// Custom paper size in 0.1 mm into USER_SET row 2 and the state; assumes
-// CheckPaperSize passed.
+// Custom paper size in 0.1 mm into USER_SET row 2 and then the state; assumes
+// CheckPaperSize passed. False when the database cannot be opened.
 bool StorePaperSize(const QString& width, const QString& height);
 
-// Table line widths (design units) into USER_SET row 3 and the state, as typed.
+// Table line widths (design units) into USER_SET row 3 and then the state, as typed.
 bool StoreLineWidths(const QString& outer, const QString& inner);
 
 }  // namespace TemplateSettings

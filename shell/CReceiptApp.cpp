@@ -7,6 +7,7 @@
 #include "app/PrivateFiles.h"
 #include "app/Services.h"
 #include "controls/Handler.h"
+#include "controls/ShowNotices.h"
 #include "desk/DeskStore.h"
 #include "desk/ui/CReceiptDlg.h"
 #include "users/Passwords.h"
@@ -59,12 +60,14 @@ bool CReceiptApp::InitInstance()
 
     PrepareDataFiles();
     // The snapshot runs beside the login; the first window does not wait for it.
-    m_snapshot = DailySnapshot::RunAtStartup(QDir(m_exeDir).filePath(g_dsnName + QStringLiteral(".ksj")));
+    m_snapshot = DailySnapshot::RunAtStartup(QDir(m_exeDir).filePath(g_dsnName + QStringLiteral(".ksj")),
+                                             [](const Notice& failed) { ShowNotice(failed); });
     m_exit.m_next = &Services::exit();
     Services::SetExit(&m_exit);
 
     // 7. Fonts, remembered user, rights.
     const Startup::Settings s = Startup::LoadStartupSettings();
+    ShowNotices(s.notices);
     SetStartupSettings(s);
 
     // 8. The first window.

@@ -1,8 +1,7 @@
 #include "users/Login.h"
 
-#include "app/AppState.h"
 #include "app/Database.h"
-#include "app/Services.h"
+#include "app/Settings.h"
 #include "users/Passwords.h"
 
 #include <algorithm>
@@ -12,9 +11,9 @@ QStringList ReadNames(CDatabase& db)
 {
     QStringList names;
     CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from [USER]"));
+    rs.Open(QStringLiteral("select [userName] from [USER]"));
     for (; !rs.IsEOF(); rs.MoveNext())
-        names << rs.GetFieldValue(1);
+        names << rs.GetFieldValue(0);
     rs.Close();
     return names;
 }
@@ -38,7 +37,7 @@ UserList LoadUsers()
     UserList list;
     CDatabase db;
     if (!db.Open()) {
-        MessageBox(CannotOpenDatabaseText());
+        list.notices << Notice {CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
         return list;
     }
     list.opened = true;
@@ -64,7 +63,7 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly,
 {
     Result r;
     if (user.isEmpty()) {
-        MessageBox(QStringLiteral("用户名不能为空!"), QStringLiteral("错误"), Prompt::Warning);
+        r.notices << Notice {QStringLiteral("用户名不能为空!"), QStringLiteral("错误"), Prompt::Warning};
         r.outcome = Outcome::EmptyName;
         return r;
     }
@@ -72,7 +71,7 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly,
     {
         CDatabase db;
         if (!db.Open()) {
-            MessageBox(CannotOpenDatabaseText());
+            r.notices << Notice {CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
             r.outcome = Outcome::CannotOpen;
             return r;
         }
@@ -86,8 +85,8 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly,
         if (rs.IsEOF()) {
             rs.Close();
             db.Close();
-            MessageBox(user + QStringLiteral("  此用户名不存在!可能已被删除"), QStringLiteral("用户名错误"),
-                       Prompt::Warning);
+            r.notices << Notice {user + QStringLiteral("  此用户名不存在!可能已被删除"), QStringLiteral("用户名错误"),
+                                 Prompt::Warning};
             r.outcome = Outcome::NoSuchUser;
             return r;
         }
@@ -99,7 +98,7 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly,
         if (check == Passwords::Check::Mismatch) {
             throttle.Failed(db, user);
             db.Close();
-            MessageBox(QStringLiteral("请输入正确的密码!"), QStringLiteral("密码错误"), Prompt::Warning);
+            r.notices << Notice {QStringLiteral("请输入正确的密码!"), QStringLiteral("密码错误"), Prompt::Warning};
             r.outcome = Outcome::WrongPassword;
             return r;
         }
@@ -114,14 +113,12 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly,
     {
         CDatabase db;
         if (!db.Open()) {
-            MessageBox(CannotOpenDatabaseText());
+            r.notices << Notice {CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
         } else if (!db.IsReadOnly()) {   // a read-only database still lets the user in
-            db.ExecuteSQL(QStringLiteral("update [USER_SET] set [set2] = ?, [set3] = ? where id = 1"),
-                          {user, QString::number(loginDirectly ? 1 : 0)});
+            Settings::StoreLastLogin(db, user, loginDirectly);
         }
     }
-    g_userName = user;
-    g_userRight = r.power;
+    Settings::SetCurrentUser(user, r.power);
     r.outcome = Outcome::Success;
     return r;
 }

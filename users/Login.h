@@ -2,8 +2,10 @@
 // The login's work on the database, without a window: the user list (with the
 // first user "admin" on an empty USER table), the check of a name and password
 // with every message of the login window, and storing the remembered user.
-// Every step opens its own connection and closes it again; a failing statement
-// throws DbError (the window's handler shows it).
+// Every step opens its own connection and closes it again and returns its
+// messages for the window to show, in order; a failing statement throws
+// DbError (the window's handler shows it).
+#include "app/Notice.h"
 #include "users/PasswordThrottle.h"
 
 #include <QString>
@@ -12,9 +14,10 @@
 namespace Login {
 
 struct UserList {
-    bool opened = false;        // false: "不能打开数据库" has been shown
+    bool opened = false;        // false: notices holds "不能打开数据库"
     bool createdAdmin = false;  // the USER table was empty and "admin" was added
     QStringList names;          // userName of every row, in the database's order
+    QList<Notice> notices;
 };
 
 // Fills the user list. On an empty USER table adds "admin" with an empty
@@ -29,9 +32,10 @@ struct Result {
     Outcome outcome = Outcome::EmptyName;
     QString power;              // the user's power on success
     int waitSeconds = 0;        // MustWait: seconds before the name may be tried again
+    QList<Notice> notices;      // what to tell the user, in order
 };
 
-// Checks a login and shows the message of each failure. On success stores the
+// Checks a login, with the message of each failure. On success stores the
 // choices in USER_SET row 1 (set2 = user, set3 = "0"/"1"; a connection that
 // cannot be opened there is reported and the login still succeeds) and sets
 // g_userName and g_userRight. A matching clear-text code is replaced by its hash.

@@ -3,19 +3,21 @@
 #include "app/AppState.h"
 #include "app/Database.h"
 #include "app/PlainText.h"
-#include "app/Services.h"
+#include "app/Settings.h"
 #include "users/Passwords.h"
 
 namespace {
 const QString kAttention = QStringLiteral("注意");
 const QString kWrongPassword = QStringLiteral("密码错误");
 
-bool OpenOrTell(CDatabase& db)
+Notice CannotOpen()
 {
-    if (db.Open())
-        return true;
-    MessageBox(CannotOpenDatabaseText());
-    return false;
+    return {CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
+}
+
+Notice Warning(const QString& text, const QString& caption)
+{
+    return {text, caption, Prompt::Warning};
 }
 
 // A hash that cannot be made (out of memory) ends the step like a failing
@@ -47,14 +49,14 @@ bool Matches(const QString& typed, const QString& code)
     return Passwords::Verify(typed, code) != Passwords::Check::Mismatch;
 }
 
-// True (after saying how long) when the name must still wait after wrong passwords.
-bool MustWait(CDatabase& db, const PasswordThrottle& throttle, const QString& user)
+// The refusal while the name must still wait after wrong passwords (saying how
+// long); nothing when it need not wait.
+std::optional<Notice> MustWait(CDatabase& db, const PasswordThrottle& throttle, const QString& user)
 {
     const int seconds = throttle.SecondsToWait(db, user);
     if (seconds == 0)
-        return false;
-    MessageBox(PasswordThrottle::WaitText(seconds), kWrongPassword, Prompt::Warning);
-    return true;
+        return std::nullopt;
+    return Warning(PasswordThrottle::WaitText(seconds), kWrongPassword);
 }
 } // namespace
 
@@ -64,8 +66,10 @@ UserList LoadUsers()
 {
     UserList list;
     CDatabase db;
-    if (!OpenOrTell(db))
+    if (!db.Open()) {
+        list.notices << CannotOpen();
         return list;
+    }
     list.opened = true;
     CRecordset rs(db);
     rs.Open(QStringLiteral("select [userName], [power] from [USER]"));
@@ -85,161 +89,209 @@ QString RightButtonText(const QString& newRight)
     return newRight == QLatin1String("1") ? QStringLiteral("设为管理员") : QStringLiteral("取消管理员");
 }
 
-bool SetRight(const std::optional<QString>& marked, const QString& newRight)
+Step SetRight(const std::optional<QString>& marked, const QString& newRight)
 {
+    Step r;
     if (!marked) {
-        MessageBox(QStringLiteral("请选择您要修改的行!"), kAttention, Prompt::Warning);
-        return false;
+        r.notices << Warning(QStringLiteral("请选择您要修改的行!"), kAttention);
+        return r;
     }
     if (*marked == g_userName) {
-        MessageBox(QStringLiteral("不可取消用户自己的管理员权限！"), QStringLiteral("警告"), Prompt::Warning);
-        return false;
+        r.notices << Warning(QStringLiteral("不可取消用户自己的管理员权限！"), QStringLiteral("警告"));
+        return r;
     }
     CDatabase db;
-    if (!OpenOrTell(db))
-        return false;
+    if (!db.Open()) {
+        r.notices << CannotOpen();
+        return r;
+    }
     db.ExecuteSQL(QStringLiteral("update [USER] set [power] = ? where [userName] = ?"), {newRight, *marked});
-    return true;
+    r.ok = true;
+    return r;
 }
 
-AddOutcome AddUser(const QString& typedName, const QString& password, const QString& confirm, int right)
+AddResult AddUser(const QString& typedName, const QString& password, const QString& confirm, int right)
 {
+    AddResult r;
     const QString name = WithoutControlChars(typedName);
     bool exists = false;
     {
         CDatabase db;
-        if (OpenOrTell(db)) {
+        if (db.Open()) {
             CRecordset rs(db);
             rs.Open(QStringLiteral("select [userName] from [USER] where [userName] = ?"), {name});
             exists = !rs.IsEOF();
             rs.Close();
+        } else {
+            r.notices << CannotOpen();
         }
     }
     if (name.isEmpty()) {
-        MessageBox(QStringLiteral("用户名不能为空!"), kAttention, Prompt::Warning);
-        return AddOutcome::EmptyName;
+        r.notices << Warning(QStringLiteral("用户名不能为空!"), kAttention);
+        r.outcome = AddOutcome::EmptyName;
+        return r;
     }
     if (exists) {
-        MessageBox(QStringLiteral("此用户名已存在,请选择其它用户名!"), kAttention, Prompt::Warning);
-        return AddOutcome::Duplicate;
+        r.notices << Warning(QStringLiteral("此用户名已存在,请选择其它用户名!"), kAttention);
+        r.outcome = AddOutcome::Duplicate;
+        return r;
     }
     if (password != confirm) {
-        MessageBox(QStringLiteral("两次输入的密码不同!"), kAttention, Prompt::Warning);
-        return AddOutcome::Mismatch;
+        r.notices << Warning(QStringLiteral("两次输入的密码不同!"), kAttention);
+        r.outcome = AddOutcome::Mismatch;
+        return r;
     }
     CDatabase db;
-    if (!OpenOrTell(db))
-        return AddOutcome::CannotOpen;
+    if (!db.Open()) {
+        r.notices << CannotOpen();
+        r.outcome = AddOutcome::CannotOpen;
+        return r;
+    }
     db.ExecuteSQL(QStringLiteral("insert into [USER] ([userName],[power],[code]) values(?, ?, ?)"),
                   {name, QString::number(right), HashOf(password)});
-    return AddOutcome::Added;
+    r.outcome = AddOutcome::Added;
+    return r;
 }
 
-std::optional<bool> CheckUserExists(const QString& user)
+Existence CheckUserExists(const QString& user)
 {
+    Existence r;
     CDatabase db;
-    if (!OpenOrTell(db))
-        return std::nullopt;
-    const bool exists = StoredCode(db, user).has_value();
+    if (!db.Open()) {
+        r.notices << CannotOpen();
+        return r;
+    }
+    r.exists = StoredCode(db, user).has_value();
     db.Close();
-    if (!exists)
-        MessageBox(QStringLiteral("不存在此用户"));
-    return exists;
+    if (!*r.exists)
+        r.notices << Notice {QStringLiteral("不存在此用户"), QString(), Prompt::NoIcon};
+    return r;
 }
 
-PasswordOutcome VerifyPassword(const QString& user, const QString& typed, PasswordThrottle& throttle)
+PasswordResult VerifyPassword(const QString& user, const QString& typed, PasswordThrottle& throttle)
 {
+    PasswordResult r;
     CDatabase db;
-    if (!OpenOrTell(db))
-        return PasswordOutcome::CannotOpen;
-    if (MustWait(db, throttle, user))
-        return PasswordOutcome::MustWait;
+    if (!db.Open()) {
+        r.notices << CannotOpen();
+        r.outcome = PasswordOutcome::CannotOpen;
+        return r;
+    }
+    if (const std::optional<Notice> wait = MustWait(db, throttle, user)) {
+        r.notices << *wait;
+        r.outcome = PasswordOutcome::MustWait;
+        return r;
+    }
     const QString code = StoredCode(db, user).value_or(QString());
     if (!Matches(typed, code)) {
         throttle.Failed(db, user);
         db.Close();
-        MessageBox(QStringLiteral("密码错误!"), kWrongPassword, Prompt::Warning);
-        return PasswordOutcome::Mismatch;
+        r.notices << Warning(QStringLiteral("密码错误!"), kWrongPassword);
+        r.outcome = PasswordOutcome::Mismatch;
+        return r;
     }
     throttle.Succeeded(db, user);
-    return PasswordOutcome::Match;
+    r.outcome = PasswordOutcome::Match;
+    return r;
 }
 
-ChangeOutcome ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword,
-                             const QString& confirm, PasswordThrottle& throttle)
+ChangeResult ChangePassword(const QString& user, const QString& oldPassword, const QString& newPassword,
+                            const QString& confirm, PasswordThrottle& throttle)
 {
+    ChangeResult r;
     CDatabase db;
-    if (!OpenOrTell(db))
-        return ChangeOutcome::CannotOpen;
-    if (MustWait(db, throttle, user))
-        return ChangeOutcome::MustWait;
+    if (!db.Open()) {
+        r.notices << CannotOpen();
+        r.outcome = ChangeOutcome::CannotOpen;
+        return r;
+    }
+    if (const std::optional<Notice> wait = MustWait(db, throttle, user)) {
+        r.notices << *wait;
+        r.outcome = ChangeOutcome::MustWait;
+        return r;
+    }
     const std::optional<QString> code = StoredCode(db, user);
     if (!code) {
         // Deleted meanwhile (another window or copy): nothing would be changed.
-        MessageBox(QStringLiteral("不存在此用户"));
-        return ChangeOutcome::NoSuchUser;
+        r.notices << Notice {QStringLiteral("不存在此用户"), QString(), Prompt::NoIcon};
+        r.outcome = ChangeOutcome::NoSuchUser;
+        return r;
     }
     if (!Matches(oldPassword, *code)) {
         throttle.Failed(db, user);
-        MessageBox(QStringLiteral("旧密码错误!"), kWrongPassword, Prompt::Warning);
-        return ChangeOutcome::WrongOldPassword;
+        r.notices << Warning(QStringLiteral("旧密码错误!"), kWrongPassword);
+        r.outcome = ChangeOutcome::WrongOldPassword;
+        return r;
     }
     throttle.Succeeded(db, user);
     if (newPassword != confirm) {
-        MessageBox(QStringLiteral("两次输入的新密码不同!"), kWrongPassword, Prompt::Warning);
-        return ChangeOutcome::Mismatch;
+        r.notices << Warning(QStringLiteral("两次输入的新密码不同!"), kWrongPassword);
+        r.outcome = ChangeOutcome::Mismatch;
+        return r;
     }
     db.ExecuteSQL(QStringLiteral("update [USER] set [code] = ? where [userName] = ?"), {HashOf(newPassword), user});
-    return ChangeOutcome::Changed;
+    r.outcome = ChangeOutcome::Changed;
+    return r;
 }
 
-void ShowPasswordChanged()
+Notice PasswordChangedNotice()
 {
-    MessageBox(QStringLiteral("用户信息修改成功!"), QStringLiteral("修改成功"), Prompt::Information);
+    return {QStringLiteral("用户信息修改成功!"), QStringLiteral("修改成功"), Prompt::Information};
 }
 
-bool ConfirmDelete(const std::optional<QString>& marked, int listRows)
+DeleteCheck CheckDelete(const std::optional<QString>& marked, int listRows)
 {
+    DeleteCheck r;
     {
         CDatabase db;
-        if (!OpenOrTell(db))
-            return false;
+        if (!db.Open()) {
+            r.notices << CannotOpen();
+            return r;
+        }
     }
     if (!marked) {
-        MessageBox(QStringLiteral("请选择您要删除的行!"), kAttention, Prompt::Warning);
-        return false;
+        r.notices << Warning(QStringLiteral("请选择您要删除的行!"), kAttention);
+        return r;
     }
     if (listRows == 1) {
-        MessageBox(QStringLiteral("当前只有一个用户不能再删除了!"), kAttention, Prompt::Warning);
-        return false;
+        r.notices << Warning(QStringLiteral("当前只有一个用户不能再删除了!"), kAttention);
+        return r;
     }
     if (*marked == g_userName) {
-        MessageBox(QStringLiteral("当前用户“ %1 ”正在使用无法删除!").arg(*marked), kAttention, Prompt::Warning);
-        return false;
+        r.notices << Warning(QStringLiteral("当前用户“ %1 ”正在使用无法删除!").arg(*marked), kAttention);
+        return r;
     }
-    return MessageBox(QStringLiteral("真的要删除用户“ %1 ”吗？").arg(*marked), kAttention, Prompt::Warning,
-                      Prompt::YesNo)
-        == Prompt::AnswerYes;
+    r.mayAsk = true;
+    r.question = Warning(QStringLiteral("真的要删除用户“ %1 ”吗？").arg(*marked), kAttention);
+    return r;
 }
 
-bool DeleteUser(const QString& user)
+Step DeleteUser(const QString& user)
 {
+    Step r;
     CDatabase db;
-    if (!OpenOrTell(db))
-        return false;
+    if (!db.Open()) {
+        r.notices << CannotOpen();
+        return r;
+    }
     db.ExecuteSQL(QStringLiteral("delete from [USER] where [userName] = ?"), {user});
-    return true;
+    r.ok = true;
+    return r;
 }
 
-bool CancelDirectLogin()
+Step CancelDirectLogin()
 {
+    Step r;
     CDatabase db;
-    if (!OpenOrTell(db))
-        return false;
-    db.ExecuteSQL(QStringLiteral("update [USER_SET] set [set3] = ? where id = 1"), {QStringLiteral("0")});
+    if (!db.Open()) {
+        r.notices << CannotOpen();
+        return r;
+    }
+    Settings::StoreLoginDirectly(db, false);
     db.Close();
-    MessageBox(QStringLiteral("设置成功！"));
-    return true;
+    r.notices << Notice {QStringLiteral("设置成功！"), QString(), Prompt::NoIcon};
+    r.ok = true;
+    return r;
 }
 
 } // namespace UserAdmin

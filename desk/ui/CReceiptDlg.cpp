@@ -5,21 +5,22 @@
 #include "app/IniSettings.h"
 #include "app/PlainText.h"
 #include "app/Services.h"
-#include "controls/Handler.h"
+#include "app/Settings.h"
+#include "common/NumberValidator.h"
 #include "controls/CAutoFillComboBox.h"
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
+#include "controls/CSortListCtrl.h"
+#include "controls/Handler.h"
 #include "desk/DeskStore.h"
-#include "receipt/ItemLists.h"
-#include "common/NumberValidator.h"
 #include "desk/RecordListModel.h"
+#include "desk/ui/CSettingsDlg.h"
 #include "desk/ui/DataMaintenanceActions.h"
 #include "print/ui/PrintJobs.h"
+#include "receipt/ItemLists.h"
 #include "search/ui/CClientDlg.h"
 #include "search/ui/CQueryDlg.h"
-#include "controls/CSortListCtrl.h"
 #include "update/ui/CAboutDlg.h"
-#include "desk/ui/CSettingsDlg.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -787,11 +788,20 @@ void CReceiptDlg::OnRoundClicked()
 void CReceiptDlg::OnPeriodClicked()
 {
     takeControls();
+    if (CanStoreSettings()) {
+        try {
+            DeskStore::StorePeriod(m_dbMain, m_form.period);
+        } catch (const DbError&) {
+            // Not stored, so not in use: the box shows the period as it was.
+            m_form.period = g_periodOn;
+            m_periodCheck->setChecked(m_form.period);
+            throw;
+        }
+    } else {
+        Settings::UsePeriod(m_form.period);
+    }
     m_periodStart->setEnabled(m_form.period);
     m_periodEnd->setEnabled(m_form.period);
-    g_periodOn = m_form.period;
-    if (CanStoreSettings())
-        DeskStore::StorePeriod(m_dbMain, m_form.period);
 }
 
 void CReceiptDlg::OnEditPricesClicked()

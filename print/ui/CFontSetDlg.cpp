@@ -2,10 +2,11 @@
 
 #include "app/AppState.h"
 #include "app/Services.h"
-#include "controls/FileDialogTexts.h"
-#include "print/ui/FontSetDlgControls.h"
-#include "controls/Handler.h"
+#include "app/Settings.h"
 #include "controls/CHoverButton.h"
+#include "controls/FileDialogTexts.h"
+#include "controls/Handler.h"
+#include "print/ui/FontSetDlgControls.h"
 
 #include <QFontDialog>
 #include <QGridLayout>
@@ -83,7 +84,7 @@ CFontSetDlg::CFontSetDlg(QWidget* parent)
 
 void CFontSetDlg::OnInitDialog()
 {
-    m_fonts = FontSet::Current();
+    m_fonts = Settings::PrintFonts();
 }
 
 bool CFontSetDlg::ChooseFont(QFont& font, const QString& title)
@@ -104,7 +105,7 @@ void CFontSetDlg::OnChoose(int line)
     if (button)
         button->setEnabled(false);
     // A choice not yet saved is discarded: start from the application font.
-    const LogFont base = FontSet::Current()[line];
+    const LogFont base = Settings::PrintFonts()[line];
     QFont font = FontSet::ToQFont(base);
     // The font dialog works in points (the design unit is 1/96 inch).
     font.setPointSizeF(qAbs(base.lfHeight == 0 ? 16 : base.lfHeight) * 72.0 / 96.0);
@@ -116,8 +117,8 @@ void CFontSetDlg::OnChoose(int line)
 
 void CFontSetDlg::OnSave()
 {
-    FontSet::Apply(m_fonts);
-    if (!FontSet::Write(FontSet::FileName(), m_fonts)) {
+    if (!Settings::StoreFonts(m_fonts)) {
+        Settings::UseFonts(m_fonts); // for this session, as the message says
         MessageBox(QStringLiteral("无法写入字体文件FontSet.ini，字体只在本次运行中有效！"), QStringLiteral("错误"),
                    Prompt::Warning);
         return;
@@ -131,9 +132,10 @@ void CFontSetDlg::OnRestoreDefaults()
                    Prompt::Question, Prompt::YesNo) != Prompt::AnswerYes)
         return;
     const FontSet::Fonts defaults = FontSet::Defaults();
-    const bool written = FontSet::Write(FontSet::FileName(), defaults);
-    FontSet::Apply(defaults);
-    m_fonts = FontSet::Current();
+    const bool written = Settings::StoreFonts(defaults);
+    if (!written)
+        Settings::UseFonts(defaults); // for this session, as the message says
+    m_fonts = Settings::PrintFonts();
     if (!written) {
         MessageBox(QStringLiteral("无法写入字体文件FontSet.ini，默认字体只在本次运行中有效！"), QStringLiteral("错误"),
                    Prompt::Warning);

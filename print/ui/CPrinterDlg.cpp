@@ -3,8 +3,9 @@
 #include "app/AppState.h"
 #include "app/Database.h"
 #include "app/Services.h"
-#include "controls/Handler.h"
+#include "app/Settings.h"
 #include "controls/CHoverButton.h"
+#include "controls/Handler.h"
 #include "controls/SmallDialog.h"
 #include "print/ui/PrinterDlgControls.h"
 
@@ -49,13 +50,14 @@ CPrinterDlg::CPrinterDlg(QWidget* parent)
 
 void CPrinterDlg::OnSave()
 {
-    g_printerName = m_list->currentText();
     CDatabase db;
     if (!db.Open()) {
         MessageBox(CannotOpenDatabaseText());
         return;
     }
-    db.ExecuteSQL(QStringLiteral("update table2 set [row2] = ? where row1 = '1'"), {g_printerName});
+    // The printer changes only once it is stored; a failing statement ends
+    // here with its message (Handler).
+    Settings::StorePrinter(db, m_list->currentText());
     db.Close();
     MessageBox(QStringLiteral("打印机保存成功！"), QStringLiteral("提示"), Prompt::Information);
 }

@@ -5,13 +5,14 @@
 #include "app/DatabaseFiles.h"
 #include "app/Numbers.h"
 #include "app/Services.h"
-#include "receipt/Fees.h"
+#include "app/Settings.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
 #include "print/TemplateSettings.h"
 #include "print/ui/CMainFrame.h"
 #include "print/ui/CPrinterDlg.h"
 #include "print/ui/SpoolerQueue.h"
+#include "receipt/Fees.h"
 
 #include <QDate>
 #include <QPageLayout>
@@ -134,7 +135,7 @@ bool ResolvePrinter(QPrinterInfo* printer)
         }
         if (info.isNull())
             return false;
-        g_printerName = info.printerName();   // in memory only
+        Settings::UsePrinter(info.printerName()); // in memory only
     }
     if (printer)
         *printer = info;

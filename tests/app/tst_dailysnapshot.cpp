@@ -5,6 +5,7 @@
 // without stopping the start, and a stop that leaves nothing half made.
 #include "app/DailySnapshot.h"
 #include "app/DatabaseFiles.h"
+#include "controls/ShowNotices.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -15,6 +16,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// What start-up does with a failed snapshot's message.
+void ShowFailure(const Notice& failed)
+{
+    ShowNotice(failed);
+}
 int Receipts(const QString& path)
 {
     CDatabase db;
@@ -241,7 +248,7 @@ void TestDailySnapshot::failureIsSaidOnceAndStartGoesOn()
     RecordingPrompt prompt;
 
     // No database yet: nothing to copy and nothing to say (start-up says it).
-    auto runner = DailySnapshot::RunAtStartup(folder.file(u"missing.ksj"_s));
+    auto runner = DailySnapshot::RunAtStartup(folder.file(u"missing.ksj"_s), ShowFailure);
     QTRY_VERIFY(!runner->IsRunning());
     QCoreApplication::processEvents();
     QCOMPARE(runner->result().state, DailySnapshot::Result::NoDatabase);
@@ -250,7 +257,7 @@ void TestDailySnapshot::failureIsSaidOnceAndStartGoesOn()
 
     // A file where the folder belongs: the snapshot cannot be made.
     Touch(folder.file(u"备份"_s));
-    runner = DailySnapshot::RunAtStartup(folder.databasePath());
+    runner = DailySnapshot::RunAtStartup(folder.databasePath(), ShowFailure);
     QTRY_COMPARE(prompt.records.size(), 1);
     QVERIFY2(prompt.lastText().startsWith(u"今天的数据库自动备份不成功!"_s), qPrintable(prompt.lastText()));
     QCOMPARE(prompt.records[0].icon, Prompt::Warning);

@@ -3,6 +3,7 @@
 // and files that are no database of this program.
 #include "app/Database.h"
 #include "app/DbErrorText.h"
+#include "controls/ShowNotices.h"
 #include "desk/DeskStore.h"
 #include "tests/support/TestSupport.h"
 #include "users/Login.h"
@@ -13,6 +14,22 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+
+namespace {
+// The login's steps with their messages shown, as the login window shows them.
+template <class... Args> Login::Result ShownConfirm(Args&&... args)
+{
+    Login::Result r = Login::Confirm(std::forward<Args>(args)...);
+    ShowNotices(r.notices);
+    return r;
+}
+[[maybe_unused]] Login::UserList ShownLoadUsers()
+{
+    Login::UserList list = Login::LoadUsers();
+    ShowNotices(list.notices);
+    return list;
+}
+} // namespace
 
 using namespace Qt::StringLiterals;
 
@@ -142,7 +159,7 @@ void TestDbErrors::readOnlyFileReadsButRefusesToSave()
     const QString error = SaveError(db);
     QVERIFY2(error.startsWith(u"数据库文件只读"_s), qPrintable(error));
     // Logging in still works; only the remembered choice is not stored.
-    QCOMPARE(int(Login::Confirm(u"wang"_s, u"pw"_s, true).outcome), int(Login::Outcome::Success));
+    QCOMPARE(int(ShownConfirm(u"wang"_s, u"pw"_s, true).outcome), int(Login::Outcome::Success));
     QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
 }
 

@@ -2,6 +2,7 @@
 // field, and the print font dialog.
 #include "app/AppState.h"
 #include "app/FontSet.h"
+#include "app/Settings.h"
 #include "print/ui/CFontSetDlg.h"
 #include "print/ui/FontSetDlgControls.h"
 #include "tests/support/TestSupport.h"
@@ -75,16 +76,16 @@ void TestFontSet::freshFolderGetsDefaultFile()
 {
     ProgramFolder folder;
     QVERIFY(!QFile::exists(folder.file(u"FontSet.ini"_s)));
-    FontSet::LoadPrintFonts();
+    Settings::LoadFonts();
     QCOMPARE(ReadAll(folder.file(u"FontSet.ini"_s)), DefaultFileBytes());
     QCOMPARE(g_fontTitle.pixelSize(), 24);
     QCOMPARE(g_fontBody.pixelSize(), 16);
     QCOMPARE(g_fontHeading.pixelSize(), 16);
     QCOMPARE(g_fontNote.pixelSize(), 16);
-    QCOMPARE(FontSet::Current()[FontSet::Title].lfFaceName, QStringLiteral("黑体"));
-    QCOMPARE(FontSet::Current()[FontSet::Heading].lfPitchAndFamily, quint8(2));
+    QCOMPARE(Settings::PrintFonts()[FontSet::Title].lfFaceName, QStringLiteral("黑体"));
+    QCOMPARE(Settings::PrintFonts()[FontSet::Heading].lfPitchAndFamily, quint8(2));
     // An existing file is read, not replaced.
-    FontSet::LoadPrintFonts();
+    Settings::LoadFonts();
     QCOMPARE(ReadAll(folder.file(u"FontSet.ini"_s)), DefaultFileBytes());
 }
 
@@ -103,9 +104,9 @@ void TestFontSet::faceWithBlanksSurvivesSaveAndReload()
 
     ResetAppState();
     g_workDir = folder.path();
-    FontSet::LoadPrintFonts();
-    QCOMPARE(FontSet::Current()[FontSet::Body], fonts[FontSet::Body]);
-    QCOMPARE(FontSet::Current()[FontSet::Note].lfFaceName, QStringLiteral("Times, New, Roman"));
+    Settings::LoadFonts();
+    QCOMPARE(Settings::PrintFonts()[FontSet::Body], fonts[FontSet::Body]);
+    QCOMPARE(Settings::PrintFonts()[FontSet::Note].lfFaceName, QStringLiteral("Times, New, Roman"));
     QCOMPARE(g_fontBody.families().value(0), QStringLiteral("Liberation Sans Narrow"));
     QCOMPARE(g_fontBody.pixelSize(), 19);
     QVERIFY(g_fontBody.bold());
@@ -138,10 +139,10 @@ void TestFontSet::damagedFileDoesNotCrash()
     QFETCH(QStringList, faces);
     ProgramFolder folder;
     WriteAll(folder.file(u"FontSet.ini"_s), content);
-    FontSet::LoadPrintFonts();
+    Settings::LoadFonts();
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(FontSet::Current()[i].lfFaceName, faces[i]);
-    QCOMPARE(FontSet::Current()[FontSet::Title].lfHeight, faces[1] == u"Beta" ? -30 : -24);
+        QCOMPARE(Settings::PrintFonts()[i].lfFaceName, faces[i]);
+    QCOMPARE(Settings::PrintFonts()[FontSet::Title].lfHeight, faces[1] == u"Beta" ? -30 : -24);
     QVERIFY(g_fontTitle.pixelSize() > 0);
     // Reading never rewrites the file.
     QCOMPARE(ReadAll(folder.file(u"FontSet.ini"_s)), content);
@@ -156,9 +157,9 @@ void TestFontSet::fileInChineseAnsiCodePage()
     ProgramFolder folder;
     const QByteArray bytes = gbk(QString::fromUtf8(DefaultFileBytes()).replace(u"楷体"_s, u"华文行楷"_s));
     WriteAll(folder.file(u"FontSet.ini"_s), bytes);
-    FontSet::LoadPrintFonts();
-    QCOMPARE(FontSet::Current()[FontSet::Body].lfFaceName, QStringLiteral("华文行楷"));
-    QCOMPARE(FontSet::Current()[FontSet::Title].lfFaceName, QStringLiteral("黑体"));
+    Settings::LoadFonts();
+    QCOMPARE(Settings::PrintFonts()[FontSet::Body].lfFaceName, QStringLiteral("华文行楷"));
+    QCOMPARE(Settings::PrintFonts()[FontSet::Title].lfFaceName, QStringLiteral("黑体"));
 }
 
 void TestFontSet::chineseFacesResolveToInstalledFaces_data()
@@ -192,7 +193,7 @@ void TestFontSet::dialogSaveAndQuit()
 {
     ProgramFolder folder;
     RecordingPrompt prompt;
-    FontSet::LoadPrintFonts();
+    Settings::LoadFonts();
     {
         // Choose a title font and quit: nothing changes.
         ScriptedFontSetDlg dlg;
@@ -230,7 +231,7 @@ void TestFontSet::dialogChooseStartsFromSavedFont()
 {
     ProgramFolder folder;
     RecordingPrompt prompt;
-    FontSet::LoadPrintFonts();
+    Settings::LoadFonts();
     ScriptedFontSetDlg dlg;
     dlg.answer = QFont(QStringLiteral("DejaVu Serif"));
     dlg.answer.setPointSize(20);
@@ -259,13 +260,13 @@ void TestFontSet::dialogRestoreDefaults()
     fonts[FontSet::Note].lfFaceName = QStringLiteral("DejaVu Sans");
     QVERIFY(FontSet::Write(folder.file(u"FontSet.ini"_s), fonts));
     const QByteArray changed = ReadAll(folder.file(u"FontSet.ini"_s));
-    FontSet::LoadPrintFonts();
+    Settings::LoadFonts();
 
     ScriptedFontSetDlg dlg;
     prompt.AnswerNext(Prompt::AnswerNo);
     dlg.button(IdRestoreDefaultsButton)->click();
     QCOMPARE(ReadAll(folder.file(u"FontSet.ini"_s)), changed);
-    QCOMPARE(FontSet::Current()[FontSet::Note].lfFaceName, QStringLiteral("DejaVu Sans"));
+    QCOMPARE(Settings::PrintFonts()[FontSet::Note].lfFaceName, QStringLiteral("DejaVu Sans"));
     QCOMPARE(prompt.records.size(), 1);
     QCOMPARE(prompt.records[0].text, QStringLiteral("此操作会将现有字体恢复到软件默认的字体，是否继续？"));
     QCOMPARE(prompt.records[0].caption, QStringLiteral("确认"));
@@ -274,7 +275,7 @@ void TestFontSet::dialogRestoreDefaults()
     prompt.AnswerNext(Prompt::AnswerYes);
     dlg.button(IdRestoreDefaultsButton)->click();
     QCOMPARE(ReadAll(folder.file(u"FontSet.ini"_s)), DefaultFileBytes());
-    QCOMPARE(FontSet::Current()[FontSet::Note].lfFaceName, QStringLiteral("幼圆"));
+    QCOMPARE(Settings::PrintFonts()[FontSet::Note].lfFaceName, QStringLiteral("幼圆"));
     QCOMPARE(dlg.m_fonts, FontSet::Defaults());
     QCOMPARE(prompt.lastText(), QStringLiteral("恢复成功！"));
     QCOMPARE(prompt.records.last().caption, QStringLiteral("成功"));
@@ -287,7 +288,7 @@ void TestFontSet::dialogScreenshot()
     if (dir.isEmpty())
         QSKIP("BRENNIX_SCREENSHOTS not set");
     ProgramFolder folder;
-    FontSet::LoadPrintFonts();
+    Settings::LoadFonts();
     QCursor::setPos(0, 0);   // keep the pointer off the buttons
     CFontSetDlg dlg;
     dlg.show();

@@ -3,11 +3,12 @@
 #include "app/AppState.h"
 #include "app/DataSource.h"
 #include "app/Startup.h"
-#include "shell/CReceiptApp.h"
+#include "controls/ShowNotices.h"
 #include "desk/DeskStore.h"
 #include "desk/ui/ReceiptDlgControls.h"
 #include "search/TenantStore.h"
 #include "search/ui/CClientDlg.h"
+#include "shell/CReceiptApp.h"
 #include "tests/support/TestSupport.h"
 #include "users/Passwords.h"
 #include "users/ui/LoginDlgControls.h"
@@ -19,6 +20,16 @@
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
+
+namespace {
+// Start-up's settings with their messages shown, as start-up shows them.
+[[maybe_unused]] Startup::Settings ShownStartupSettings()
+{
+    Startup::Settings s = Startup::LoadStartupSettings();
+    ShowNotices(s.notices);
+    return s;
+}
+} // namespace
 
 using namespace Qt::StringLiterals;
 
@@ -89,7 +100,7 @@ void UseOwnBook(const QString& folder, const Book& b, const QString& next)
     QVERIFY(db.Open());
     QCOMPARE(QFileInfo(db.FilePath()).canonicalFilePath(), own);
 
-    const Startup::Settings s = Startup::LoadStartupSettings();
+    const Startup::Settings s = ShownStartupSettings();
     QVERIFY(s.opened);
     QCOMPARE(s.lastUser, b.user);
     QVERIFY(s.userFound);
@@ -231,7 +242,7 @@ void TestStartup::firstWindow()
                     {Passwords::Hash(u""_s)});
     folder.exec(u"update USER_SET set set2 = 'wang', set3 = ? where id = 1"_s, {set3});
 
-    const Startup::Settings s = Startup::LoadStartupSettings();
+    const Startup::Settings s = ShownStartupSettings();
     QCOMPARE(s.lastUser, QStringLiteral("wang"));
     QCOMPARE(s.userFound, userExists);
     QCOMPARE(g_userName, QStringLiteral("wang"));
@@ -250,7 +261,7 @@ void TestStartup::databaseMissingStillOpensLogin()
     ProgramFolder folder;
     RecordingPrompt prompt;
     QVERIFY(QFile::remove(folder.databasePath()));
-    const Startup::Settings s = Startup::LoadStartupSettings();
+    const Startup::Settings s = ShownStartupSettings();
     QVERIFY(!s.opened);
     QVERIFY(s.lastUser.isEmpty());
     QCOMPARE(s.autoLogin, 0);

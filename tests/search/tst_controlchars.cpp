@@ -271,10 +271,10 @@ void TestControlChars::storedTextsWithout()
     QCOMPARE(ItemLists::LoadItems(db, u"addr_items"_s), QStringList {u"abcd2"_s});
     db.Close();
 
-    QCOMPARE(int(UserAdmin::AddUser(nul, u"pw"_s, u"pw"_s, 0)), int(UserAdmin::AddOutcome::Added));
+    QCOMPARE(int(UserAdmin::AddUser(nul, u"pw"_s, u"pw"_s, 0).outcome), int(UserAdmin::AddOutcome::Added));
     QCOMPARE(folder.value(u"select userName from [USER]"_s), u"abcd"_s);
     // The name as kept is the one the duplicate test compares.
-    QCOMPARE(int(UserAdmin::AddUser(u"abcd"_s, u"pw"_s, u"pw"_s, 0)), int(UserAdmin::AddOutcome::Duplicate));
+    QCOMPARE(int(UserAdmin::AddUser(u"abcd"_s, u"pw"_s, u"pw"_s, 0).outcome), int(UserAdmin::AddOutcome::Duplicate));
 }
 
 void TestControlChars::pastedInTheMiddle()

@@ -2,8 +2,9 @@
 // its messages, the stored choices, and no password readable in the file.
 #include "app/AppState.h"
 #include "app/Startup.h"
-#include "shell/CReceiptApp.h"
+#include "controls/ShowNotices.h"
 #include "desk/ui/ReceiptDlgControls.h"
+#include "shell/CReceiptApp.h"
 #include "tests/support/TestSupport.h"
 #include "users/Login.h"
 #include "users/Passwords.h"
@@ -21,6 +22,32 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+namespace {
+// Start-up's settings with their messages shown, as start-up shows them.
+[[maybe_unused]] Startup::Settings ShownStartupSettings()
+{
+    Startup::Settings s = Startup::LoadStartupSettings();
+    ShowNotices(s.notices);
+    return s;
+}
+} // namespace
+
+namespace {
+// The login's steps with their messages shown, as the login window shows them.
+template <class... Args> Login::Result ShownConfirm(Args&&... args)
+{
+    Login::Result r = Login::Confirm(std::forward<Args>(args)...);
+    ShowNotices(r.notices);
+    return r;
+}
+[[maybe_unused]] Login::UserList ShownLoadUsers()
+{
+    Login::UserList list = Login::LoadUsers();
+    ShowNotices(list.notices);
+    return list;
+}
+} // namespace
 
 using namespace Qt::StringLiterals;
 using namespace LoginDlgControls;
@@ -64,7 +91,7 @@ void TestLogin::emptyUserTableCreatesAdmin()
     ProgramFolder folder;
     RecordingPrompt prompt;
     QCOMPARE(folder.value(u"select count(*) from [USER]"_s), QStringLiteral("0"));
-    const Login::UserList list = Login::LoadUsers();
+    const Login::UserList list = ShownLoadUsers();
     QVERIFY(list.opened);
     QVERIFY(list.createdAdmin);
     QCOMPARE(list.names, QStringList{u"admin"_s});
@@ -77,10 +104,10 @@ void TestLogin::emptyUserTableCreatesAdmin()
     QCOMPARE(folder.rows(u"select * from [USER_SET] where id = 1 and set5 = ''"_s).size(), 1);
 
     // A second fill adds nobody.
-    QVERIFY(!Login::LoadUsers().createdAdmin);
+    QVERIFY(!ShownLoadUsers().createdAdmin);
     QCOMPARE(folder.value(u"select count(*) from [USER]"_s), QStringLiteral("1"));
 
-    const Login::Result r = Login::Confirm(u"admin"_s, u""_s, false);
+    const Login::Result r = ShownConfirm(u"admin"_s, u""_s, false);
     QCOMPARE(int(r.outcome), int(Login::Outcome::Success));
     QCOMPARE(g_userName, QStringLiteral("admin"));
     QCOMPARE(RightName(g_userRight), QStringLiteral("管理员"));
@@ -196,7 +223,7 @@ void TestLogin::passwordCheck()
     const QString code = hashed ? Passwords::Hash(stored.mid(5)) : stored;
     AddUser(folder, u"wang"_s, u"0"_s, code);
 
-    const Login::Result r = Login::Confirm(u"wang"_s, typed, false);
+    const Login::Result r = ShownConfirm(u"wang"_s, typed, false);
     const QString after = folder.value(u"select code from [USER] where userName = 'wang'"_s);
     if (accepted) {
         QCOMPARE(int(r.outcome), int(Login::Outcome::Success));
@@ -224,9 +251,9 @@ void TestLogin::failureMessages()
     ProgramFolder folder;
     RecordingPrompt prompt;
     AddUser(folder, u"wang"_s, u"0"_s, Passwords::Hash(u"x"_s));
-    QCOMPARE(int(Login::Confirm(u""_s, u"x"_s, false).outcome), int(Login::Outcome::EmptyName));
-    QCOMPARE(int(Login::Confirm(u"li"_s, u"x"_s, false).outcome), int(Login::Outcome::NoSuchUser));
-    QCOMPARE(int(Login::Confirm(u"O'Neil"_s, u"x"_s, false).outcome), int(Login::Outcome::NoSuchUser));
+    QCOMPARE(int(ShownConfirm(u""_s, u"x"_s, false).outcome), int(Login::Outcome::EmptyName));
+    QCOMPARE(int(ShownConfirm(u"li"_s, u"x"_s, false).outcome), int(Login::Outcome::NoSuchUser));
+    QCOMPARE(int(ShownConfirm(u"O'Neil"_s, u"x"_s, false).outcome), int(Login::Outcome::NoSuchUser));
     QCOMPARE(prompt.records.size(), 3);
     QCOMPARE(prompt.records[0].text, QStringLiteral("用户名不能为空!"));
     QCOMPARE(prompt.records[0].caption, QStringLiteral("错误"));
@@ -239,7 +266,7 @@ void TestLogin::failureMessages()
     const QString moved = folder.file(u"moved.ksj"_s);
     QVERIFY(QFile::rename(folder.databasePath(), moved));
     prompt.clear();
-    QCOMPARE(int(Login::Confirm(u"wang"_s, u"x"_s, false).outcome), int(Login::Outcome::CannotOpen));
+    QCOMPARE(int(ShownConfirm(u"wang"_s, u"x"_s, false).outcome), int(Login::Outcome::CannotOpen));
     QCOMPARE(prompt.texts(), QStringList{u"不能打开数据库"_s});
     QVERIFY(g_userName.isEmpty());
     QVERIFY(QFile::rename(moved, folder.databasePath()));
@@ -301,7 +328,7 @@ void TestLogin::storesChoices()
     ProgramFolder folder;
     RecordingPrompt prompt;
     AddUser(folder, u"wang"_s, u"0"_s, Passwords::Hash(u""_s));
-    QCOMPARE(int(Login::Confirm(u"wang"_s, u""_s, direct).outcome), int(Login::Outcome::Success));
+    QCOMPARE(int(ShownConfirm(u"wang"_s, u""_s, direct).outcome), int(Login::Outcome::Success));
     QCOMPARE(folder.rows(u"select set2, set3 from USER_SET where id = 1"_s).value(0), (QStringList{u"wang"_s, set3}));
 }
 
@@ -368,7 +395,7 @@ void TestLogin::caseDifferentNamesStayApart()
         AddUser(folder, n, power(n), Passwords::Hash(password(n)));
     folder.exec(u"update USER_SET set set2 = ?, set3 = '0' where id = 1"_s, {remembered});
 
-    const Startup::Settings settings = Startup::LoadStartupSettings();
+    const Startup::Settings settings = ShownStartupSettings();
     QVERIFY(settings.userFound);
     QCOMPARE(settings.lastUser, remembered);
     QCOMPARE(g_userRight, power(remembered));
@@ -406,8 +433,8 @@ void TestLogin::noPasswordReadableInDatabaseFile()
     const QString secret2 = QStringLiteral("收据密码Zhao77");
     AddUser(folder, u"wang"_s, u"0"_s, secret1);
     AddUser(folder, u"Zhao"_s, u""_s, secret2);
-    QCOMPARE(int(Login::Confirm(u"wang"_s, secret1, false).outcome), int(Login::Outcome::Success));
-    QCOMPARE(int(Login::Confirm(u"Zhao"_s, secret2, true).outcome), int(Login::Outcome::Success));
+    QCOMPARE(int(ShownConfirm(u"wang"_s, secret1, false).outcome), int(Login::Outcome::Success));
+    QCOMPARE(int(ShownConfirm(u"Zhao"_s, secret2, true).outcome), int(Login::Outcome::Success));
     QFile f(folder.databasePath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();

@@ -4,6 +4,7 @@
 // before a user is deleted and before bookkeeping starts afresh.
 #include "app/AppState.h"
 #include "app/Database.h"
+#include "controls/ShowNotices.h"
 #include "desk/ui/DataMaintenanceActions.h"
 #include "tests/support/TestSupport.h"
 #include "users/Login.h"
@@ -26,6 +27,22 @@
 
 #include <functional>
 #include <memory>
+
+namespace {
+// The login's steps with their messages shown, as the login window shows them.
+template <class... Args> Login::Result ShownConfirm(Args&&... args)
+{
+    Login::Result r = Login::Confirm(std::forward<Args>(args)...);
+    ShowNotices(r.notices);
+    return r;
+}
+[[maybe_unused]] Login::UserList ShownLoadUsers()
+{
+    Login::UserList list = Login::LoadUsers();
+    ShowNotices(list.notices);
+    return list;
+}
+} // namespace
 
 using namespace Qt::StringLiterals;
 
@@ -182,7 +199,7 @@ void TestPasswordThrottle::loginWaitHoldsAcrossRestart()
         hintAtOpen = hint->isVisible() ? hint->text() : QString();
         enabledAtOpen = login->isEnabled();
         PasswordThrottle other(clock); // any other check of the name on the same file
-        outcomeWhileWaiting = Login::Confirm(u"wang"_s, u"pw"_s, false, other).outcome;
+        outcomeWhileWaiting = ShownConfirm(u"wang"_s, u"pw"_s, false, other).outcome;
         now = now.addMSecs(600);
         QTRY_VERIFY(login->isEnabled());
         Child<QLineEdit>(w, IdPassword)->setText(u"pw"_s);
@@ -234,8 +251,8 @@ void TestPasswordThrottle::dialogsWait()
     QCOMPARE(folder.value(u"select [code] from [USER] where [userName] = 'admin'"_s), g_hashPw);
     // The login of that name waits as well; the other name does not.
     PasswordThrottle loginThrottle(clock);
-    QCOMPARE(int(Login::Confirm(u"admin"_s, u"pw"_s, false, loginThrottle).outcome), int(Login::Outcome::MustWait));
-    QCOMPARE(int(Login::Confirm(u"Admin"_s, u"pw"_s, false, loginThrottle).outcome), int(Login::Outcome::Success));
+    QCOMPARE(int(ShownConfirm(u"admin"_s, u"pw"_s, false, loginThrottle).outcome), int(Login::Outcome::MustWait));
+    QCOMPARE(int(ShownConfirm(u"Admin"_s, u"pw"_s, false, loginThrottle).outcome), int(Login::Outcome::Success));
 
     // Once the wait is over the right password goes through and clears the count.
     now = now.addSecs(1);

@@ -1,8 +1,9 @@
 #include "users/ui/CAddUserDlg.h"
 
 #include "app/PlainText.h"
-#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
+#include "controls/Handler.h"
+#include "controls/ShowNotices.h"
 #include "controls/SmallDialog.h"
 #include "users/UserAdmin.h"
 #include "users/ui/AddUserDlgControls.h"
@@ -75,11 +76,12 @@ void CAddUserDlg::takeControls()
 void CAddUserDlg::OnOK()
 {
     takeControls();
-    const UserAdmin::AddOutcome outcome = UserAdmin::AddUser(m_strName, m_strPassword, m_strConfirm, m_nRight);
+    const UserAdmin::AddResult added = UserAdmin::AddUser(m_strName, m_strPassword, m_strConfirm, m_nRight);
     // The typed passwords are not kept beyond the check; the fields keep them
     // for the next try.
     m_strPassword.clear();
     m_strConfirm.clear();
-    if (outcome == UserAdmin::AddOutcome::Added)
+    ShowNotices(added.notices);
+    if (added.outcome == UserAdmin::AddOutcome::Added)
         accept();
 }

@@ -1,7 +1,8 @@
 #include "users/ui/CDeleteUserDlg.h"
 
-#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
+#include "controls/Handler.h"
+#include "controls/ShowNotices.h"
 #include "controls/SmallDialog.h"
 #include "users/UserAdmin.h"
 #include "users/ui/DeleteUserDlgControls.h"
@@ -43,7 +44,7 @@ void CDeleteUserDlg::OnInitDialog()
 {
     // Only whether the user exists is read here; the stored password is
     // compared when the user confirms and never enters the window.
-    UserAdmin::CheckUserExists(m_strUser);
+    ShowNotices(UserAdmin::CheckUserExists(m_strUser).notices);
     setWindowTitle(QStringLiteral("对用户：%1进行验证").arg(m_strUser));
     showForm();
     m_password->setFocus();
@@ -62,8 +63,9 @@ void CDeleteUserDlg::takeControls()
 void CDeleteUserDlg::OnOK()
 {
     takeControls();
-    const UserAdmin::PasswordOutcome outcome = UserAdmin::VerifyPassword(m_strUser, m_strPassword, m_throttle);
+    const UserAdmin::PasswordResult verified = UserAdmin::VerifyPassword(m_strUser, m_strPassword, m_throttle);
     m_strPassword.clear();
-    if (outcome == UserAdmin::PasswordOutcome::Match)
+    ShowNotices(verified.notices);
+    if (verified.outcome == UserAdmin::PasswordOutcome::Match)
         accept();
 }

@@ -1,8 +1,9 @@
 #include "users/ui/CLoginDlg.h"
 
 #include "app/AppState.h"
-#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
+#include "controls/Handler.h"
+#include "controls/ShowNotices.h"
 #include "users/Login.h"
 #include "users/ui/LoginDlgControls.h"
 
@@ -168,6 +169,7 @@ void CLoginDlg::FillUserList()
 {
     m_userList->clear();
     Login::UserList list = Login::LoadUsers();
+    ShowNotices(list.notices);
     if (list.createdAdmin)
         m_strUser = QStringLiteral("admin");
     QStringList names = list.names;
@@ -224,6 +226,7 @@ void CLoginDlg::OnOK()
     takeControls();
     const Login::Result r = Login::Confirm(m_strUser, m_strPassword, m_bLoginDirectly != 0, m_throttle);
     m_strPassword.clear();
+    ShowNotices(r.notices);
     if (r.outcome == Login::Outcome::MustWait) {
         ShowWait();
         return;

@@ -1,7 +1,8 @@
 #include "users/ui/CModifyUserDlg.h"
 
-#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
+#include "controls/Handler.h"
+#include "controls/ShowNotices.h"
 #include "controls/SmallDialog.h"
 #include "users/UserAdmin.h"
 #include "users/ui/ModifyUserDlgControls.h"
@@ -71,14 +72,15 @@ void CModifyUserDlg::takeControls()
 void CModifyUserDlg::OnOK()
 {
     takeControls();
-    const UserAdmin::ChangeOutcome outcome =
+    const UserAdmin::ChangeResult changed =
         UserAdmin::ChangePassword(m_strUser, m_strOldPassword, m_strNewPassword, m_strConfirm, m_throttle);
     // The typed passwords are not kept beyond the check.
     m_strOldPassword.clear();
     m_strNewPassword.clear();
     m_strConfirm.clear();
-    if (outcome != UserAdmin::ChangeOutcome::Changed)
+    ShowNotices(changed.notices);
+    if (changed.outcome != UserAdmin::ChangeOutcome::Changed)
         return;
     accept();
-    UserAdmin::ShowPasswordChanged();
+    ShowNotice(UserAdmin::PasswordChangedNotice());
 }

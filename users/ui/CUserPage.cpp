@@ -1,10 +1,11 @@
 #include "users/ui/CUserPage.h"
 
 #include "app/AppState.h"
-#include "controls/Handler.h"
-#include "controls/CHoverButton.h"
 #include "common/TextTableModel.h"
+#include "controls/CHoverButton.h"
 #include "controls/CSortListCtrl.h"
+#include "controls/Handler.h"
+#include "controls/ShowNotices.h"
 #include "users/UserAdmin.h"
 #include "users/ui/CAddUserDlg.h"
 #include "users/ui/CDeleteUserDlg.h"
@@ -103,6 +104,7 @@ void CUserPage::OnInitDialog()
 void CUserPage::LoadUserList()
 {
     const UserAdmin::UserList list = UserAdmin::LoadUsers();
+    ShowNotices(list.notices);
     if (!list.opened)
         return;
     m_list->setCurrentIndex(QModelIndex());
@@ -141,7 +143,9 @@ void CUserPage::OnClickList()
 
 void CUserPage::OnSetRight()
 {
-    if (UserAdmin::SetRight(MarkedUser(), m_strNewRight))
+    const UserAdmin::Step step = UserAdmin::SetRight(MarkedUser(), m_strNewRight);
+    ShowNotices(step.notices);
+    if (step.ok)
         LoadUserList();
 }
 
@@ -169,16 +173,22 @@ void CUserPage::OnModify()
 void CUserPage::OnDelete()
 {
     const std::optional<QString> user = MarkedUser();
-    if (UserAdmin::ConfirmDelete(user, m_model->rowCount())) {
+    const UserAdmin::DeleteCheck check = UserAdmin::CheckDelete(user, m_model->rowCount());
+    ShowNotices(check.notices);
+    if (check.mayAsk && ShowNotice(check.question, Prompt::YesNo) == Prompt::AnswerYes) {
         CDeleteUserDlg dlg(this);
         dlg.setUser(*user);
-        if (dlg.exec() == QDialog::Accepted && UserAdmin::DeleteUser(*user))
-            LoadUserList();
+        if (dlg.exec() == QDialog::Accepted) {
+            const UserAdmin::Step step = UserAdmin::DeleteUser(*user);
+            ShowNotices(step.notices);
+            if (step.ok)
+                LoadUserList();
+        }
     }
     m_list->setFocus();
 }
 
 void CUserPage::OnCancelDirectLogin()
 {
-    UserAdmin::CancelDirectLogin();
+    ShowNotices(UserAdmin::CancelDirectLogin().notices);
 }
