@@ -236,7 +236,7 @@ Outcome Check(const QString& url, const QString& path, const TransferLimits& lim
     return Outcome::Newer;
 }
 
-bool Start(UnsavedInput unsaved, Settled settled)
+bool Start(Replies replies, Settled settled)
 {
     if (s_check.running) {
         s_check.settled.push_back(std::move(settled));
@@ -256,11 +256,11 @@ bool Start(UnsavedInput unsaved, Settled settled)
     s_check.thread = thread;
     QObject::connect(
         thread, &QThread::finished, QCoreApplication::instance(),
-        [thread, path, outcome, unsaved = std::move(unsaved)] {
+        [thread, path, outcome, replies = std::move(replies)] {
             thread->deleteLater();
             if (*outcome != Outcome::Newer)
                 Settle();
-            Finish(*outcome, path, unsaved);
+            Finish(*outcome, path, replies);
         },
         Qt::QueuedConnection);
     // A program ending normally stops a download still waiting rather than
@@ -287,8 +287,12 @@ void Cancel()
         s_check.thread->requestInterruption();
 }
 
-void Finish(Outcome outcome, const QString& path, const UnsavedInput& unsaved)
+void Finish(Outcome outcome, const QString& path, const Replies& replies)
 {
+    const auto tell = [&replies](const QString& text, Prompt::Icon icon) {
+        if (replies.tell)
+            replies.tell(Notice {text, QString(), icon});
+    };
     if (s_check.cancelled)
         outcome = Outcome::Cancelled;
     switch (outcome) {
@@ -297,29 +301,26 @@ void Finish(Outcome outcome, const QString& path, const UnsavedInput& unsaved)
         Settle();
         break;
     case Outcome::NoNetwork:
-        MessageBox(QStringLiteral("网络连接不通"), QString(), Prompt::Warning, Prompt::Ok);
+        tell(QStringLiteral("网络连接不通"), Prompt::Warning);
         break;
     case Outcome::BadReply:
         RemoveDownload(path);
-        MessageBox(QStringLiteral("升级服务器发来的版本文件不正确（过大或没有签名），本次不能升级。"), QString(),
-                   Prompt::Warning, Prompt::Ok);
+        tell(QStringLiteral("升级服务器发来的版本文件不正确（过大或没有签名），本次不能升级。"), Prompt::Warning);
         break;
     case Outcome::DiskFull:
         RemoveDownload(path);
-        MessageBox(QStringLiteral("磁盘已满：“%1”所在的磁盘没有空间保存版本文件，请清理磁盘后再试。")
-                       .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
-                   QString(), Prompt::Warning, Prompt::Ok);
+        tell(QStringLiteral("磁盘已满：“%1”所在的磁盘没有空间保存版本文件，请清理磁盘后再试。")
+                 .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
+             Prompt::Warning);
         break;
     case Outcome::Latest:
-        MessageBox(QStringLiteral("此版本为最新版本"), QString(), Prompt::Information, Prompt::Ok);
+        tell(QStringLiteral("此版本为最新版本"), Prompt::Information);
         RemoveDownload(path);
         break;
     case Outcome::Newer:
-        // Typing in the form is never dropped: the same question as Escape.
-        // No keeps the program running; the update waits for the next check.
-        if (unsaved && unsaved() &&
-            MessageBox(QStringLiteral("当前收据尚未保存，确定退出吗？"), QString(), Prompt::Question,
-                       Prompt::YesNoDefaultNo) != Prompt::AnswerYes) {
+        // Typing in the form is never dropped: the window asks first. A
+        // refusal keeps the program running; the update waits for the next check.
+        if (replies.mayEnd && !replies.mayEnd()) {
             RemoveDownload(path);
             Settle();
             break;
@@ -327,8 +328,7 @@ void Finish(Outcome outcome, const QString& path, const UnsavedInput& unsaved)
         if (!StartUpdater()) {
             RemoveDownload(path);
             Settle();
-            MessageBox(QStringLiteral("找不到升级程序，请重新安装或稍后再试。"), QString(), Prompt::Warning,
-                       Prompt::Ok);
+            tell(QStringLiteral("找不到升级程序，请重新安装或稍后再试。"), Prompt::Warning);
             break;
         }
         // The version file and its signature stay for the updater.

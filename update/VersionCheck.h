@@ -9,6 +9,8 @@
 // its signature up to 1 KB; every transfer gives up when nothing arrives for
 // the idle timeout or when it has run past its deadline (Brennix.ini,
 // [Update] IdleTimeoutMs and CheckDeadlineMs).
+#include "app/Notice.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -66,9 +68,16 @@ Transfer Fetch(const QString& url, const TransferLimits& limits, QByteArray& bod
 // its signature is saved beside it, for the updater to check.
 Outcome Check(const QString& url, const QString& path, const TransferLimits& limits);
 
-// True when the form of the window that opened the check holds unsaved input.
-using UnsavedInput = std::function<bool()>;
-
+// What the window that started the check does for it, on the starting
+// thread: the check itself shows nothing.
+struct Replies {
+    // Shows one message of the check.
+    std::function<void(const Notice&)> tell;
+    // Asked before a newer release ends the program; false keeps the program
+    // running and the update waits for the next check (the window asks about
+    // unsaved typing here). Empty: the program may end.
+    std::function<bool()> mayEnd;
+};
 // Told on the starting thread that the check has ended without starting the
 // updater (before its message is shown); the About window then stops its
 // animation.
@@ -77,7 +86,7 @@ using Settled = std::function<void()>;
 // Starts a check on a worker thread. While one runs, nothing is started and
 // false is returned: two checks never download into the same file at once;
 // settled is then told when the running check ends.
-bool Start(UnsavedInput unsaved = {}, Settled settled = {});
+bool Start(Replies replies = {}, Settled settled = {});
 // True from Start() until the outcome has been dealt with.
 bool IsRunning();
 // Stops a running check at once: its transfer is aborted and its outcome is
@@ -86,8 +95,8 @@ void Cancel();
 
 // Deals with an outcome on the thread that started the check: the message
 // (the file is removed after the latest-version message has been closed), or
-// for a newer release the question about unsaved input, the updater's start
-// and the end of the program.
-void Finish(Outcome outcome, const QString& path, const UnsavedInput& unsaved = {});
+// for a newer release the window's consent, the updater's start and the end
+// of the program.
+void Finish(Outcome outcome, const QString& path, const Replies& replies = {});
 
 } // namespace VersionCheck

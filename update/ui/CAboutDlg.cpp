@@ -3,6 +3,7 @@
 #include "app/IniSettings.h"
 #include "app/Services.h"
 #include "controls/Handler.h"
+#include "controls/ShowNotices.h"
 #include "controls/CHoverButton.h"
 #include "update/VersionCheck.h"
 #include "update/ui/AboutDlgControls.h"
@@ -145,7 +146,16 @@ void CAboutDlg::OnUpgrade()
     // A press while a check runs only animates again; the running check's
     // outcome ends the animation.
     m_checkDone = false;
-    VersionCheck::Start(m_unsavedInput, [dlg = QPointer<CAboutDlg>(this)] {
+    VersionCheck::Replies replies;
+    replies.tell = [](const Notice& notice) { ShowNotice(notice); };
+    replies.mayEnd = [unsaved = m_unsavedInput] {
+        // The same question as Escape on the main window.
+        return !(unsaved && unsaved())
+            || MessageBox(QStringLiteral("当前收据尚未保存，确定退出吗？"), QString(), Prompt::Question,
+                          Prompt::YesNoDefaultNo)
+            == Prompt::AnswerYes;
+    };
+    VersionCheck::Start(std::move(replies), [dlg = QPointer<CAboutDlg>(this)] {
         if (dlg)
             dlg->m_checkDone = true;
     });
