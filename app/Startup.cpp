@@ -101,10 +101,10 @@ Settings LoadStartupSettings()
     }
     try {
         CRecordset rs(db);
-        rs.Open(QStringLiteral("select * from [USER_SET] where [id]=1"));
+        rs.Open(QStringLiteral("select [set2], [set3] from [USER_SET] where [id]=1"));
         if (!rs.IsEOF()) {
-            s.lastUser = rs.GetFieldValue(3);
-            s.autoLogin = LeadingInt(rs.GetFieldValue(4));
+            s.lastUser = rs.GetFieldValue(0);
+            s.autoLogin = LeadingInt(rs.GetFieldValue(1));
             g_userName = s.lastUser;
         }
         rs.Close();

@@ -6,6 +6,7 @@
 #include "app/Numbers.h"
 #include "app/Services.h"
 #include "receipt/Fees.h"
+#include "receipt/ReceiptStore.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
 #include "print/TemplateSettings.h"
@@ -229,20 +230,43 @@ PrintRow LoadReceiptFromListRow(const QStringList& row, const ReceiptForm& form,
 
     // A reprint shows the prices the receipt was computed with.
     if (db && db->IsOpen() && !f.number.isEmpty()) {
-        CRecordset rs(*db);
-        rs.Open(QStringLiteral("select waterprice, elecprice, standby4 from RECEIPT where NO = ? "
-                               "order by id desc limit 1"),
-                {f.number});
-        if (!rs.IsEOF()) {
-            const QString water = rs.GetFieldValue(0);
-            const QString elec = rs.GetFieldValue(1);
-            f.waterPrice = water.isEmpty() ? QString() : FormatUnitPrice(water);
-            f.elecPrice = elec.isEmpty() ? QString() : FormatUnitPrice(elec);
-            f.thirdPrice = rs.GetFieldValue(2);
+        if (const auto stored = ReceiptStore::ReadByNumber(*db, f.number)) {
+            const ReceiptForm prices = ReceiptStore::ReprintOf(*stored, f, false, QDate::currentDate()).form;
+            f.waterPrice = prices.waterPrice;
+            f.elecPrice = prices.elecPrice;
+            f.thirdPrice = prices.thirdPrice;
         }
-        rs.Close();
     }
     return out;
+}
+
+QList<PrintRow> LoadSelectedReceipts(const QList<QStringList>& rows, const ReceiptForm& form, CDatabase* db,
+                                     bool periodOn, const QDate& today)
+{
+    QList<PrintRow> loaded;
+    for (const QStringList& row : rows) {
+        const QString number = row.value(ReceiptColumns::ColNo);
+        const auto stored = db && db->IsOpen() && !number.isEmpty() ? ReceiptStore::ReadByNumber(*db, number)
+                                                                     : std::nullopt;
+        if (!stored) {
+            // Gone from the database since the list was read: what the list still shows.
+            loaded << LoadReceiptFromListRow(row, form, nullptr);
+            continue;
+        }
+        ReceiptStore::Reprint r = ReceiptStore::ReprintOf(*stored, form, periodOn, today);
+        loaded << PrintRow{std::move(r.form), std::move(r.rowItemMode), std::move(r.periodText)};
+    }
+    return loaded;
+}
+
+QString UnprintableReceiptsText(const QList<PrintRow>& rows)
+{
+    for (const PrintRow& row : rows) {
+        const QString field = UnprintableAmountField(row.form);
+        if (!field.isEmpty())
+            return UnprintableAmountMessage(field);
+    }
+    return QString();
 }
 
 QString UnprintableRowsText(const QList<QStringList>& rows, const ReceiptForm& form)
@@ -344,9 +368,11 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
     QList<PrintRow> loaded;
     {
         CDatabase db;
-        CDatabase* pdb = db.Open() ? &db : nullptr;   // without it the form's prices stay
-        for (const QStringList& row : rows)
-            loaded << LoadReceiptFromListRow(row, form, pdb);
+        loaded = LoadSelectedReceipts(rows, form, db.Open() ? &db : nullptr, style.periodOn, QDate::currentDate());
+    }
+    if (const QString refusal = UnprintableReceiptsText(loaded); !refusal.isEmpty()) {
+        MessageBox(refusal, QString(), Prompt::Warning, Prompt::Ok);
+        return false;
     }
     if (!DrawSelectedRecords(printer, loaded, style) || printer.printerState() == QPrinter::Error)
         return Refused(printer);
@@ -362,9 +388,9 @@ QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form
     const QString unprintable = TemplateSettings::UnprintableStyleText(style);
     if (!unprintable.isEmpty())
         return unprintable;
-    QList<PrintRow> loaded;
-    for (const QStringList& row : rows)
-        loaded << LoadReceiptFromListRow(row, form, db && db->IsOpen() ? db : nullptr);
+    const QList<PrintRow> loaded = LoadSelectedReceipts(rows, form, db, style.periodOn, QDate::currentDate());
+    if (const QString refusal = UnprintableReceiptsText(loaded); !refusal.isEmpty())
+        return refusal;
 
     // Drawn into a file beside the target first: a failed drawing never
     // leaves a half file under the chosen name, nor removes an older one. The
