@@ -22,7 +22,6 @@ QString OrDefault(const QString& value, const QString& fallback)
 
 int IntOf(const QString& t) { return int(ReadInteger(t)); }
 
-
 QString ItemName(MeteredItem item)
 {
     switch (item) {
@@ -119,15 +118,14 @@ constexpr int FieldOfMember(QString ReceiptForm::*member)
             return i;
     return -1;
 }
-static_assert(FieldOfMember(&ReceiptForm::waterThis) >= 0 && FieldOfMember(&ReceiptForm::elecThis) >= 0
-                  && FieldOfMember(&ReceiptForm::thirdThis) >= 0,
+static_assert(FieldOfMember(&ReceiptForm::waterThis) >= 0 && FieldOfMember(&ReceiptForm::elecThis) >= 0 &&
+                  FieldOfMember(&ReceiptForm::thirdThis) >= 0,
               "the readings carried over are stored");
 
 // What a new receipt of an address takes over from its newest one besides the readings.
-constexpr QString ReceiptForm::* kCarriedOver[] = {&ReceiptForm::rent,      &ReceiptForm::cleanFee,
-                                                   &ReceiptForm::depositFee, &ReceiptForm::netFee,
-                                                   &ReceiptForm::manageFee, &ReceiptForm::otherFee,
-                                                   &ReceiptForm::issuer,    &ReceiptForm::payee};
+constexpr QString ReceiptForm::*kCarriedOver[] = {
+    &ReceiptForm::rent,      &ReceiptForm::cleanFee, &ReceiptForm::depositFee, &ReceiptForm::netFee,
+    &ReceiptForm::manageFee, &ReceiptForm::otherFee, &ReceiptForm::issuer,     &ReceiptForm::payee};
 
 // The columns a save writes: every one but id (and but NO, the key, when a
 // receipt is written back).
@@ -324,8 +322,8 @@ void InsertReceipt(CDatabase& db, const ReceiptForm& form)
         marks << QStringLiteral("?");
         values << WrittenValue(form, i);
     }
-    db.ExecuteSQL(QStringLiteral("insert into RECEIPT (") + names.join(u',') + QStringLiteral(") values(")
-                      + marks.join(u',') + u')',
+    db.ExecuteSQL(QStringLiteral("insert into RECEIPT (") + names.join(u',') + QStringLiteral(") values(") +
+                      marks.join(u',') + u')',
                   values);
 }
 
@@ -435,7 +433,8 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
         // that the next receipt does not bill the whole meter from zero; when
         // none did, the newest receipt's value stands.
         QStringList lastReadings;
-        for (QString ReceiptForm::*reading : {&ReceiptForm::waterThis, &ReceiptForm::elecThis, &ReceiptForm::thirdThis}) {
+        for (QString ReceiptForm::*reading :
+             {&ReceiptForm::waterThis, &ReceiptForm::elecThis, &ReceiptForm::thirdThis}) {
             const QString name = RC::NameOf(FieldOfMember(reading));
             lastReadings << QStringLiteral(" (select [%1] from RECEIPT where [district] = ? and cast([%1] as real) <> 0"
                                            " order by [Rdate] desc, [id] desc limit 1)")
@@ -502,7 +501,8 @@ bool LoadReceipt(CDatabase& db, const QString& number, ReceiptForm& f, const QDa
         for (int i = 0; i < RC::kCount; ++i) {
             const RC::Column& col = RC::kColumns[size_t(i)];
             if (col.member)
-                f.*col.member = col.format == RC::Format::Amount ? Fixed2((*row)[size_t(i)].text) : (*row)[size_t(i)].text;
+                f.*col.member =
+                    col.format == RC::Format::Amount ? Fixed2((*row)[size_t(i)].text) : (*row)[size_t(i)].text;
         }
         const QDate issued = StoredDate((*row)[RC::FieldIssueDate].text);
         f.issueDate = QDateTime(issued.isValid() ? issued : today, QTime(0, 0));

@@ -27,26 +27,27 @@ RangeStatement StatementForRange(int range, const RangeBounds& b)
     const QString all = ReceiptColumns::SelectList();
     RangeStatement s;
     switch (range) {
-    case AllRecords:
-        s.sql = QStringLiteral("select ") + all + QStringLiteral(" from RECEIPT order by id asc");
-        break;
+    case AllRecords: s.sql = QStringLiteral("select ") + all + QStringLiteral(" from RECEIPT order by id asc"); break;
     case Last20:
-        s.sql = QStringLiteral("select ") + all + QStringLiteral(" from (select ") + all
-                + QStringLiteral(" from RECEIPT order by id desc limit 20) order by id asc");
+        s.sql = QStringLiteral("select ") + all + QStringLiteral(" from (select ") + all +
+                QStringLiteral(" from RECEIPT order by id desc limit 20) order by id asc");
         break;
     case LastMonth:
-        s.sql = QStringLiteral("select ") + all + QStringLiteral(" from RECEIPT where Rdate between ? and ? order by id asc");
+        s.sql = QStringLiteral("select ") + all +
+                QStringLiteral(" from RECEIPT where Rdate between ? and ? order by id asc");
         s.params = {b.from, b.to};
         break;
     case CurrentMonth: {
         const QDate first(ref.year(), ref.month(), 1);
-        s.sql = QStringLiteral("select ") + all + QStringLiteral(" from RECEIPT where Rdate >= ? and Rdate < ? order by id asc");
+        s.sql = QStringLiteral("select ") + all +
+                QStringLiteral(" from RECEIPT where Rdate >= ? and Rdate < ? order by id asc");
         s.params = {first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"),
                     first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")};
         break;
     }
     case Today:
-        s.sql = QStringLiteral("select ") + all + QStringLiteral(" from RECEIPT where Rdate >= ? and Rdate <= ? order by id asc");
+        s.sql = QStringLiteral("select ") + all +
+                QStringLiteral(" from RECEIPT where Rdate >= ? and Rdate <= ? order by id asc");
         s.params = {ref.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"), b.to};
         break;
     default:

@@ -14,12 +14,12 @@
 // (millionths) as rows come, go and change, so they always equal a fresh
 // pass over the list. WaitForFill() finishes a running fill at once.
 #include "app/Database.h"
-#include "receipt/ReceiptColumns.h"
-#include "receipt/ReceiptForm.h"
-#include "desk/RecordRows.h"
-#include "desk/SliceBudget.h"
 #include "common/SortCompare.h"
 #include "common/SortToggle.h"
+#include "desk/RecordRows.h"
+#include "desk/SliceBudget.h"
+#include "receipt/ReceiptColumns.h"
+#include "receipt/ReceiptForm.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

@@ -23,7 +23,7 @@ static_assert(kColumns == RC::ColumnCount, "the rows hold every list column");
 // Column -> field of a select of every RECEIPT column (in the table's order)
 // for the columns copied as they are; -1 for the list's own.
 constexpr std::array<int, kColumns> kFieldOf = [] {
-    std::array<int, kColumns> f{};
+    std::array<int, kColumns> f {};
     for (int c = 0; c < kColumns; ++c)
         f[size_t(c)] = RC::FieldOfListColumn(c);
     return f;
@@ -38,7 +38,7 @@ static_assert(std::ranges::all_of(kFieldOf.begin() + 5, kFieldOf.end(), [](int f
               "every column from the readings on is a RECEIPT column");
 
 constexpr std::array<int, SummedCount> kSummedColumns = [] {
-    std::array<int, SummedCount> s{};
+    std::array<int, SummedCount> s {};
     static_assert(RC::kSummedColumns.size() == SummedCount);
     for (int i = 0; i < SummedCount; ++i)
         s[size_t(i)] = RC::kSummedColumns[size_t(i)];
@@ -47,7 +47,7 @@ constexpr std::array<int, SummedCount> kSummedColumns = [] {
 static_assert(kSummedColumns[0] >= 5, "the reader finds the summed cells among the columns from 5 on");
 
 constexpr std::array<bool, kColumns> kMoney = [] {
-    std::array<bool, kColumns> m{};
+    std::array<bool, kColumns> m {};
     for (int c = 0; c < kColumns; ++c)
         m[size_t(c)] = RC::kListColumns[size_t(c)].money;
     return m;

@@ -78,8 +78,7 @@ QString ShownText(const StoredValue& value, bool money)
 {
     switch (value.type) {
     case StoredValue::Null: return QString();
-    case StoredValue::Integer:
-        return money ? value.text + QStringLiteral(".00") : value.text;
+    case StoredValue::Integer: return money ? value.text + QStringLiteral(".00") : value.text;
     case StoredValue::Float: {
         // Whole cents with two decimals for money, else with as many as they need (one at least).
         const double v = value.real;
@@ -131,7 +130,7 @@ Reprint ReprintOf(const StoredRow& row, const ReceiptForm& base, bool periodOn, 
         const StoredValue& v = row[size_t(i)];
         if (col.listColumn != RC::kNoListColumn)
             f.*col.member = ShownText(v, RC::kListColumns[size_t(col.listColumn)].money);
-        else if (col.format == RC::Format::UnitPrice)   // the prices the receipt was computed with
+        else if (col.format == RC::Format::UnitPrice) // the prices the receipt was computed with
             f.*col.member = v.text.isEmpty() ? QString() : FormatUnitPrice(v.text);
         else
             f.*col.member = v.text;

@@ -18,8 +18,8 @@ namespace ReceiptStore {
 struct StoredValue {
     enum Type { Null, Integer, Float, Text } type = Null;
     QString text;
-    qint64 integer = 0;   // Integer
-    double real = 0;      // Float
+    qint64 integer = 0; // Integer
+    double real = 0;    // Float
 };
 using StoredRow = std::array<StoredValue, ReceiptColumns::kCount>;
 
@@ -44,8 +44,8 @@ QString ShownPeriod(const StoredRow& row, const QDate& today);
 // amounts and the amount in words made from them, the receipt's own unit prices.
 struct Reprint {
     ReceiptForm form;
-    QString rowItemMode;   // as stored: "0" two item rows, else three
-    QString periodText;    // the charge period as the list shows it (empty when periods are off)
+    QString rowItemMode; // as stored: "0" two item rows, else three
+    QString periodText;  // the charge period as the list shows it (empty when periods are off)
 };
 Reprint ReprintOf(const StoredRow& row, const ReceiptForm& base, bool periodOn, const QDate& today);
 

@@ -186,8 +186,10 @@ SqlStatement Build(const ReceiptQueryCriteria& c, const Plan& plan)
     // (from firstId to lastId for IdSpan), which is the listing's order, so
     // the first rows found are the first rows listed and nothing is sorted.
     const QString all = ReceiptColumns::SelectList();
-    s.sql = plan.kind == Plan::DateIndex ? QStringLiteral("select ") + all + QStringLiteral(" from RECEIPT indexed by ") + QString::fromUtf16(kDateIndex)
-                                         : QStringLiteral("select ") + all + QStringLiteral(" from RECEIPT not indexed");
+    s.sql = plan.kind == Plan::DateIndex
+                ? QStringLiteral("select ") + all + QStringLiteral(" from RECEIPT indexed by ") +
+                      QString::fromUtf16(kDateIndex)
+                : QStringLiteral("select ") + all + QStringLiteral(" from RECEIPT not indexed");
     if (!conditions.isEmpty())
         s.sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     // The order of every listing of the main window: as the receipts were saved.

@@ -5,14 +5,14 @@
 #include "app/DatabaseFiles.h"
 #include "app/Numbers.h"
 #include "app/Services.h"
-#include "receipt/Fees.h"
-#include "receipt/ReceiptStore.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
 #include "print/TemplateSettings.h"
 #include "print/ui/CMainFrame.h"
 #include "print/ui/CPrinterDlg.h"
 #include "print/ui/SpoolerQueue.h"
+#include "receipt/Fees.h"
+#include "receipt/ReceiptStore.h"
 
 #include <QDate>
 #include <QPageLayout>
@@ -246,15 +246,15 @@ QList<PrintRow> LoadSelectedReceipts(const QList<QStringList>& rows, const Recei
     QList<PrintRow> loaded;
     for (const QStringList& row : rows) {
         const QString number = row.value(ReceiptColumns::ColNo);
-        const auto stored = db && db->IsOpen() && !number.isEmpty() ? ReceiptStore::ReadByNumber(*db, number)
-                                                                     : std::nullopt;
+        const auto stored =
+            db && db->IsOpen() && !number.isEmpty() ? ReceiptStore::ReadByNumber(*db, number) : std::nullopt;
         if (!stored) {
             // Gone from the database since the list was read: what the list still shows.
             loaded << LoadReceiptFromListRow(row, form, nullptr);
             continue;
         }
         ReceiptStore::Reprint r = ReceiptStore::ReprintOf(*stored, form, periodOn, today);
-        loaded << PrintRow{std::move(r.form), std::move(r.rowItemMode), std::move(r.periodText)};
+        loaded << PrintRow {std::move(r.form), std::move(r.rowItemMode), std::move(r.periodText)};
     }
     return loaded;
 }
