@@ -143,7 +143,7 @@ void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
                   const std::function<QString()>& defaultPrinter)
 {
     CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from USER_SET where id=1"));
+    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 from USER_SET where id=1"));
     for (; !rs.IsEOF(); rs.MoveNext()) {
         form.addrLabel = OrDefault(Cell(rs, 1), QStringLiteral("房间地址"));
         g_addrLabel = form.addrLabel;
@@ -160,7 +160,7 @@ void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
             return defaultPrinter ? defaultPrinter() : QString();
         return row2;
     };
-    rs.Open(QStringLiteral("select * from table2 where row1 = '1'"));
+    rs.Open(QStringLiteral("select row1, row2, row3, row4, row5, row6, row7 from table2 where row1 = '1'"));
     bool found = false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         found = true;
@@ -185,14 +185,14 @@ void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
         displayRange = 0;
     }
 
-    rs.Open(QStringLiteral("select * from USER_SET where id=2"));
+    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 from USER_SET where id=2"));
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const QString w = Cell(rs, 7), h = Cell(rs, 8);
         g_customPaperWidth = w.isEmpty() ? 2410 : IntOf(w);
         g_customPaperHeight = h.isEmpty() ? 933 : IntOf(h);
     }
 
-    rs.Open(QStringLiteral("select * from USER_SET where id=3"));
+    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 from USER_SET where id=3"));
     for (; !rs.IsEOF(); rs.MoveNext()) {
         form.itemRowMode = Cell(rs, 1) == QLatin1String("0") ? 0 : 1;
         form.round = Cell(rs, 3) != QLatin1String("0");
@@ -209,7 +209,7 @@ void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
     }
 
     // Row 4 (copies per page, starting readings) is reserved: read, not used.
-    rs.Open(QStringLiteral("select * from USER_SET where id=4"));
+    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 from USER_SET where id=4"));
     rs.Close();
 }
 
@@ -269,9 +269,9 @@ void LoadUnitPrices(CDatabase& db, ReceiptForm& form)
 {
     CRecordset rs(db);
     for (MeteredItem item : {MeteredItem::Elec, MeteredItem::Water, MeteredItem::Third}) {
-        rs.Open(QStringLiteral("select * from price where items=?"), {ItemName(item)});
+        rs.Open(QStringLiteral("select price from price where items=?"), {ItemName(item)});
         if (!rs.IsEOF()) {
-            *FieldsOf(form, item).price = rs.GetFieldValue(2);
+            *FieldsOf(form, item).price = rs.GetFieldValue(0);
         } else if (item == MeteredItem::Third && !db.IsReadOnly()) {
             rs.Close();
             db.ExecuteSQL(QStringLiteral("insert into price ([items]) values(?)"), {ItemName(item)});

@@ -282,12 +282,12 @@ bool LoadTemplate(Template& t)
     if (!db.Open())
         return false;
     CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from USER_SET where id = 1"));
+    rs.Open(QStringLiteral("select set4, set5, set6, set10 from USER_SET where id = 1"));
     if (!rs.IsEOF()) {
-        t.title = rs.GetFieldValue(5);        // set4
-        t.bottomNote = rs.GetFieldValue(6);   // set5
-        t.paperKind = IntValue(rs.GetFieldValue(7));   // set6
-        t.rightNote = rs.GetFieldValue(11);   // set10
+        t.title = rs.GetFieldValue(0);
+        t.bottomNote = rs.GetFieldValue(1);
+        t.paperKind = IntValue(rs.GetFieldValue(2));
+        t.rightNote = rs.GetFieldValue(3);
     }
     rs.Close();
     db.Close();

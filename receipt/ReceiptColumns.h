@@ -1,7 +1,7 @@
 #pragma once
 // The one map of a saved receipt: every column of RECEIPT in the table's order
-// (the order is binding: a "select *" of an older reader gives the same
-// positions), what it holds, the form's field it comes from and the record
+// (the order is binding: older copies of the program read the columns by
+// their position in the table), what it holds, the form's field it comes from and the record
 // list column it feeds; and the record list's columns with their headers,
 // widths and how they sort. Statements, the list, the CSV file and printing
 // take their columns from here.

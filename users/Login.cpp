@@ -12,9 +12,9 @@ QStringList ReadNames(CDatabase& db)
 {
     QStringList names;
     CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from [USER]"));
+    rs.Open(QStringLiteral("select [userName] from [USER]"));
     for (; !rs.IsEOF(); rs.MoveNext())
-        names << rs.GetFieldValue(1);
+        names << rs.GetFieldValue(0);
     rs.Close();
     return names;
 }
