@@ -357,14 +357,6 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
         return false;
     }
     const ReceiptStyle style = CurrentReceiptStyle();
-    if (RefuseUnprintableStyle(style))
-        return false;
-    QPrinter printer(QPrinter::HighResolution);
-    if (!ApplyPaperSettings(printer, style))
-        return false;
-    if (!QueueAcceptsJobs(printer.printerName()))
-        return Refused(printer);
-
     QList<PrintRow> loaded;
     {
         CDatabase db;
@@ -374,6 +366,13 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
         MessageBox(refusal, QString(), Prompt::Warning, Prompt::Ok);
         return false;
     }
+    if (RefuseUnprintableStyle(style))
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ApplyPaperSettings(printer, style))
+        return false;
+    if (!QueueAcceptsJobs(printer.printerName()))
+        return Refused(printer);
     if (!DrawSelectedRecords(printer, loaded, style) || printer.printerState() == QPrinter::Error)
         return Refused(printer);
     return true;
