@@ -188,6 +188,7 @@ bool ApplyPaperSettings(QPrinter& printer, const ReceiptStyle& style)
 
 PrintRow LoadReceiptFromListRow(const QStringList& row, const ReceiptForm& form, CDatabase* db)
 {
+    namespace RC = ReceiptColumns;
     auto col = [&](int i) { return i < row.size() ? row.at(i) : QString(); };
     auto used = [](const QString& last, const QString& now) {
         return QString::asprintf("%.2f", ReadNumber(now) - ReadNumber(last));
@@ -196,37 +197,19 @@ PrintRow LoadReceiptFromListRow(const QStringList& row, const ReceiptForm& form,
     PrintRow out;
     ReceiptForm& f = out.form;
     f = form;
-    f.number = col(1);
-    f.address = col(2);
-    const QString d = col(3);
+    for (const RC::Column& c : RC::kColumns)
+        if (c.member && c.listColumn != RC::kNoListColumn)
+            f.*c.member = col(c.listColumn);
+    const QString d = col(RC::ColDate);
     const QDate date(d.mid(0, 4).toInt(), d.mid(5, 2).toInt(), d.mid(8, 2).toInt());
     f.issueDate = QDateTime(date, QTime(0, 0));
-    f.waterLast = col(5);
-    f.waterThis = col(6);
     f.waterUsed = used(f.waterLast, f.waterThis);
-    f.waterAmount = col(7);
-    f.elecLast = col(8);
-    f.elecThis = col(9);
     f.elecUsed = used(f.elecLast, f.elecThis);
-    f.elecAmount = col(10);
-    f.thirdLast = col(11);
-    f.thirdThis = col(12);
     f.thirdUsed = used(f.thirdLast, f.thirdThis);
-    f.thirdAmount = col(13);
-    f.rent = col(19);
-    f.cleanFee = col(16);
-    f.depositFee = col(14);
-    f.netFee = col(15);
-    f.manageFee = col(17);
-    f.otherFee = col(18);
-    f.total = col(20);
-    f.remark = col(23);
-    f.issuer = col(21);
-    f.payee = col(22);
     f.totalWords = AmountInWords(ReadNumber(f.total));
-    out.rowItemMode = col(24);
+    out.rowItemMode = col(RC::ColThreeRows);
     f.itemRowMode = out.rowItemMode == QLatin1String("0") ? 0 : 1;
-    out.periodText = col(4);
+    out.periodText = col(RC::ColPeriod);
 
     // A reprint shows the prices the receipt was computed with.
     if (db && db->IsOpen() && !f.number.isEmpty()) {
