@@ -143,7 +143,8 @@ void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
                   const std::function<QString()>& defaultPrinter)
 {
     CRecordset rs(db);
-    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 from USER_SET where id=1"));
+    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 "
+                           "from USER_SET where id=1"));
     for (; !rs.IsEOF(); rs.MoveNext()) {
         form.addrLabel = OrDefault(Cell(rs, 1), QStringLiteral("房间地址"));
         g_addrLabel = form.addrLabel;
@@ -185,14 +186,16 @@ void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
         displayRange = 0;
     }
 
-    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 from USER_SET where id=2"));
+    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 "
+                           "from USER_SET where id=2"));
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const QString w = Cell(rs, 7), h = Cell(rs, 8);
         g_customPaperWidth = w.isEmpty() ? 2410 : IntOf(w);
         g_customPaperHeight = h.isEmpty() ? 933 : IntOf(h);
     }
 
-    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 from USER_SET where id=3"));
+    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 "
+                           "from USER_SET where id=3"));
     for (; !rs.IsEOF(); rs.MoveNext()) {
         form.itemRowMode = Cell(rs, 1) == QLatin1String("0") ? 0 : 1;
         form.round = Cell(rs, 3) != QLatin1String("0");
@@ -209,7 +212,8 @@ void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
     }
 
     // Row 4 (copies per page, starting readings) is reserved: read, not used.
-    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 from USER_SET where id=4"));
+    rs.Open(QStringLiteral("select id, accountantSet, recordSet, set2, set3, set4, set5, set6, set7, set8, set9, set10 "
+                           "from USER_SET where id=4"));
     rs.Close();
 }
 

@@ -32,13 +32,13 @@ QList<QStringList> ListedRows(CDatabase& db)
 void CompareForms(const PrintJobs::PrintRow& a, const PrintJobs::PrintRow& b)
 {
     for (QString ReceiptForm::*text :
-         {&ReceiptForm::number, &ReceiptForm::address, &ReceiptForm::waterLast, &ReceiptForm::waterThis,
-          &ReceiptForm::waterUsed, &ReceiptForm::waterPrice, &ReceiptForm::waterAmount, &ReceiptForm::elecLast,
-          &ReceiptForm::elecThis, &ReceiptForm::elecUsed, &ReceiptForm::elecPrice, &ReceiptForm::elecAmount,
-          &ReceiptForm::thirdLast, &ReceiptForm::thirdThis, &ReceiptForm::thirdUsed, &ReceiptForm::thirdPrice,
-          &ReceiptForm::thirdAmount, &ReceiptForm::rent, &ReceiptForm::cleanFee, &ReceiptForm::depositFee,
-          &ReceiptForm::manageFee, &ReceiptForm::netFee, &ReceiptForm::otherFee, &ReceiptForm::remark,
-          &ReceiptForm::totalWords, &ReceiptForm::total, &ReceiptForm::issuer, &ReceiptForm::payee,
+         {&ReceiptForm::number,         &ReceiptForm::address,     &ReceiptForm::waterLast,   &ReceiptForm::waterThis,
+          &ReceiptForm::waterUsed,      &ReceiptForm::waterPrice,  &ReceiptForm::waterAmount, &ReceiptForm::elecLast,
+          &ReceiptForm::elecThis,       &ReceiptForm::elecUsed,    &ReceiptForm::elecPrice,   &ReceiptForm::elecAmount,
+          &ReceiptForm::thirdLast,      &ReceiptForm::thirdThis,   &ReceiptForm::thirdUsed,   &ReceiptForm::thirdPrice,
+          &ReceiptForm::thirdAmount,    &ReceiptForm::rent,        &ReceiptForm::cleanFee,    &ReceiptForm::depositFee,
+          &ReceiptForm::manageFee,      &ReceiptForm::netFee,      &ReceiptForm::otherFee,    &ReceiptForm::remark,
+          &ReceiptForm::totalWords,     &ReceiptForm::total,       &ReceiptForm::issuer,      &ReceiptForm::payee,
           &ReceiptForm::depositCaption, &ReceiptForm::thirdCaption})
         QCOMPARE(a.form.*text, b.form.*text);
     QCOMPARE(a.form.issueDate, b.form.issueDate);
@@ -65,8 +65,9 @@ void TestReprint::sameTextsAsTheList_data()
     QTest::addColumn<QString>("values");
     // NO, Rdate, district, waterlast, waterthis, waterfee, housefee, cleanfee, TVfee, total_money, Remark,
     // waterprice, standby1, standby2, standby3, standby4, standby5, Tdate, standby6
-    QTest::newRow("as saved") << u"'0000001', '2026-11-28 09:30:00', '3栋201', 120, 135.5, 49.6, 800, 10, 500, "
-                                 "1359.6, '押一付三', 3.2, '10', '12', '50.00', '25.00', '1', '2026-11-30 00:00:00', '29'"_s;
+    QTest::newRow("as saved")
+        << u"'0000001', '2026-11-28 09:30:00', '3栋201', 120, 135.5, 49.6, 800, 10, 500, "
+           "1359.6, '押一付三', 3.2, '10', '12', '50.00', '25.00', '1', '2026-11-30 00:00:00', '29'"_s;
     QTest::newRow("nulls and texts") << u"'0000002', '2026-01-05 10:00:00', NULL, NULL, '一百', 'x', NULL, 7.25, "
                                         "'', 7.25, NULL, NULL, NULL, NULL, NULL, NULL, '', NULL, NULL"_s;
     QTest::newRow("two rows, old period end") << u"'0000003', '2025-02-03 00:00:00', '1栋', 99.99, 100.01, 0.03, "
@@ -81,8 +82,8 @@ void TestReprint::sameTextsAsTheList()
     QVERIFY(folder.isValid());
     folder.exec(u"insert into RECEIPT (NO, Rdate, district, waterlast, waterthis, waterfee, housefee, cleanfee, "
                 "TVfee, total_money, Remark, waterprice, standby1, standby2, standby3, standby4, standby5, Tdate, "
-                "standby6) values ("_s
-                + values + u')');
+                "standby6) values ("_s +
+                values + u')');
     CDatabase db;
     QVERIFY(db.Open());
     const QList<QStringList> rows = ListedRows(db);

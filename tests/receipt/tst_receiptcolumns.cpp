@@ -67,8 +67,8 @@ void TestReceiptColumns::everyFieldSurvivesASave()
             continue;
         ++n;
         // Numbers that read back as typed: whole for amounts, two decimals where the list shows them.
-        saved.*col.member = col.format == RC::Format::Text ? u"文%1"_s.arg(n)
-                            : col.format == RC::Format::Amount ? u"%1.00"_s.arg(n)
+        saved.*col.member = col.format == RC::Format::Text        ? u"文%1"_s.arg(n)
+                            : col.format == RC::Format::Amount    ? u"%1.00"_s.arg(n)
                             : col.format == RC::Format::UnitPrice ? u"%1.0001"_s.arg(n)
                                                                   : QString::number(n);
     }
@@ -80,13 +80,14 @@ void TestReceiptColumns::everyFieldSurvivesASave()
     DeskStore::InsertReceipt(db, saved);
 
     // The columns whose names do not say what they hold, as older files hold them.
-    const QStringList stored = folder.rows(u"select TVfee, cleanfee, netfee, managefee, accountant, payee,"
-                                           " standby1, standby2, standby3, standby4, standby5, Tdate, standby6"
-                                           " from RECEIPT"_s)
+    const QStringList stored = folder
+                                   .rows(u"select TVfee, cleanfee, netfee, managefee, accountant, payee,"
+                                         " standby1, standby2, standby3, standby4, standby5, Tdate, standby6"
+                                         " from RECEIPT"_s)
                                    .value(0);
-    QCOMPARE(stored, (QStringList{saved.depositFee, saved.cleanFee, saved.netFee, saved.manageFee, saved.issuer,
-                                  saved.payee, saved.thirdLast, saved.thirdThis, saved.thirdAmount, saved.thirdPrice,
-                                  u"0"_s, u"2026-05-31 00:00:00"_s, u"30"_s}));
+    QCOMPARE(stored, (QStringList {saved.depositFee, saved.cleanFee, saved.netFee, saved.manageFee, saved.issuer,
+                                   saved.payee, saved.thirdLast, saved.thirdThis, saved.thirdAmount, saved.thirdPrice,
+                                   u"0"_s, u"2026-05-31 00:00:00"_s, u"30"_s}));
 
     ReceiptForm read;
     QVERIFY(DeskStore::LoadReceipt(db, u"0000077"_s, read, QDate(2030, 1, 1)));
@@ -143,7 +144,7 @@ void TestReceiptColumns::amountsStoredAsBefore()
     DeskStore::InsertReceipt(db, f);
     const QStringList row =
         folder.rows(u"select typeof(housefee), housefee, typeof(waterlast), waterlast from RECEIPT"_s).value(0);
-    QCOMPARE(row, (QStringList{type, stored, type, stored}));
+    QCOMPARE(row, (QStringList {type, stored, type, stored}));
 }
 
 QTEST_MAIN(TestReceiptColumns)
