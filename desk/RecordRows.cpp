@@ -18,7 +18,6 @@ namespace RecordRows {
 namespace {
 
 namespace RC = ReceiptColumns;
-static_assert(kColumns == RC::ColumnCount, "the rows hold every list column");
 
 // Column -> field of a select of every RECEIPT column (in the table's order)
 // for the columns copied as they are; -1 for the list's own.

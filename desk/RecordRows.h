@@ -15,6 +15,8 @@
 // date only when writing that number or date gives the same text back. Rows
 // are read from a listing in batches (BatchReader), each batch one block of
 // bytes that never moves, with the summed amounts of its rows.
+#include "receipt/ReceiptColumns.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringView>
@@ -28,7 +30,7 @@ class SqliteReader;
 
 namespace RecordRows {
 
-constexpr int kColumns = 25;   // columns of the list, 序号 included
+constexpr int kColumns = ReceiptColumns::ColumnCount;   // columns of the list, 序号 included
 
 // Sums are kept exactly, in millionths, so that adding and taking away rows
 // in any order gives the same figure as a fresh pass over the list.

@@ -4,6 +4,8 @@
 #include "app/SqliteReader.h"
 #include "receipt/Fees.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace ReceiptStore {
@@ -63,6 +65,28 @@ QString Used(const QString& last, const QString& now)
 }
 
 } // namespace
+
+int AddMissingColumns(CDatabase& db)
+{
+    QStringList present;
+    CRecordset rs(db);
+    rs.Open(QStringLiteral("select name from pragma_table_info('RECEIPT')"));
+    for (; !rs.IsEOF(); rs.MoveNext())
+        present << rs.GetFieldValue(0).toLower();
+    rs.Close();
+    int added = 0;
+    for (int i = 0; i < RC::kCount; ++i) {
+        const QString name = RC::NameOf(i);
+        if (present.contains(name.toLower()))
+            continue;
+        const RC::Kind kind = RC::kColumns[size_t(i)].kind;
+        const bool numeric = kind == RC::Kind::Money || kind == RC::Kind::Number;
+        db.ExecuteSQL(QStringLiteral("alter table RECEIPT add column [%1] %2")
+                          .arg(name, numeric ? QStringLiteral("NUMERIC") : QStringLiteral("TEXT")));
+        ++added;
+    }
+    return added;
+}
 
 std::optional<StoredRow> ReadByNumber(CDatabase& db, const QString& number)
 {

@@ -23,6 +23,12 @@ struct StoredValue {
 };
 using StoredRow = std::array<StoredValue, ReceiptColumns::kCount>;
 
+// Adds the map's columns that a book made by an older version lacks, each at
+// the end of RECEIPT with the type its kind is declared with (new columns are
+// added at the end of the map and of the schema, so positions stay as the map
+// says). Returns how many were added.
+int AddMissingColumns(CDatabase& db);
+
 // The first receipt (by id) whose NO is number, field by field in the map's
 // order; nothing when no receipt carries the number.
 std::optional<StoredRow> ReadByNumber(CDatabase& db, const QString& number);

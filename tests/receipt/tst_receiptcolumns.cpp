@@ -3,6 +3,7 @@
 #include "app/Database.h"
 #include "desk/DeskStore.h"
 #include "receipt/ReceiptColumns.h"
+#include "receipt/ReceiptStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -14,6 +15,7 @@ class TestReceiptColumns : public QObject {
     Q_OBJECT
 private slots:
     void mapMatchesTheSchema();
+    void olderBookGetsNewColumns();
     void everyFieldSurvivesASave();
     void amountsStoredAsBefore_data();
     void amountsStoredAsBefore();
@@ -49,6 +51,27 @@ void TestReceiptColumns::mapMatchesTheSchema()
     CRecordset rs(db);
     rs.Open(u"select "_s + RC::SelectList() + u" from RECEIPT limit 0"_s);
     QCOMPARE(rs.GetFieldCount(), int(declared.size()));
+}
+
+// A book made before a column was added gets it, typed as its kind, at the
+// end where the map has it; a second start adds nothing.
+void TestReceiptColumns::olderBookGetsNewColumns()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QString last = RC::NameOf(RC::kCount - 1);
+    folder.exec(u"alter table RECEIPT drop column "_s + last);
+    CDatabase db;
+    QVERIFY(db.Open());
+    QCOMPARE(ReceiptStore::AddMissingColumns(db), 1);
+    QCOMPARE(ReceiptStore::AddMissingColumns(db), 0);
+    const QStringList added = folder.rows(u"select cid, name, upper(type) from pragma_table_info('RECEIPT')"
+                                          " where name = ?"_s,
+                                          {last})
+                                  .value(0);
+    const RC::Kind kind = RC::kColumns[size_t(RC::kCount - 1)].kind;
+    const QString type = kind == RC::Kind::Money || kind == RC::Kind::Number ? u"NUMERIC"_s : u"TEXT"_s;
+    QCOMPARE(added, (QStringList {QString::number(RC::kCount - 1), last, type}));
 }
 
 // Each field of the form reaches its own column and comes back to the same
