@@ -126,6 +126,8 @@ static_assert(FieldOfMember(&ReceiptForm::waterThis) >= 0 && FieldOfMember(&Rece
 constexpr QString ReceiptForm::*kCarriedOver[] = {
     &ReceiptForm::rent,      &ReceiptForm::cleanFee, &ReceiptForm::depositFee, &ReceiptForm::netFee,
     &ReceiptForm::manageFee, &ReceiptForm::otherFee, &ReceiptForm::issuer,     &ReceiptForm::payee};
+static_assert(std::ranges::all_of(kCarriedOver, [](auto member) { return FieldOfMember(member) >= 0; }),
+              "what a new receipt takes over is stored");
 
 // The columns a save writes: every one but id (and but NO, the key, when a
 // receipt is written back).

@@ -30,7 +30,7 @@ class SqliteReader;
 
 namespace RecordRows {
 
-constexpr int kColumns = ReceiptColumns::ColumnCount;   // columns of the list, 序号 included
+constexpr int kColumns = ReceiptColumns::ColumnCount; // columns of the list, 序号 included
 
 // Sums are kept exactly, in millionths, so that adding and taking away rows
 // in any order gives the same figure as a fresh pass over the list.

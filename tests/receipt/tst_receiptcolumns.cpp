@@ -65,9 +65,10 @@ void TestReceiptColumns::olderBookGetsNewColumns()
     QVERIFY(db.Open());
     QCOMPARE(ReceiptStore::AddMissingColumns(db), 1);
     QCOMPARE(ReceiptStore::AddMissingColumns(db), 0);
-    const QStringList added = folder.rows(u"select cid, name, upper(type) from pragma_table_info('RECEIPT')"
-                                          " where name = ?"_s,
-                                          {last})
+    const QStringList added = folder
+                                  .rows(u"select cid, name, upper(type) from pragma_table_info('RECEIPT')"
+                                        " where name = ?"_s,
+                                        {last})
                                   .value(0);
     const RC::Kind kind = RC::kColumns[size_t(RC::kCount - 1)].kind;
     const QString type = kind == RC::Kind::Money || kind == RC::Kind::Number ? u"NUMERIC"_s : u"TEXT"_s;
