@@ -116,9 +116,9 @@ Read ContentDigest(sqlite3* h, const Options& o, QByteArray& digest, QString& wh
         }
         }
     };
-    // Runs sql and adds every row; tables receives the first column of each
-    // row when given.
-    auto addRows = [&](const QByteArray& sql, QList<QByteArray>* tables) {
+    // Runs sql and adds every row (unless only names are asked for); names
+    // receives the first column of each row when given.
+    auto addRows = [&](const QByteArray& sql, QList<QByteArray>* tables, bool digestRows = true) {
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
         const auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
@@ -128,7 +128,7 @@ Read ContentDigest(sqlite3* h, const Options& o, QByteArray& digest, QString& wh
         }
         const int columns = sqlite3_column_count(st);
         for (int row = 1; (rc = sqlite3_step(st)) == SQLITE_ROW; ++row) {
-            for (int c = 0; c < columns; ++c)
+            for (int c = 0; digestRows && c < columns; ++c)
                 addValue(st, c);
             if (tables)
                 *tables << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
@@ -153,7 +153,16 @@ Read ContentDigest(sqlite3* h, const Options& o, QByteArray& digest, QString& wh
         quoted.replace('"', "\"\"");
         const char mark = '\xff'; // where a table begins
         add(&mark, 1);
-        r = addRows("select * from \"" + quoted + '"', nullptr);
+        // Every column named, in the table's order.
+        QByteArray literal = table;
+        literal.replace('\'', "''");
+        QList<QByteArray> columns;
+        r = addRows("select name from pragma_table_info('" + literal + "') order by cid", &columns, false);
+        if (r != Read::Done)
+            break;
+        for (QByteArray& column : columns)
+            column = '"' + column.replace('"', "\"\"") + '"';
+        r = addRows("select " + columns.join(',') + " from \"" + quoted + '"', nullptr);
     }
     if (r != Read::Done)
         return r;

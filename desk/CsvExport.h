@@ -10,6 +10,8 @@
 // text become blanks; a field holding a
 // comma, a double quote or a line break is quoted the CSV way. The file is
 // UTF-8 with a byte-order mark and is written whole or not at all.
+#include "receipt/ReceiptColumns.h"
+
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -19,9 +21,9 @@ class QAbstractItemModel;
 namespace CsvExport {
 
 // Columns written: 0 up to, not including, this one.
-constexpr int ExportedColumns = 24;
+constexpr int ExportedColumns = ReceiptColumns::ExportedListColumns();
 // The receipt-number column, written with a leading apostrophe.
-constexpr int ReceiptNumberColumn = 1;
+constexpr int ReceiptNumberColumn = ReceiptColumns::ColNo;
 
 // Called every few thousand rows with the rows written and the rows in all;
 // returning false stops the export and leaves no file.

@@ -4,10 +4,13 @@
 #include "app/PlainText.h"
 #include "app/Settings.h"
 #include "app/Transaction.h"
+#include "receipt/ReceiptStore.h"
 
 #include <algorithm>
 
 namespace DeskStore {
+
+namespace RC = ReceiptColumns;
 
 namespace {
 
@@ -19,11 +22,6 @@ QString OrDefault(const QString& value, const QString& fallback)
 }
 
 int IntOf(const QString& t) { return int(ReadInteger(t)); }
-
-// A number column: the field's value rounded to two decimals.
-double Money(const QString& text) { return FormatMoney(ReadNumber(text)).toDouble(); }
-// A unit-price column: the decimals typed, up to four.
-double Price(const QString& text) { return FormatUnitPrice(text).toDouble(); }
 
 QString ItemName(MeteredItem item)
 {
@@ -89,32 +87,54 @@ QString DateOnly(const QDate& d)
     return QString::asprintf("%d-%.2d-%.2d", d.year(), d.month(), d.day());
 }
 
-// The texts typed or pasted into the form, as they are stored: without
-// control characters (a NUL would cut a text short for its readers).
-ReceiptForm PlainTexts(ReceiptForm f)
+// The value written into a column: texts without control characters (a NUL
+// would cut a text short for its readers); amounts and readings as decimal
+// texts with two decimals, rounded exactly, and unit prices as they are kept,
+// which the columns' numeric affinity stores as the numbers they write.
+QVariant WrittenValue(const ReceiptForm& f, int field)
 {
-    for (QString* text : {&f.address, &f.remark, &f.issuer, &f.payee, &f.thirdLast, &f.thirdThis, &f.thirdPrice})
-        *text = WithoutControlChars(*text);
-    return f;
+    const RC::Column& col = RC::kColumns[size_t(field)];
+    switch (col.format) {
+    case RC::Format::Text: return WithoutControlChars(f.*col.member);
+    case RC::Format::Cents:
+    case RC::Format::Amount: return FormatCents(ReadScaled(f.*col.member, kMoneyDecimals));
+    case RC::Format::UnitPrice: return FormatUnitPrice(f.*col.member);
+    case RC::Format::Computed: break;
+    }
+    switch (field) {
+    case RC::FieldIssueDate: return IssueDateText(f.issueDate);
+    case RC::FieldThreeRows: return f.itemRowMode == 0 ? QStringLiteral("0") : QStringLiteral("1");
+    case RC::FieldPeriodEnd: return DateOnly(f.periodEnd.date());
+    case RC::FieldPeriodDays: return QString::number(PeriodDays(f));
+    default: break;
+    }
+    return QVariant();
 }
 
-// The receipt's values after NO, in column order Rdate .. standby6.
-QVariantList ReceiptValues(const ReceiptForm& typed)
+// The position of the column holding a form's field.
+constexpr int FieldOfMember(QString ReceiptForm::*member)
 {
-    const ReceiptForm f = PlainTexts(typed);
-    return {IssueDateText(f.issueDate),
-            f.address,
-            Money(f.waterLast), Money(f.waterThis), Money(f.waterAmount),
-            Money(f.elecLast), Money(f.elecThis), Money(f.elecAmount),
-            Money(f.rent),
-            Money(f.cleanFee), Money(f.depositFee), Money(f.netFee), Money(f.manageFee), Money(f.otherFee),
-            Money(f.total),
-            f.remark, f.issuer, f.payee,
-            Price(f.waterPrice), Price(f.elecPrice),
-            f.thirdLast, f.thirdThis, f.thirdAmount, f.thirdPrice,
-            f.itemRowMode == 0 ? QStringLiteral("0") : QStringLiteral("1"),
-            DateOnly(f.periodEnd.date()),
-            QString::number(PeriodDays(f))};
+    for (int i = 0; i < RC::kCount; ++i)
+        if (RC::kColumns[size_t(i)].member == member)
+            return i;
+    return -1;
+}
+static_assert(FieldOfMember(&ReceiptForm::waterThis) >= 0 && FieldOfMember(&ReceiptForm::elecThis) >= 0 &&
+                  FieldOfMember(&ReceiptForm::thirdThis) >= 0,
+              "the readings carried over are stored");
+
+// What a new receipt of an address takes over from its newest one besides the readings.
+constexpr QString ReceiptForm::*kCarriedOver[] = {
+    &ReceiptForm::rent,      &ReceiptForm::cleanFee, &ReceiptForm::depositFee, &ReceiptForm::netFee,
+    &ReceiptForm::manageFee, &ReceiptForm::otherFee, &ReceiptForm::issuer,     &ReceiptForm::payee};
+static_assert(std::ranges::all_of(kCarriedOver, [](auto member) { return FieldOfMember(member) >= 0; }),
+              "what a new receipt takes over is stored");
+
+// The columns a save writes: every one but id (and but NO, the key, when a
+// receipt is written back).
+bool Written(int field, bool withNumber)
+{
+    return field != RC::FieldId && (withNumber || field != RC::FieldNo);
 }
 
 } // namespace
@@ -248,28 +268,32 @@ int PeriodDays(const ReceiptForm& form)
 
 void InsertReceipt(CDatabase& db, const ReceiptForm& form)
 {
-    QVariantList values{form.number};
-    values += ReceiptValues(form);
-    db.ExecuteSQL(QStringLiteral(
-                      "insert into RECEIPT ([NO],[Rdate],[district],[waterlast],[waterthis],[waterfee],"
-                      "[eleclast],[electhis],[elecfee],[housefee],[cleanfee],[TVfee],[netfee],[managefee],"
-                      "[otherfee],[total_money],[Remark],[accountant],[payee],[waterprice],[elecprice],"
-                      "[standby1],[standby2],[standby3],[standby4],[standby5],[Tdate],[standby6]) "
-                      "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+    QStringList names, marks;
+    QVariantList values;
+    for (int i = 0; i < RC::kCount; ++i) {
+        if (!Written(i, true))
+            continue;
+        names << u'[' + RC::NameOf(i) + u']';
+        marks << QStringLiteral("?");
+        values << WrittenValue(form, i);
+    }
+    db.ExecuteSQL(QStringLiteral("insert into RECEIPT (") + names.join(u',') + QStringLiteral(") values(") +
+                      marks.join(u',') + u')',
                   values);
 }
 
 int UpdateReceipt(CDatabase& db, const ReceiptForm& form)
 {
-    QVariantList values = ReceiptValues(form);
+    QStringList sets;
+    QVariantList values;
+    for (int i = 0; i < RC::kCount; ++i) {
+        if (!Written(i, false))
+            continue;
+        sets << u'[' + RC::NameOf(i) + QStringLiteral("]=?");
+        values << WrittenValue(form, i);
+    }
     values << form.number;
-    db.ExecuteSQL(QStringLiteral(
-                      "update RECEIPT set [Rdate]=?,[district]=?,[waterlast]=?,[waterthis]=?,[waterfee]=?,"
-                      "[eleclast]=?,[electhis]=?,[elecfee]=?,[housefee]=?,[cleanfee]=?,[TVfee]=?,[netfee]=?,"
-                      "[managefee]=?,[otherfee]=?,[total_money]=?,[Remark]=?,[accountant]=?,[payee]=?,"
-                      "[waterprice]=?,[elecprice]=?,[standby1]=?,[standby2]=?,[standby3]=?,[standby4]=?,"
-                      "[standby5]=?,[Tdate]=?,[standby6]=? where [NO]=?"),
-                  values);
+    db.ExecuteSQL(QStringLiteral("update RECEIPT set ") + sets.join(u',') + QStringLiteral(" where [NO]=?"), values);
     return db.RowsAffected();
 }
 
@@ -342,10 +366,8 @@ QString DuplicateNumbersText()
 void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
 {
     f.address = address;
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from RECEIPT where district = ? order by Rdate desc, id desc limit 1"),
-            {address});
-    if (rs.IsEOF()) {
+    const std::optional<ReceiptStore::StoredRow> newest = ReceiptStore::ReadNewestOfAddress(db, address);
+    if (!newest) {
         for (QString* t : {&f.waterLast, &f.elecLast, &f.thirdLast, &f.rent, &f.cleanFee, &f.depositFee,
                            &f.netFee, &f.manageFee, &f.otherFee, &f.issuer, &f.payee})
             t->clear();
@@ -353,30 +375,27 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
                            &f.elecAmount})
             *t = QStringLiteral("0.0");
     } else {
-        f.waterLast = rs.GetFieldValue(5);
-        f.elecLast = rs.GetFieldValue(8);
-        QString thirdLast = rs.GetFieldValue(23);
-        f.rent = rs.GetFieldValue(10);
-        f.cleanFee = rs.GetFieldValue(11);
-        f.depositFee = rs.GetFieldValue(12);
-        f.netFee = rs.GetFieldValue(13);
-        f.manageFee = rs.GetFieldValue(14);
-        f.otherFee = rs.GetFieldValue(15);
-        f.issuer = rs.GetFieldValue(18);
-        f.payee = rs.GetFieldValue(19);
-        rs.Close();
+        const auto stored = [&](QString ReceiptForm::*member) { return (*newest)[size_t(FieldOfMember(member))].text; };
+        // This month's readings are the next receipt's last ones.
+        f.waterLast = stored(&ReceiptForm::waterThis);
+        f.elecLast = stored(&ReceiptForm::elecThis);
+        QString thirdLast = stored(&ReceiptForm::thirdThis);
+        for (QString ReceiptForm::*charge : kCarriedOver)
+            f.*charge = stored(charge);
+        CRecordset rs(db);
         // A receipt for fees only (a repair) carries no readings. Each meter's
         // last reading comes from the newest receipt that read that meter, so
         // that the next receipt does not bill the whole meter from zero; when
         // none did, the newest receipt's value stands.
-        rs.Open(QStringLiteral("select"
-                               " (select waterthis from RECEIPT where district = ? and cast(waterthis as real) <> 0"
-                               "  order by Rdate desc, id desc limit 1),"
-                               " (select electhis from RECEIPT where district = ? and cast(electhis as real) <> 0"
-                               "  order by Rdate desc, id desc limit 1),"
-                               " (select standby2 from RECEIPT where district = ? and cast(standby2 as real) <> 0"
-                               "  order by Rdate desc, id desc limit 1)"),
-                {address, address, address});
+        QStringList lastReadings;
+        for (QString ReceiptForm::*reading :
+             {&ReceiptForm::waterThis, &ReceiptForm::elecThis, &ReceiptForm::thirdThis}) {
+            const QString name = RC::NameOf(FieldOfMember(reading));
+            lastReadings << QStringLiteral(" (select [%1] from RECEIPT where [district] = ? and cast([%1] as real) <> 0"
+                                           " order by [Rdate] desc, [id] desc limit 1)")
+                                .arg(name);
+        }
+        rs.Open(QStringLiteral("select") + lastReadings.join(u','), {address, address, address});
         const auto takeReading = [&rs](int pos, QString& last) {
             const QString read = rs.GetFieldValue(pos);
             if (!read.isEmpty())
@@ -390,8 +409,8 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
         // receipt would charge (or credit) an amount nobody sees.
         if (f.itemRowMode != 0)
             f.thirdLast = thirdLast;
+        rs.Close();
     }
-    rs.Close();
     OnReadingChanged(f, MeteredItem::Water);
     if (f.itemRowMode != 0)
         OnReadingChanged(f, MeteredItem::Third);
@@ -432,47 +451,27 @@ void SetDerivedFields(ReceiptForm& f)
 bool LoadReceipt(CDatabase& db, const QString& number, ReceiptForm& f, const QDate& today)
 {
     f.number = number;
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from RECEIPT where NO = ? order by id limit 1"), {number});
-    const bool found = !rs.IsEOF();
-    if (found) {
-        const QDate issued = StoredDate(rs.GetFieldValue(2));
+    const std::optional<ReceiptStore::StoredRow> row = ReceiptStore::ReadByNumber(db, number);
+    if (row) {
+        for (int i = 0; i < RC::kCount; ++i) {
+            const RC::Column& col = RC::kColumns[size_t(i)];
+            if (col.member)
+                f.*col.member =
+                    col.format == RC::Format::Amount ? Fixed2((*row)[size_t(i)].text) : (*row)[size_t(i)].text;
+        }
+        const QDate issued = StoredDate((*row)[RC::FieldIssueDate].text);
         f.issueDate = QDateTime(issued.isValid() ? issued : today, QTime(0, 0));
-        f.address = rs.GetFieldValue(3);
-        f.waterLast = rs.GetFieldValue(4);
-        f.waterThis = rs.GetFieldValue(5);
-        f.waterAmount = Fixed2(rs.GetFieldValue(6));
-        f.elecLast = rs.GetFieldValue(7);
-        f.elecThis = rs.GetFieldValue(8);
-        f.elecAmount = Fixed2(rs.GetFieldValue(9));
-        f.rent = rs.GetFieldValue(10);
-        f.cleanFee = rs.GetFieldValue(11);
-        f.depositFee = rs.GetFieldValue(12);
-        f.netFee = rs.GetFieldValue(13);
-        f.manageFee = rs.GetFieldValue(14);
-        f.otherFee = rs.GetFieldValue(15);
-        f.total = Fixed2(rs.GetFieldValue(16));
-        f.remark = rs.GetFieldValue(17);
-        f.issuer = rs.GetFieldValue(18);
-        f.payee = rs.GetFieldValue(19);
-        f.waterPrice = rs.GetFieldValue(20);
-        f.elecPrice = rs.GetFieldValue(21);
-        f.thirdLast = rs.GetFieldValue(22);
-        f.thirdThis = rs.GetFieldValue(23);
-        f.thirdAmount = rs.GetFieldValue(24);
-        f.thirdPrice = rs.GetFieldValue(25);
-        f.itemRowMode = int(ReadInteger(rs.GetFieldValue(26))) == 0 ? 0 : 1;
+        f.itemRowMode = int(ReadInteger((*row)[RC::FieldThreeRows].text)) == 0 ? 0 : 1;
         // Receipts saved without a charge period carry no end date (or the
         // placeholder of old versions): the list shows today for them too.
-        QDate end = StoredDate(rs.GetFieldValue(27));
+        QDate end = StoredDate((*row)[RC::FieldPeriodEnd].text);
         if (!end.isValid() || end.year() <= 1998)
             end = today;
         f.periodEnd = QDateTime(end, QTime(0, 0));
-        f.periodStart = f.periodEnd.addSecs(-ReadInteger(rs.GetFieldValue(28)) * 86400);
+        f.periodStart = f.periodEnd.addSecs(-ReadInteger((*row)[RC::FieldPeriodDays].text) * 86400);
     }
-    rs.Close();
     SetDerivedFields(f);
-    return found;
+    return row.has_value();
 }
 
 int DeleteReceipts(CDatabase& db, const QStringList& numbers)

@@ -57,10 +57,13 @@ QString IssueDateText(const QDateTime& issueDate);
 // The length of the charge period in whole days (end - start).
 int PeriodDays(const ReceiptForm& form);
 
-// Inserts the form as a new receipt (28 columns, NO first).
+// Inserts the form as a new receipt: every column of the receipt's map but id.
+// Amounts and readings are bound as exact decimal texts with two decimals,
+// unit prices as FormatUnitPrice writes them; the columns' numeric affinity
+// stores them as the numbers they write.
 void InsertReceipt(CDatabase& db, const ReceiptForm& form);
-// Writes the form back to the receipts whose NO is form.number (27 columns);
-// returns the number of rows changed.
+// Writes the form back to the receipts whose NO is form.number (every column
+// but id and NO); returns the number of rows changed.
 int UpdateReceipt(CDatabase& db, const ReceiptForm& form);
 // Saves the form as a new receipt in one write transaction: the receipt
 // number is taken there (NextReceiptNumber, moved on past any number already

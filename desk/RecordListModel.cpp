@@ -23,10 +23,6 @@ using RecordRows::Totals;
 
 namespace {
 
-constexpr Qt::Alignment L = Qt::AlignLeft;
-constexpr Qt::Alignment C = Qt::AlignHCenter;
-constexpr Qt::Alignment R = Qt::AlignRight;
-
 // The longest the event loop gives to taking arrived rows in one go.
 constexpr qint64 kSliceMs = 5;
 // How often rows that came are handed to the view while the list fills:
@@ -36,62 +32,14 @@ constexpr int kShowMs = 150;
 
 } // namespace
 
-const std::array<RecordListModel::ColumnInfo, RecordListModel::ColumnCount>& RecordListModel::Columns()
-{
-    static const std::array<ColumnInfo, ColumnCount> columns{{
-        {u"序号", 40, L},
-        {u"单号", 65, C},
-        {u"房间地址", 100, C},
-        {u"开票日期", 80, C},
-        {u"收费时段", 156, C},
-        {u"上月水", 0, C},
-        {u"本月水", 0, C},
-        {u"水费", 60, R},
-        {u"上月电", 0, C},
-        {u"本月电", 0, C},
-        {u"电费", 60, R},
-        {u"上月热水费(吨)", 0, C},
-        {u"本月热水费(吨)", 0, C},
-        {u"热水费(吨)", 0, C},
-        {u"押金", 0, C},
-        {u"网费", 0, C},
-        {u"卫生费", 0, C},
-        {u"管理费", 0, C},
-        {u"其他", 0, C},
-        {u"房租", 60, R},
-        {u"总金额", 70, R},
-        {u"开票人", 56, L},
-        {u"收款人", 56, L},
-        {u"备注", 80, L},
-        {u"是否三行项目", 0, L},
-    }};
-    return columns;
-}
-
 bool RecordListModel::IsMoneyColumn(int column)
 {
-    switch (column) {
-    case ColWaterFee: case ColElecFee: case ColThirdFee: case ColDeposit: case ColNet:
-    case ColClean: case ColManage: case ColOther: case ColRent: case ColTotal:
-        return true;
-    default:
-        return false;
-    }
+    return column >= 0 && column < ColumnCount && Columns()[size_t(column)].money;
 }
 
 SortKind RecordListModel::ColumnSortKind(int column)
 {
-    if (IsMoneyColumn(column))
-        return SortDecimal;
-    switch (column) {
-    case ColSeq: case ColNo: case ColThreeRows:
-        return SortInteger;
-    case ColWaterLast: case ColWaterThis: case ColElecLast: case ColElecThis: case ColThirdLast: case ColThirdThis:
-        return SortDecimal;
-    default:
-        // Dates are kept as yyyy-mm-dd, whose text order is the calendar's.
-        return SortText;
-    }
+    return column >= 0 && column < ColumnCount ? Columns()[size_t(column)].sort : SortText;
 }
 
 RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent), m_slice(kSliceMs * 1000000)
@@ -494,30 +442,12 @@ void RecordListModel::FillFromForm(std::array<QString, ColumnCount>& t, const Re
 {
     const QDate issue = f.issueDate.date();
     const QDate s = f.periodStart.date(), e = f.periodEnd.date();
-    t[ColNo] = f.number;
-    t[ColAddress] = f.address;
     t[ColDate] = QString::asprintf("%d-%.2d-%.2d", issue.year(), issue.month(), issue.day());
     t[ColPeriod] = QString::asprintf("%d-%.2d-%.2d", s.year(), s.month(), s.day()) + QStringLiteral("至") +
                    QString::asprintf("%d-%.2d-%.2d", e.year(), e.month(), e.day());
-    t[ColWaterLast] = f.waterLast;
-    t[ColWaterThis] = f.waterThis;
-    t[ColWaterFee] = f.waterAmount;
-    t[ColElecLast] = f.elecLast;
-    t[ColElecThis] = f.elecThis;
-    t[ColElecFee] = f.elecAmount;
-    t[ColThirdLast] = f.thirdLast;
-    t[ColThirdThis] = f.thirdThis;
-    t[ColThirdFee] = f.thirdAmount;
-    t[ColDeposit] = f.depositFee;
-    t[ColNet] = f.netFee;
-    t[ColClean] = f.cleanFee;
-    t[ColManage] = f.manageFee;
-    t[ColOther] = f.otherFee;
-    t[ColRent] = f.rent;
-    t[ColTotal] = f.total;
-    t[ColIssuer] = f.issuer;
-    t[ColPayee] = f.payee;
-    t[ColRemark] = f.remark;
+    for (const ReceiptColumns::Column& col : ReceiptColumns::kColumns)
+        if (col.member && col.listColumn != ReceiptColumns::kNoListColumn)
+            t[size_t(col.listColumn)] = f.*col.member;
     t[ColThreeRows] = f.itemRowMode == 0 ? QStringLiteral("0") : QStringLiteral("1");
     // As a listing shows them: two decimals, whatever was typed.
     for (int c = 0; c < ColumnCount; ++c)

@@ -14,11 +14,12 @@
 // (millionths) as rows come, go and change, so they always equal a fresh
 // pass over the list. WaitForFill() finishes a running fill at once.
 #include "app/Database.h"
-#include "receipt/ReceiptForm.h"
-#include "desk/RecordRows.h"
-#include "desk/SliceBudget.h"
 #include "common/SortCompare.h"
 #include "common/SortToggle.h"
+#include "desk/RecordRows.h"
+#include "desk/SliceBudget.h"
+#include "receipt/ReceiptColumns.h"
+#include "receipt/ReceiptForm.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -40,41 +41,11 @@ class RecordListFill;
 class RecordListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column {
-        ColSeq = 0,          // 序号
-        ColNo,               // 单号
-        ColAddress,          // address caption
-        ColDate,             // 开票日期
-        ColPeriod,           // 收费时段
-        ColWaterLast,        // 上月水
-        ColWaterThis,        // 本月水
-        ColWaterFee,         // 水费
-        ColElecLast,         // 上月电
-        ColElecThis,         // 本月电
-        ColElecFee,          // 电费
-        ColThirdLast,        // "上月" + third caption
-        ColThirdThis,        // "本月" + third caption
-        ColThirdFee,         // third caption
-        ColDeposit,          // caption of 1001 (TVfee)
-        ColNet,              // caption of 1006 (netfee)
-        ColClean,            // caption of 1002 (cleanfee)
-        ColManage,           // caption of 1005 (managefee)
-        ColOther,            // 其他
-        ColRent,             // 房租
-        ColTotal,            // 总金额
-        ColIssuer,           // 开票人
-        ColPayee,            // 收款人
-        ColRemark,           // 备注
-        ColThreeRows,        // 是否三行项目
-        ColumnCount
-    };
-
-    struct ColumnInfo {
-        const char16_t* header;   // fixed header (captioned columns take the form's captions)
-        int width;                // pixels; 0 hides the column
-        Qt::Alignment align;
-    };
-    static const std::array<ColumnInfo, ColumnCount>& Columns();
+    // The list's columns and their facts come from the receipt's map.
+    using Column = ReceiptColumns::ListColumn;
+    using enum ReceiptColumns::ListColumn;
+    using ColumnInfo = ReceiptColumns::ListColumnInfo;
+    static constexpr const std::array<ColumnInfo, ColumnCount>& Columns() { return ReceiptColumns::kListColumns; }
     // The money columns, shown with two decimals in every row.
     static bool IsMoneyColumn(int column);
     // How a column compares when sorted: money and readings as decimals, the

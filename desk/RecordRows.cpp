@@ -3,9 +3,11 @@
 #include "app/Database.h"
 #include "app/Numbers.h"
 #include "app/SqliteReader.h"
+#include "receipt/ReceiptColumns.h"
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -16,27 +18,44 @@ namespace RecordRows {
 
 namespace {
 
-// Column -> field of "select * from RECEIPT" for the columns copied as they are.
-constexpr int kFieldOf[kColumns] = {
-    -1,  // 序号
-    1,   // NO
-    3,   // district
-    -1,  // Rdate, date part
-    -1,  // period
-    4, 5, 6, 7, 8, 9,   // water and electricity
-    22, 23, 24,         // third item
-    12, 13, 11, 14, 15, // TVfee, netfee, cleanfee, managefee, otherfee
-    10, 16,             // housefee, total_money
-    18, 19, 17,         // accountant, payee, Remark
-    26,                 // standby5
-};
+namespace RC = ReceiptColumns;
 
-constexpr int kSummedColumns[SummedCount] = {7, 10, 13, 19, 20};   // water, elec, third, rent, total
+// Column -> field of a select of every RECEIPT column (in the table's order)
+// for the columns copied as they are; -1 for the list's own.
+constexpr std::array<int, kColumns> kFieldOf = [] {
+    std::array<int, kColumns> f {};
+    for (int c = 0; c < kColumns; ++c)
+        f[size_t(c)] = RC::FieldOfListColumn(c);
+    return f;
+}();
+static_assert(kFieldOf[RC::ColSeq] < 0 && kFieldOf[RC::ColDate] < 0 && kFieldOf[RC::ColPeriod] < 0,
+              "序号, the date and the period are the list's own");
+static_assert(RC::ColNo == 1 && RC::ColAddress == 2 && RC::ColDate == 3 && RC::ColPeriod == 4,
+              "a row starts with the number, the address, the date and the period");
+static_assert(kFieldOf[RC::ColNo] == RC::FieldNo && kFieldOf[RC::ColAddress] >= 0,
+              "the number and the address are copied as they are");
+static_assert(std::ranges::all_of(kFieldOf.begin() + 5, kFieldOf.end(), [](int f) { return f >= 0; }),
+              "every column from the readings on is a RECEIPT column");
+
+constexpr std::array<int, SummedCount> kSummedColumns = [] {
+    std::array<int, SummedCount> s {};
+    static_assert(RC::kSummedColumns.size() == SummedCount);
+    for (int i = 0; i < SummedCount; ++i)
+        s[size_t(i)] = RC::kSummedColumns[size_t(i)];
+    return s;
+}();
 static_assert(kSummedColumns[0] >= 5, "the reader finds the summed cells among the columns from 5 on");
 
-bool IsMoney(int column)
+constexpr std::array<bool, kColumns> kMoney = [] {
+    std::array<bool, kColumns> m {};
+    for (int c = 0; c < kColumns; ++c)
+        m[size_t(c)] = RC::kListColumns[size_t(c)].money;
+    return m;
+}();
+
+constexpr bool IsMoney(int column)
 {
-    return column == 7 || column == 10 || (column >= 13 && column <= 20);
+    return kMoney[size_t(column)];
 }
 
 bool IsDigit(char c)
@@ -573,7 +592,7 @@ BatchReader::BatchReader(SqliteReader& reader, bool periodOn, const QDate& today
     , m_periodOn(periodOn)
     , m_today(today)
 {
-    if (m_r.ColumnCount() < 29)
+    if (m_r.ColumnCount() < RC::kCount)
         throw DbError(QStringLiteral("记录列表需要 RECEIPT 的全部列"));
     // Columns declared as text hold only texts, so their type is not asked.
     for (int c = 0; c < kColumns; ++c)
@@ -626,7 +645,7 @@ void BatchReader::Field(int field, bool textOnly, bool money)
 // "start至end" of the charge period stored as its end (Tdate) and its length.
 void BatchReader::PeriodCell()
 {
-    const QByteArrayView endText = m_r.Utf8(27);
+    const QByteArrayView endText = m_r.Utf8(RC::FieldPeriodEnd);
     const char* t = endText.data();
     const qsizetype n = endText.size();
     QDate end;
@@ -643,7 +662,7 @@ void BatchReader::PeriodCell()
     const bool haveEnd = end.isValid();
     if (!haveEnd)
         end = m_today;
-    const QByteArrayView daysText = m_r.Utf8(28);
+    const QByteArrayView daysText = m_r.Utf8(RC::FieldPeriodDays);
     const char* days = daysText.data();
     qint64 d = 0;
     if (days) {
@@ -695,10 +714,10 @@ std::unique_ptr<Batch> BatchReader::Read(int maxRows, bool* end, const std::atom
             break;
         }
         const quint32 at = m_w.StartRow();
-        Field(1, m_textOnly[1], false);
-        Field(3, m_textOnly[2], false);
+        Field(kFieldOf[RC::ColNo], m_textOnly[RC::ColNo], false);
+        Field(kFieldOf[RC::ColAddress], m_textOnly[RC::ColAddress], false);
         {
-            const QByteArrayView t = m_r.Utf8(2);
+            const QByteArrayView t = m_r.Utf8(RC::FieldIssueDate);
             const qsizetype blank = t.indexOf(' ');
             m_w.Text(t.data(), blank >= 0 ? blank : t.size());
         }

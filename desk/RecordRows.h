@@ -16,6 +16,7 @@
 // are read from a listing in batches (BatchReader), each batch one block of
 // bytes that never moves, with the summed amounts of its rows.
 #include "app/WideInt.h"
+#include "receipt/ReceiptColumns.h"
 
 #include <QDate>
 #include <QString>
@@ -30,7 +31,7 @@ class SqliteReader;
 
 namespace RecordRows {
 
-constexpr int kColumns = 25;   // columns of the list, 序号 included
+constexpr int kColumns = ReceiptColumns::ColumnCount; // columns of the list, 序号 included
 
 // Sums are kept exactly, in millionths, so that adding and taking away rows
 // in any order gives the same figure as a fresh pass over the list. A cell

@@ -1,5 +1,6 @@
--- Brennix database layout. Readers take the columns of "select *" by position,
--- so the column order of every table is binding.
+-- Brennix database layout. Older copies of the program read the columns by
+-- their position, so the column order of every table is binding. RECEIPT's
+-- columns are listed once more, with what each holds, in receipt/ReceiptColumns.h.
 -- Statements are separated by a line holding only ";;".
 
 CREATE TABLE RECEIPT (

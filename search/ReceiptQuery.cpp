@@ -2,6 +2,7 @@
 
 #include "app/PlainText.h"
 #include "receipt/ItemLists.h"
+#include "receipt/ReceiptColumns.h"
 
 #include <algorithm>
 #include <array>
@@ -179,12 +180,16 @@ SqlStatement Build(const ReceiptQueryCriteria& c, const Plan& plan)
     contains(u"payee", c.payee);
     contains(u"Remark", c.remark);
 
-    // "select *": the record list takes the fields by their position in RECEIPT.
+    // Every RECEIPT column in the table's order: the record list takes the
+    // fields by their position.
     // Outside DateIndex no index is used: the table is walked in id order
     // (from firstId to lastId for IdSpan), which is the listing's order, so
     // the first rows found are the first rows listed and nothing is sorted.
-    s.sql = plan.kind == Plan::DateIndex ? QStringLiteral("select * from RECEIPT indexed by ") + QString::fromUtf16(kDateIndex)
-                                         : QStringLiteral("select * from RECEIPT not indexed");
+    const QString all = ReceiptColumns::SelectList();
+    s.sql = plan.kind == Plan::DateIndex
+                ? QStringLiteral("select ") + all + QStringLiteral(" from RECEIPT indexed by ") +
+                      QString::fromUtf16(kDateIndex)
+                : QStringLiteral("select ") + all + QStringLiteral(" from RECEIPT not indexed");
     if (!conditions.isEmpty())
         s.sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     // The order of every listing of the main window: as the receipts were saved.

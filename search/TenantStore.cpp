@@ -90,7 +90,8 @@ QList<Tenant> Search(CDatabase& db, const TenantCriteria& c)
 {
     // A column that holds NULL counts as empty, so that an empty field matches it.
     CRecordset rs(db);
-    rs.Open(QStringLiteral("select * from client"
+    rs.Open(QStringLiteral("select id, name, card, tel, address, qq, company, row1, zuMoney, dateFrom, dateTo"
+                           " from client"
                            " where ifnull(name, '') like ? escape '\\'"
                            " and ifnull(card, '') like ? escape '\\'"
                            " and ifnull(tel, '') like ? escape '\\'"
@@ -110,9 +111,9 @@ QList<Tenant> Search(CDatabase& db, const TenantCriteria& c)
         t.qq = rs.GetFieldValue(5);
         t.company = rs.GetFieldValue(6);
         t.deposit = rs.GetFieldValue(7);
-        t.rent = ReadNumber(rs.GetFieldValue(13));
-        t.dateFrom = ReadDate(rs.GetFieldValue(14));
-        t.dateTo = ReadDate(rs.GetFieldValue(15));
+        t.rent = ReadNumber(rs.GetFieldValue(8));
+        t.dateFrom = ReadDate(rs.GetFieldValue(9));
+        t.dateTo = ReadDate(rs.GetFieldValue(10));
         tenants << t;
     }
     return tenants;

@@ -10,6 +10,7 @@
 #include "controls/ShowNotices.h"
 #include "desk/DeskStore.h"
 #include "desk/ui/CReceiptDlg.h"
+#include "receipt/ReceiptStore.h"
 #include "users/Passwords.h"
 #include "users/ui/CLoginDlg.h"
 
@@ -126,6 +127,8 @@ void CReceiptApp::PrepareDataFiles()
     if (!db.Open() || db.IsReadOnly())
         return;   // said when the settings are loaded; a read-only file is only read
     RunHandler([&db] {
+        // Receipt columns added since the file was made.
+        ReceiptStore::AddMissingColumns(db);
         // Said once for the file, not at every start.
         const QString told = QStringLiteral("Database/DuplicateNumbersTold");
         if (!DeskStore::EnsureUniqueReceiptNumbers(db) && IniSettings::Value(told, QString()).isEmpty()) {

@@ -13,6 +13,7 @@
 #include "print/ui/CPrinterDlg.h"
 #include "print/ui/SpoolerQueue.h"
 #include "receipt/Fees.h"
+#include "receipt/ReceiptStore.h"
 
 #include <QDate>
 #include <QPageLayout>
@@ -188,6 +189,7 @@ bool ApplyPaperSettings(QPrinter& printer, const ReceiptStyle& style)
 
 PrintRow LoadReceiptFromListRow(const QStringList& row, const ReceiptForm& form, CDatabase* db)
 {
+    namespace RC = ReceiptColumns;
     auto col = [&](int i) { return i < row.size() ? row.at(i) : QString(); };
     auto used = [](const QString& last, const QString& now) {
         return QString::asprintf("%.2f", ReadNumber(now) - ReadNumber(last));
@@ -196,54 +198,59 @@ PrintRow LoadReceiptFromListRow(const QStringList& row, const ReceiptForm& form,
     PrintRow out;
     ReceiptForm& f = out.form;
     f = form;
-    f.number = col(1);
-    f.address = col(2);
-    const QString d = col(3);
+    for (const RC::Column& c : RC::kColumns)
+        if (c.member && c.listColumn != RC::kNoListColumn)
+            f.*c.member = col(c.listColumn);
+    const QString d = col(RC::ColDate);
     const QDate date(d.mid(0, 4).toInt(), d.mid(5, 2).toInt(), d.mid(8, 2).toInt());
     f.issueDate = QDateTime(date, QTime(0, 0));
-    f.waterLast = col(5);
-    f.waterThis = col(6);
     f.waterUsed = used(f.waterLast, f.waterThis);
-    f.waterAmount = col(7);
-    f.elecLast = col(8);
-    f.elecThis = col(9);
     f.elecUsed = used(f.elecLast, f.elecThis);
-    f.elecAmount = col(10);
-    f.thirdLast = col(11);
-    f.thirdThis = col(12);
     f.thirdUsed = used(f.thirdLast, f.thirdThis);
-    f.thirdAmount = col(13);
-    f.rent = col(19);
-    f.cleanFee = col(16);
-    f.depositFee = col(14);
-    f.netFee = col(15);
-    f.manageFee = col(17);
-    f.otherFee = col(18);
-    f.total = col(20);
-    f.remark = col(23);
-    f.issuer = col(21);
-    f.payee = col(22);
     f.totalWords = AmountInWords(ReadNumber(f.total));
-    out.rowItemMode = col(24);
+    out.rowItemMode = col(RC::ColThreeRows);
     f.itemRowMode = out.rowItemMode == QLatin1String("0") ? 0 : 1;
-    out.periodText = col(4);
+    out.periodText = col(RC::ColPeriod);
 
     // A reprint shows the prices the receipt was computed with.
     if (db && db->IsOpen() && !f.number.isEmpty()) {
-        CRecordset rs(*db);
-        rs.Open(QStringLiteral("select waterprice, elecprice, standby4 from RECEIPT where NO = ? "
-                               "order by id desc limit 1"),
-                {f.number});
-        if (!rs.IsEOF()) {
-            const QString water = rs.GetFieldValue(0);
-            const QString elec = rs.GetFieldValue(1);
-            f.waterPrice = water.isEmpty() ? QString() : FormatUnitPrice(water);
-            f.elecPrice = elec.isEmpty() ? QString() : FormatUnitPrice(elec);
-            f.thirdPrice = rs.GetFieldValue(2);
+        if (const auto stored = ReceiptStore::ReadByNumber(*db, f.number)) {
+            const ReceiptForm prices = ReceiptStore::ReprintOf(*stored, f, false, QDate::currentDate()).form;
+            f.waterPrice = prices.waterPrice;
+            f.elecPrice = prices.elecPrice;
+            f.thirdPrice = prices.thirdPrice;
         }
-        rs.Close();
     }
     return out;
+}
+
+QList<PrintRow> LoadSelectedReceipts(const QList<QStringList>& rows, const ReceiptForm& form, CDatabase* db,
+                                     bool periodOn, const QDate& today)
+{
+    QList<PrintRow> loaded;
+    for (const QStringList& row : rows) {
+        const QString number = row.value(ReceiptColumns::ColNo);
+        const auto stored =
+            db && db->IsOpen() && !number.isEmpty() ? ReceiptStore::ReadByNumber(*db, number) : std::nullopt;
+        if (!stored) {
+            // Gone from the database since the list was read: what the list still shows.
+            loaded << LoadReceiptFromListRow(row, form, nullptr);
+            continue;
+        }
+        ReceiptStore::Reprint r = ReceiptStore::ReprintOf(*stored, form, periodOn, today);
+        loaded << PrintRow {std::move(r.form), std::move(r.rowItemMode), std::move(r.periodText)};
+    }
+    return loaded;
+}
+
+QString UnprintableReceiptsText(const QList<PrintRow>& rows)
+{
+    for (const PrintRow& row : rows) {
+        const QString field = UnprintableAmountField(row.form);
+        if (!field.isEmpty())
+            return UnprintableAmountMessage(field);
+    }
+    return QString();
 }
 
 QString UnprintableRowsText(const QList<QStringList>& rows, const ReceiptForm& form)
@@ -334,6 +341,15 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
         return false;
     }
     const ReceiptStyle style = CurrentReceiptStyle();
+    QList<PrintRow> loaded;
+    {
+        CDatabase db;
+        loaded = LoadSelectedReceipts(rows, form, db.Open() ? &db : nullptr, style.periodOn, QDate::currentDate());
+    }
+    if (const QString refusal = UnprintableReceiptsText(loaded); !refusal.isEmpty()) {
+        MessageBox(refusal, QString(), Prompt::Warning, Prompt::Ok);
+        return false;
+    }
     if (RefuseUnprintableStyle(style))
         return false;
     QPrinter printer(QPrinter::HighResolution);
@@ -341,14 +357,6 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
         return false;
     if (!QueueAcceptsJobs(printer.printerName()))
         return Refused(printer);
-
-    QList<PrintRow> loaded;
-    {
-        CDatabase db;
-        CDatabase* pdb = db.Open() ? &db : nullptr;   // without it the form's prices stay
-        for (const QStringList& row : rows)
-            loaded << LoadReceiptFromListRow(row, form, pdb);
-    }
     if (!DrawSelectedRecords(printer, loaded, style) || printer.printerState() == QPrinter::Error)
         return Refused(printer);
     return true;
@@ -363,9 +371,9 @@ QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form
     const QString unprintable = TemplateSettings::UnprintableStyleText(style);
     if (!unprintable.isEmpty())
         return unprintable;
-    QList<PrintRow> loaded;
-    for (const QStringList& row : rows)
-        loaded << LoadReceiptFromListRow(row, form, db && db->IsOpen() ? db : nullptr);
+    const QList<PrintRow> loaded = LoadSelectedReceipts(rows, form, db, style.periodOn, QDate::currentDate());
+    if (const QString refusal = UnprintableReceiptsText(loaded); !refusal.isEmpty())
+        return refusal;
 
     // Drawn into a file beside the target first: a failed drawing never
     // leaves a half file under the chosen name, nor removes an older one. The

@@ -3,6 +3,7 @@
 #include "receipt/ReceiptForm.h"
 #include "print/ReceiptStyle.h"
 
+#include <QDate>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -87,6 +88,16 @@ struct PrintRow {
 // are the receipt's own, read from RECEIPT by its number on db (when given and
 // open); without a row there the form's prices stay.
 PrintRow LoadReceiptFromListRow(const QStringList& row, const ReceiptForm& form, CDatabase* db);
+
+// The receipts of record-list rows as printed: each read from RECEIPT on db by
+// the row's receipt number, its stored values shown as the list shows them
+// (periodOn: with the charge period), the captions and the rest from form. A
+// row whose receipt is not there (deleted meanwhile, or no database) is printed
+// as the list shows it.
+QList<PrintRow> LoadSelectedReceipts(const QList<QStringList>& rows, const ReceiptForm& form, CDatabase* db,
+                                     bool periodOn, const QDate& today);
+// UnprintableRowsText of receipts already loaded.
+QString UnprintableReceiptsText(const QList<PrintRow>& rows);
 
 // Draws on an already configured printer (spooler or PDF file) in the style: one
 // receipt on one page, or the rows in the order given (the style's receipts per
