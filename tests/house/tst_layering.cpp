@@ -1,7 +1,8 @@
 // The house rules that the compiler does not check: folders include only the
 // folders below them (the ordered list in CONTRIBUTING.md), the plain part of a
 // folder never includes windows, and a few constructs stay out of the program's
-// code. Each finding names the file, the line and what it breaks.
+// code (unnamed columns, SQL in windows, compiler extensions, message boxes in
+// core code). Each finding names the file, the line and what it breaks.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -127,6 +128,44 @@ QStringList LayerFindings(const QString& root, const Layers& layers)
     return findings;
 }
 
+// Constructs that stay out of the program's code, each with its reason:
+// statements name their columns; no SQL in a window's file; standard C++ only;
+// core code hands its messages to the windows.
+QStringList ConstructFindings(const QString& root)
+{
+    static const QRegularExpression selectAll(u"select\\s+\\*\\s+from"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sql(u"\"[^\"]*\\b(select\\s+\\S.*\\sfrom|insert\\s+into|delete\\s+from|"
+                                        "update\\s+\\[?\\w+\\]?\\s+set)\\b"_s,
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression messageBox(u"\\bMessageBox\\s*\\("_s);
+    QStringList findings;
+    for (const QString& file : ProgramFiles(root)) {
+        const QString folder = file.section(u'/', 0, 0);
+        if (folder == u"updater" || folder == u"tools")
+            continue; // programs of their own
+        const bool window = file.contains(u"/ui/") || folder == u"controls" || folder == u"shell";
+        const QStringList lines = ReadText(root + u'/' + file).split(u'\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            if (line.trimmed().startsWith(u"//"))
+                continue;
+            QString why;
+            if (selectAll.match(line).hasMatch())
+                why = u"a statement that does not name its columns"_s;
+            else if (line.contains(u"__int128") || line.contains(u"__extension__"))
+                why = u"a compiler extension"_s;
+            else if (window && sql.match(line).hasMatch())
+                why = u"SQL in a window's file"_s;
+            else if (!window && messageBox.match(line).hasMatch() && file != u"app/Services.cpp"
+                     && file != u"app/Services.h")
+                why = u"core code showing a message box"_s;
+            if (!why.isEmpty())
+                findings << u"%1:%2: %3"_s.arg(file).arg(i + 1).arg(why);
+        }
+    }
+    return findings;
+}
+
 void WriteFile(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -146,6 +185,9 @@ private slots:
     void findsTheIncludeThatBreaksTheLayers_data();
     void findsTheIncludeThatBreaksTheLayers();
     void theProgramKeepsItsLayers();
+    void findsTheConstructsKeptOut_data();
+    void findsTheConstructsKeptOut();
+    void theProgramKeepsTheConstructsOut();
 };
 
 void TestLayering::findsTheIncludeThatBreaksTheLayers_data()
@@ -206,6 +248,53 @@ void TestLayering::theProgramKeepsItsLayers()
     QVERIFY(!ProgramFiles(root).isEmpty());
 
     const QStringList findings = LayerFindings(root, layers);
+    QVERIFY2(findings.isEmpty(), qPrintable(u"\n"_s + findings.join(u'\n')));
+}
+
+void TestLayering::findsTheConstructsKeptOut_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("finding");
+
+    QTest::newRow("select star") << u"desk/S.cpp"_s << QByteArray("rs.Open(QStringLiteral(\"select * from RECEIPT\"));\n")
+                                 << u"desk/S.cpp:1: a statement that does not name its columns"_s;
+    QTest::newRow("named columns") << u"desk/S.cpp"_s
+                                   << QByteArray("rs.Open(QStringLiteral(\"select NO, Rdate from RECEIPT\"));\n")
+                                   << QString();
+    QTest::newRow("wide integer") << u"receipt/F.cpp"_s << QByteArray("x;\n__extension__ using W = __int128;\n")
+                                  << u"receipt/F.cpp:2: a compiler extension"_s;
+    QTest::newRow("SQL in a window") << u"print/ui/P.cpp"_s
+                                     << QByteArray("db.ExecuteSQL(u\"update table2 set row2=? where row1='1'\"_s);\n")
+                                     << u"print/ui/P.cpp:1: SQL in a window's file"_s;
+    QTest::newRow("select in a control") << u"controls/C.cpp"_s
+                                         << QByteArray("q(\"select count(*) from USER\");\n")
+                                         << u"controls/C.cpp:1: SQL in a window's file"_s;
+    QTest::newRow("words in a window") << u"print/ui/P.cpp"_s
+                                       << QByteArray("setStyleSheet(u\"QHeaderView::section { padding: 2px }\"_s); // update the list\n")
+                                       << QString();
+    QTest::newRow("message box in core") << u"users/U.cpp"_s << QByteArray("MessageBox(text);\n")
+                                         << u"users/U.cpp:1: core code showing a message box"_s;
+    QTest::newRow("message box in a window") << u"users/ui/D.cpp"_s << QByteArray("MessageBox(text);\n") << QString();
+    QTest::newRow("a comment") << u"desk/S.cpp"_s << QByteArray("// never select * from RECEIPT\n") << QString();
+}
+
+void TestLayering::findsTheConstructsKeptOut()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, finding);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    WriteFile(root.filePath(file), text);
+    WriteFile(root.filePath(u"tests/desk/tst_x.cpp"_s), "q(\"select * from RECEIPT\"); // tests may\n");
+    QCOMPARE(ConstructFindings(root.path()), finding.isEmpty() ? QStringList() : QStringList {finding});
+}
+
+void TestLayering::theProgramKeepsTheConstructsOut()
+{
+    const QStringList findings = ConstructFindings(QStringLiteral(BRENNIX_SOURCE_DIR));
     QVERIFY2(findings.isEmpty(), qPrintable(u"\n"_s + findings.join(u'\n')));
 }
 
