@@ -17,6 +17,9 @@ QStringList UpgradeStatements()
                        " userName text primary key,"
                        " failures integer not null default 0,"
                        " last_failure text)"),
+        // The month board finds the receipts whose charge period reaches into
+        // a month by the period's end.
+        QStringLiteral("create index if not exists receipt_tdate on RECEIPT(Tdate)"),
     };
 }
 
