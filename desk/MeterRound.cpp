@@ -87,6 +87,16 @@ MeteredItem ItemOf(int meter)
     return meter == 0 ? MeteredItem::Water : meter == 1 ? MeteredItem::Elec : MeteredItem::Third;
 }
 
+MeterTexts TextsOf(const ReceiptForm& f, int meter)
+{
+    switch (meter) {
+    case 0: return {f.waterLast, f.waterThis, f.waterUsed, f.waterAmount};
+    case 1: return {f.elecLast, f.elecThis, f.elecUsed, f.elecAmount};
+    default: break;
+    }
+    return {f.thirdLast, f.thirdThis, f.thirdUsed, f.thirdAmount};
+}
+
 int MeterCount(const ReceiptForm& form)
 {
     return form.itemRowMode == 0 ? 2 : 3;

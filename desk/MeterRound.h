@@ -44,6 +44,11 @@ QList<Row> Prepare(CDatabase& db, const ReceiptForm& base, const Month::YearMont
 // A reading was typed (or cleared): consumption, amount and total worked
 // through; a cleared reading charges nothing for that meter. Warnings renewed.
 void SetReading(Row& row, int meter, const QString& text);
+// One meter's texts of a form.
+struct MeterTexts {
+    QString last, reading, used, amount;
+};
+MeterTexts TextsOf(const ReceiptForm& form, int meter);
 // The meters the rows show: water and electricity, and the third item when
 // the form uses three item rows.
 int MeterCount(const ReceiptForm& form);
