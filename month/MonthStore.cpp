@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace Month {
 
@@ -21,6 +22,19 @@ namespace {
 // tenant record count as occupied.
 constexpr int kOccupiedLookBack = 2;
 constexpr int kLeaseEndingDays = 30;
+
+// A money field in whole cents, read in its stored type (numbers as the
+// database holds them, texts as typed).
+qint64 CentsOf(const SqliteReader& r, int column)
+{
+    switch (r.ColumnType(column)) {
+    case SqliteReader::Integer: return r.Int64(column) * 100;
+    case SqliteReader::Float: return std::llround(r.Double(column) * 100);
+    case SqliteReader::Null: return 0;
+    default: break;
+    }
+    return ReadScaled(r.String(column), 2);
+}
 
 QString DayText(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -89,7 +103,7 @@ QHash<QString, RoomReceipts> ReadCoverage(CDatabase& db, const YearMonth& from, 
             if (a > b)
                 continue;
             RoomReceipts& room = rooms[r.String(0).trimmed()];
-            const qint64 cents = ReadScaled(r.String(2), 2);
+            const qint64 cents = CentsOf(r, 2);
             const qint64 id = r.Int64(6);
             for (int m = a; m <= b; ++m) {
                 room.paidCents[m] += cents;
@@ -101,9 +115,18 @@ QHash<QString, RoomReceipts> ReadCoverage(CDatabase& db, const YearMonth& from, 
         }
     };
     const QString columns = QStringLiteral("select district, NO, total_money, Rdate, Tdate, standby6, id from RECEIPT ");
+    qint64 longest = 0;
     {
-        SqliteReader r(db, columns + QStringLiteral("where Tdate >= ? and Tdate >= '1999'"),
-                       {DayText(from.First())});
+        SqliteReader r(db, QStringLiteral("select max(cast(standby6 as integer)) from RECEIPT"));
+        if (r.Next())
+            longest = std::max<qint64>(r.Int64(0), 0);
+    }
+    {
+        // A period that reaches back into the span ends no later than its last
+        // day plus the longest period.
+        const QDate lastEnd = to.Last().addDays(std::min<qint64>(longest, 3660000) + 1);
+        SqliteReader r(db, columns + QStringLiteral("where Tdate >= ? and Tdate < ? and Tdate >= '1999'"),
+                       {DayText(from.First()), lastEnd.isValid() ? DayText(lastEnd) : QStringLiteral("9999")});
         file(r);
     }
     {
@@ -349,7 +372,7 @@ QList<YearRow> LoadYear(CDatabase& db, int year)
         if (!issued.isValid() || issued.year() != year)
             continue;
         YearRow& row = rows[issued.month() - 1];
-        const auto cents = [&r](int column) { return ReadScaled(r.String(column), 2); };
+        const auto cents = [&r](int column) { return CentsOf(r, column); };
         ++row.receipts;
         row.rentCents += cents(1);
         row.waterCents += cents(2);
