@@ -68,8 +68,8 @@ CMeterHistoryDlg::CMeterHistoryDlg(CDatabase& db, const QString& address, const 
     months->setGridLineVisible(false);
     m_chart->addAxis(months, Qt::AlignBottom);
 
+    // The units are in the legend ("水(吨)"); a rotated title reads badly in Chinese.
     auto* amounts = new QValueAxis;
-    amounts->setTitleText(QStringLiteral("用量"));
     amounts->setLabelFormat(QStringLiteral("%g"));
     m_chart->addAxis(amounts, Qt::AlignLeft);
 

@@ -47,10 +47,13 @@ struct Receipt {
 
 void AddReceipt(ProgramFolder& pf, const Receipt& r)
 {
-    pf.exec(u"insert into RECEIPT (NO, Rdate, district, waterlast, waterthis, eleclast, electhis, standby1,"
-            " standby2, housefee, total_money, Tdate, standby6) values (?, ?, ?, ?, ?, ?, ?, ?, ?, '1500', ?, ?, ?)"_s,
-            {r.number, r.issued + u" 10:00:00"_s, r.address, r.water.last, r.water.current, r.elec.last, r.elec.current,
-             r.third.last, r.third.current, r.total, r.periodEnd, r.periodEnd.isEmpty() ? u"0"_s : u"29"_s});
+    pf.exec(
+        u"insert into RECEIPT (NO, Rdate, district, waterlast, waterthis, eleclast, electhis, standby1,"
+        " standby2, housefee, total_money, Tdate, standby6) values (?, ?, ?, ?, ?, ?, ?, ?, ?, '1500', ?, ?, ?)"_s,
+        {r.number, r.issued + u" 10:00:00"_s, r.address, r.water.last, r.water.current, r.elec.last, r.elec.current,
+         r.third.last, r.third.current, r.total, r.periodEnd,
+         // A period runs from the first of its month.
+         r.periodEnd.isEmpty() ? u"0"_s : QString::number(QDate::fromString(r.periodEnd, u"yyyy-MM-dd"_s).day() - 1)});
 }
 
 void AddTenant(ProgramFolder& pf, const QString& name, const QString& address, const QDate& from, const QDate& to)
@@ -139,6 +142,7 @@ private slots:
     void doubleClickHandsTheRoomOver();
     void mainWindowPreparesItsFormAndOpensTheReceipt();
     void historyChartPointsAreTheRoomsReceipts();
+    void screenshot();
 };
 
 void TestMonthBoard::tilesSummaryAndLegendMatchTheBook()
@@ -394,6 +398,70 @@ void TestMonthBoard::historyChartPointsAreTheRoomsReceipts()
     Find<QAction>(&board, IdCmdMeterHistory)->trigger();
     QVERIFY(checked);
     QVERIFY(prompt.records.isEmpty());
+}
+
+void TestMonthBoard::screenshot()
+{
+    // BRENNIX_SCREENSHOTS=<folder> saves the board of a building of 40 rooms and
+    // one room's meter history as they look (docs/month-board.png, docs/meter-history.png).
+    const QString dir = qEnvironmentVariable("BRENNIX_SCREENSHOTS");
+    if (dir.isEmpty())
+        QSKIP("BRENNIX_SCREENSHOTS not set");
+    ProgramFolder pf;
+    RecordingPrompt prompt;
+    const QStringList names {u"张伟"_s, u"王芳"_s, u"李娜"_s, u"刘洋"_s, u"陈静"_s, u"杨磊"_s, u"赵敏"_s,
+                             u"黄强"_s, u"周杰"_s, u"吴霞"_s, u"徐涛"_s, u"孙丽"_s, u"马超"_s, u"朱红"_s};
+    int number = 0, room = 0;
+    for (const QString& building : {u"1号楼"_s, u"2号楼"_s}) {
+        for (int floor = 1; floor <= 4; ++floor) {
+            for (int door = 1; door <= 5; ++door, ++room) {
+                const QString address = building + QString::number(floor * 100 + door);
+                pf.exec(u"insert into addr_items (items) values (?)"_s, {address});
+                if (room % 9 == 4)
+                    continue; // vacant
+                const QDate leaseEnd = room % 11 == 3 ? QDate(2027, 1, 2) : QDate(2027, 8, 31);
+                AddTenant(pf, names.at(room % names.size()) + (room >= names.size() ? u"明"_s : QString()), address,
+                          QDate(2024, 9, 1), leaseEnd);
+                double water = 100 + room * 7, elec = 2000 + room * 40, hot = 10 + room;
+                for (int m = 0; m < 24; ++m) {
+                    const QDate issued = QDate(2025, 1, 3).addMonths(m).addDays(room % 5);
+                    const bool last = m == 23;
+                    if (last && room % 4 == 1)
+                        break; // not paid this month
+                    const int season = issued.month() >= 6 && issued.month() <= 9 ? 1 : 0;
+                    const Reading w {QString::number(water), QString::number(water += 6 + room % 4 + 3 * season)};
+                    const Reading e {QString::number(elec), QString::number(elec += 90 + room % 7 * 10 + 80 * season)};
+                    const Reading h {QString::number(hot), QString::number(hot += 2 + (m + room) % 3)};
+                    AddReceipt(
+                        pf, {u"%1"_s.arg(++number, 7, 10, QLatin1Char('0')), address, issued.toString(u"yyyy-MM-dd"_s),
+                             QDate(issued.year(), issued.month(), issued.daysInMonth()).toString(u"yyyy-MM-dd"_s),
+                             u"%1.%2"_s.arg(1500 + room * 10).arg(room % 10 * 10, 2, 10, QLatin1Char('0')), w, e, h});
+                }
+            }
+        }
+    }
+    pf.exec(u"update USER_SET set accountantSet = '1' where id = 3"_s); // three item rows
+    CDatabase db;
+    QVERIFY(db.OpenFile(pf.databasePath()));
+    QCursor::setPos(0, 0);
+    CMonthBoardDlg board(db, {}, {});
+    board.setToday(kToday);
+    board.resize(1000, 700);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    Find<QListView>(&board, IdTiles)->setCurrentIndex(TileOf(&board, u"1号楼103"_s));
+    QTest::qWait(200);
+    QVERIFY(board.grab().save(dir + u"/month-board.png"_s));
+
+    CMeterHistoryDlg history(db, u"1号楼103"_s, board.month());
+    history.resize(900, 560);
+    history.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&history));
+    QLineSeries* water = history.series(Month::Water);
+    QVERIFY(water && water->count() > 10);
+    emit water->hovered(water->at(water->count() - 6), true);
+    QTest::qWait(300);
+    QVERIFY(history.grab().save(dir + u"/meter-history.png"_s));
 }
 
 QTEST_MAIN(TestMonthBoard)
