@@ -141,6 +141,13 @@ private:
     void OnBackupDatabase();
     void OnRestartBookkeeping();
 
+    // The month board; a room chosen there comes back to the form.
+    void OnMonthBoard();
+    void PrepareRoom(const QString& address);
+    void OpenReceiptNumber(const QString& number);
+    // Opens a saved receipt into the form; row is its list row (-1 when not listed).
+    void OpenSavedReceipt(const QString& number, int row);
+
     // Record actions on the list's selected rows.
     void OnRecordDblClk();
     void OnRecordRightClick();
