@@ -13,15 +13,32 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace ArrearsDlgControls;
 
 namespace {
 constexpr int kColumns = 6;
 constexpr int kMaxMonths = 24;
+constexpr int kMonthsColumn = 3; // takes the width the others leave
+
+// The amounts stand right-aligned, as figures in a column do; sorting goes
+// on to the list underneath.
+class AmountsRight : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole && index.column() >= 4)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 } // namespace
 
 CArrearsDlg::CArrearsDlg(CDatabase& db, const Month::YearMonth& month, const QDate& today, QWidget* parent)
@@ -47,14 +64,13 @@ CArrearsDlg::CArrearsDlg(CDatabase& db, const Month::YearMonth& month, const QDa
     m_model = new TextTableModel(kColumns, this);
     m_list = new CSortListCtrl(this);
     reg(m_list, IdList);
-    m_list->setModel(m_model);
+    auto* shown = new AmountsRight(this);
+    shown->setSourceModel(m_model);
+    m_list->setModel(shown);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(false);
-    const int widths[kColumns] = {90, 80, 110, 250, 80, 90};
-    for (int c = 0; c < kColumns; ++c)
-        m_list->SetColumnWidth(c, widths[c]);
-    m_list->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    m_list->horizontalHeader()->setSectionResizeMode(kMonthsColumn, QHeaderView::Stretch);
 
     m_total = new QLabel(this);
     reg(m_total, IdTotal);
@@ -99,6 +115,7 @@ CArrearsDlg::CArrearsDlg(CDatabase& db, const Month::YearMonth& month, const QDa
     connect(exportCsv, &QAbstractButton::clicked, this, Handler(this, &CArrearsDlg::OnExportCsv));
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     RunHandler([this] { OnReload(); });
+    m_list->setFocus();
 }
 
 Month::YearMonth CArrearsDlg::lastMonth() const
@@ -119,6 +136,13 @@ void CArrearsDlg::OnReload()
         m_model->SetHeader(c, m_table.header[c]);
     m_model->SetRows(m_table.rows);
     m_total->setText(MonthReports::ArrearsTotalText(arrears));
+    // Rooms, names, phones and amounts are shown whole.
+    const int least[kColumns] = {90, 70, 100, 0, 80, 90};
+    for (int c = 0; c < kColumns; ++c)
+        if (c != kMonthsColumn) {
+            m_list->resizeColumnToContents(c);
+            m_list->SetColumnWidth(c, std::max(least[c], m_list->columnWidth(c) + 12));
+        }
 }
 
 void CArrearsDlg::OnPrint()

@@ -171,6 +171,43 @@ int PdfPages(const QString& pdf, bool* a4)
     return QRegularExpression(u"Pages:\\s+(\\d+)"_s).match(info).captured(1).toInt();
 }
 
+// cups-pdf names a job's file after its title, each byte outside ASCII
+// written as "_" and three octal digits, a blank as "_", and cuts the name
+// short. The start of a title so written tells this test's job from other
+// programs' jobs on the same queue.
+QString CupsPdfNameOf(const QString& title)
+{
+    QString name;
+    for (const char b : title.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(b);
+        if (byte >= 128)
+            name += u"_%1"_s.arg(byte, 3, 8, QLatin1Char('0'));
+        else
+            name += byte == ' ' ? QChar(u'_') : QChar(QLatin1Char(b));
+    }
+    return name;
+}
+
+// The new PDF whose name holds marker, once whole: it no longer grows and
+// pdfinfo reads it (bounded wait).
+QString WaitForOwnJob(const QString& dir, const QMap<QString, QDateTime>& before, const QString& marker)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 90000) {
+        for (const auto& [path, time] : PdfFiles(dir).asKeyValueRange()) {
+            if (before.value(path) == time || !QFileInfo(path).fileName().contains(marker))
+                continue;
+            const qint64 size = QFileInfo(path).size();
+            QTest::qWait(300);
+            if (QFileInfo(path).size() == size && Run(u"pdfinfo"_s, {path}))
+                return path;
+        }
+        QTest::qWait(200);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestMonthReports : public QObject {
@@ -555,7 +592,8 @@ void TestMonthReports::printsThroughTheSpooler()
                       year ? int(YearReportDlgControls::IdPrintButton) : int(ArrearsDlgControls::IdPrintButton))
         ->click();
     QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
-    const QString pdf = WaitForJob(outDir, before);
+    const QString title = year ? u"2026年度"_s : u"欠费清单"_s;
+    const QString pdf = WaitForOwnJob(outDir, before, u"_"_s + CupsPdfNameOf(title).left(24));
     QVERIFY2(!pdf.isEmpty(), "no PDF from the spooler");
     bool a4 = false;
     const int pages = PdfPages(pdf, &a4);
