@@ -128,6 +128,19 @@ int CArrearsDlg::months() const
     return m_months->value();
 }
 
+MonthReports::Table CArrearsDlg::table() const
+{
+    MonthReports::Table shown = m_table;
+    shown.rows.clear();
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        QStringList texts;
+        for (int c = 0; c < kColumns; ++c)
+            texts << m_model->Text(r, c);
+        shown.rows << texts;
+    }
+    return shown;
+}
+
 void CArrearsDlg::OnReload()
 {
     const QList<Month::Arrear> arrears = Month::LoadArrears(m_db, lastMonth(), months(), m_today);
@@ -147,7 +160,7 @@ void CArrearsDlg::OnReload()
 
 void CArrearsDlg::OnPrint()
 {
-    ReportPrint::PrintReport(m_table);
+    ReportPrint::PrintReport(table());
 }
 
 void CArrearsDlg::OnExportCsv()
@@ -159,7 +172,7 @@ void CArrearsDlg::OnExportCsv()
     dlg.SetFilter(QStringLiteral("表格文件(.csv)"), QStringLiteral("*.csv"));
     if (!dlg.DoModal(g_workDir))
         return;
-    const QString error = MonthReports::WriteWholeFile(dlg.PathName(), MonthReports::CsvBytes(m_table));
+    const QString error = MonthReports::WriteWholeFile(dlg.PathName(), MonthReports::CsvBytes(table()));
     if (error.isEmpty())
         MessageBox(MonthReports::SavedText(dlg.PathName()), MonthReports::SavedCaption(), Prompt::Information,
                    Prompt::Ok);

@@ -22,8 +22,8 @@ public:
     // month: the last month looked at; today decides whose lease ends soon.
     CArrearsDlg(CDatabase& db, const Month::YearMonth& month, const QDate& today, QWidget* parent = nullptr);
 
-    // The list as shown, printed and exported.
-    const MonthReports::Table& table() const { return m_table; }
+    // The list as printed and exported: the rows in the order shown.
+    MonthReports::Table table() const;
     Month::YearMonth lastMonth() const;
     int months() const;
 

@@ -4,7 +4,7 @@
 // (scripts/setup-test-printer.sh) and read back with pdftotext.
 #include "app/AppState.h"
 #include "app/Database.h"
-#include "common/TextTableModel.h"
+#include "controls/CSortListCtrl.h"
 #include "month/MonthReports.h"
 #include "month/ui/ArrearsDlgControls.h"
 #include "month/ui/CArrearsDlg.h"
@@ -281,12 +281,20 @@ void TestMonthReports::arrearsWindowLists()
     Find<QDateEdit>(&dlg, ArrearsDlgControls::IdLastMonth)->setDate(last);
 
     QCOMPARE(ListRows(&dlg), rows);
+    QCOMPARE(dlg.table().rows, rows);
     QCOMPARE(Find<QLabel>(&dlg, ArrearsDlgControls::IdTotal)->text(), total);
     const auto* model = Find<QTableView>(&dlg, ArrearsDlgControls::IdList)->model();
     QStringList header;
     for (int c = 0; c < model->columnCount(); ++c)
         header << model->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(header, (QStringList {u"房间"_s, u"租户"_s, u"电话"_s, u"欠费月份"_s, u"月租金"_s, u"欠款"_s}));
+
+    // A click on "欠款" sorts the rooms by the amount owed.
+    Find<CSortListCtrl>(&dlg, ArrearsDlgControls::IdList)->OnColumnClick(5);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const QStringList& a, const QStringList& b) { return a[5].toDouble() < b[5].toDouble(); });
+    QCOMPARE(ListRows(&dlg), rows);
+    QCOMPARE(dlg.table().rows, rows); // printed and exported as shown
     QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
 }
 
