@@ -131,13 +131,13 @@ int main(int argc, char** argv)
         int rooms = 0;
         const double board = Worst(3, [&] { rooms = int(Month::LoadBoard(db, kLast, today).rooms.size()); });
         const double window = Worst(3, [&] {
-            CMonthBoardDlg dlg(db, {}, {});
+            CMonthBoardDlg dlg(db, {}, {}, {});
             dlg.setToday(today);
             dlg.show();
             dlg.repaint();
             QCoreApplication::processEvents();
         });
-        CMonthBoardDlg dlg(db, {}, {});
+        CMonthBoardDlg dlg(db, {}, {}, {});
         dlg.setToday(today);
         dlg.show();
         QCoreApplication::processEvents();

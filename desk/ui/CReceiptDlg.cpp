@@ -19,6 +19,7 @@
 #include "search/ui/CQueryDlg.h"
 #include "controls/CSortListCtrl.h"
 #include "update/ui/CAboutDlg.h"
+#include "desk/ui/CMeterRoundDlg.h"
 #include "desk/ui/CSettingsDlg.h"
 #include "month/ui/CMonthBoardDlg.h"
 
@@ -1153,8 +1154,21 @@ void CReceiptDlg::OnMonthBoard()
     // The board runs the callbacks in its handlers: a database error keeps it open.
     CMonthBoardDlg dlg(
         m_dbMain, [this](const QString& address) { PrepareRoom(address); },
-        [this](const QString& number) { OpenReceiptNumber(number); }, this);
+        [this](const QString& number) { OpenReceiptNumber(number); },
+        [this](const Month::YearMonth& month, QWidget* parent) { OpenMeterRound(month, parent); }, this);
     dlg.exec();
+}
+
+void CReceiptDlg::OpenMeterRound(const Month::YearMonth& month, QWidget* parent)
+{
+    takeControls(); // today's unit prices, item rows, rounding, issuer and payee as the form shows them
+    CMeterRoundDlg dlg(m_dbMain, m_form, month, {}, parent);
+    dlg.exec();
+    if (dlg.GeneratedNumbers().isEmpty())
+        return;
+    LoadRecordList();
+    if (!IsOpenedMode())
+        NextReceiptNumber();
 }
 
 // As choosing the address does; an opened receipt first gives way to a new one.

@@ -184,8 +184,10 @@ QWidget* LegendEntry(const QColor& fill, const QColor& ink, const QString& word,
 
 } // namespace
 
-CMonthBoardDlg::CMonthBoardDlg(CDatabase& db, PrepareRoom prepareRoom, OpenReceipt openReceipt, QWidget* parent)
-    : QDialog(parent), m_db(db), m_prepareRoom(std::move(prepareRoom)), m_openReceipt(std::move(openReceipt))
+CMonthBoardDlg::CMonthBoardDlg(CDatabase& db, PrepareRoom prepareRoom, OpenReceipt openReceipt, OpenRound openRound,
+                               QWidget* parent)
+    : QDialog(parent), m_db(db), m_prepareRoom(std::move(prepareRoom)), m_openReceipt(std::move(openReceipt)),
+      m_openRound(std::move(openRound))
 {
     setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("本月收费"));
@@ -388,7 +390,8 @@ void CMonthBoardDlg::OnMeterHistory()
 
 void CMonthBoardDlg::OnMeterRound()
 {
-    MonthWindows::OpenMeterRound(this, m_db, month());
+    if (m_openRound)
+        m_openRound(month(), this);
     Reload();
 }
 

@@ -24,8 +24,12 @@ class CMonthBoardDlg : public QDialog {
 public:
     using PrepareRoom = std::function<void(const QString& address)>;
     using OpenReceipt = std::function<void(const QString& number)>;
+    // The meter round belongs to the main window, whose form it fills; it
+    // runs modal over the board.
+    using OpenRound = std::function<void(const Month::YearMonth& month, QWidget* parent)>;
 
-    CMonthBoardDlg(CDatabase& db, PrepareRoom prepareRoom, OpenReceipt openReceipt, QWidget* parent = nullptr);
+    CMonthBoardDlg(CDatabase& db, PrepareRoom prepareRoom, OpenReceipt openReceipt, OpenRound openRound = {},
+                   QWidget* parent = nullptr);
     ~CMonthBoardDlg() override;
 
     // The day that decides the default month and which leases end soon
@@ -56,6 +60,7 @@ private:
     CDatabase& m_db;
     PrepareRoom m_prepareRoom;
     OpenReceipt m_openReceipt;
+    OpenRound m_openRound;
     QDate m_today = QDate::currentDate();
     Month::Board m_board;
     QDateEdit* m_month = nullptr;

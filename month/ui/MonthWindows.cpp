@@ -7,8 +7,6 @@
 
 namespace MonthWindows {
 
-void OpenMeterRound(QWidget*, CDatabase&, const Month::YearMonth&) { }
-
 void OpenArrears(QWidget* parent, CDatabase& db, const Month::YearMonth& month)
 {
     CArrearsDlg dlg(db, month, QDate::currentDate(), parent);

@@ -8,8 +8,6 @@ class QWidget;
 
 namespace MonthWindows {
 
-// "抄表": the month's unpaid rooms, their readings typed and receipts generated.
-void OpenMeterRound(QWidget* parent, CDatabase& db, const Month::YearMonth& month);
 // "欠费": occupied rooms that have not paid some of the last months.
 void OpenArrears(QWidget* parent, CDatabase& db, const Month::YearMonth& month);
 // "年度报表": the year's receipts per month, as a chart and a table.
