@@ -17,6 +17,13 @@ QStringList UpgradeStatements()
                        " userName text primary key,"
                        " failures integer not null default 0,"
                        " last_failure text)"),
+        // The month board finds the receipts whose charge period reaches into
+        // a month by the period's end, no later than the month's last day plus
+        // the longest period in the book.
+        QStringLiteral("create index if not exists receipt_tdate on RECEIPT(Tdate)"),
+        QStringLiteral("create index if not exists receipt_period_days on RECEIPT(cast(standby6 as integer))"),
+        // A room's newest receipts (its last readings, its usual consumption).
+        QStringLiteral("create index if not exists receipt_district_rdate on RECEIPT(district, Rdate)"),
     };
 }
 

@@ -303,9 +303,8 @@ void StoreIssuerPayee(CDatabase& db, const QString& issuer, const QString& payee
                   {WithoutControlChars(issuer), WithoutControlChars(payee)});
 }
 
-bool SaveNewReceipt(CDatabase& db, ReceiptForm& form)
+void InsertWithNextNumber(CDatabase& db, ReceiptForm& form)
 {
-    CTransaction t(db);
     QString number = NextReceiptNumber(db);
     CRecordset rs(db);
     // A number stored before (numbering begun anew, an imported file) is passed over.
@@ -321,13 +320,25 @@ bool SaveNewReceipt(CDatabase& db, ReceiptForm& form)
     try {
         InsertReceipt(db, form);
         RecordIssuedNumber(db, number);
+    } catch (...) {
+        form.number = shown;
+        throw;
+    }
+}
+
+bool SaveNewReceipt(CDatabase& db, ReceiptForm& form)
+{
+    CTransaction t(db);
+    const QString shown = form.number;
+    try {
+        InsertWithNextNumber(db, form);
         StoreIssuerPayee(db, form.issuer, form.payee);
         t.Commit();
     } catch (...) {
         form.number = shown;
         throw;
     }
-    return number != shown;
+    return form.number != shown;
 }
 
 int SaveChangedReceipt(CDatabase& db, const ReceiptForm& form)

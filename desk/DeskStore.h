@@ -73,6 +73,11 @@ int UpdateReceipt(CDatabase& db, const ReceiptForm& form);
 // another copy of the program saved a receipt meanwhile. Throws DbError, and
 // then nothing of the receipt is stored.
 bool SaveNewReceipt(CDatabase& db, ReceiptForm& form);
+// The numbering and insert of SaveNewReceipt inside the caller's write
+// transaction: the next free number goes into form.number (given back as it
+// was when the insert fails), the receipt is inserted and its number recorded
+// as issued. Throws DbError.
+void InsertWithNextNumber(CDatabase& db, ReceiptForm& form);
 // Writes an opened receipt back and stores issuer and payee, in one
 // transaction; returns the number of receipts changed.
 int SaveChangedReceipt(CDatabase& db, const ReceiptForm& form);

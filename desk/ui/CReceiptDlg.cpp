@@ -21,6 +21,8 @@
 #include "search/ui/CClientDlg.h"
 #include "search/ui/CQueryDlg.h"
 #include "update/ui/CAboutDlg.h"
+#include "desk/ui/CMeterRoundDlg.h"
+#include "month/ui/CMonthBoardDlg.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -345,6 +347,8 @@ void CReceiptDlg::BuildUi()
     m_itemRows->addItems({QStringLiteral("两行项目"), QStringLiteral("三行项目")});
     right->addWidget(m_itemRows);
     right->addStretch(1);
+    right->addWidget(button(IdMonthButton, QStringLiteral("本月收费(&Y)..."), this));
+    right->addSpacing(10);
     right->addWidget(button(IdTenantButton, QStringLiteral("租户管理(&R)..."), this));
     right->addWidget(button(IdSettingsButton, QStringLiteral("设置(&T)..."), this));
     right->addSpacing(10);
@@ -354,7 +358,7 @@ void CReceiptDlg::BuildUi()
     m_saveButton->setMinimumHeight(40);
     right->addWidget(m_saveButton);
     right->addSpacing(4);
-    for (int id : {IdTenantButton, IdSettingsButton, IdNewButton, IdPreviewButton, IdSaveButton})
+    for (int id : {IdMonthButton, IdTenantButton, IdSettingsButton, IdNewButton, IdPreviewButton, IdSaveButton})
         Control(id)->setMinimumWidth(140);
 
     // Hidden "show all" button of the list.
@@ -548,6 +552,7 @@ void CReceiptDlg::ConnectHandlers()
     clicked(IdAboutButton, &CReceiptDlg::OnAbout);
     clicked(IdSettingsButton, &CReceiptDlg::OnSettings);
     clicked(IdTenantButton, &CReceiptDlg::OnTenantRegister);
+    clicked(IdMonthButton, &CReceiptDlg::OnMonthBoard);
     clicked(IdQueryButton, &CReceiptDlg::OnQuery);
     clicked(IdDataButton, &CReceiptDlg::OnDataMenu);
     clicked(IdExportButton, &CReceiptDlg::OnExport);
@@ -1154,6 +1159,50 @@ void CReceiptDlg::OnTenantRegister()
     dlg.exec();
 }
 
+void CReceiptDlg::OnMonthBoard()
+{
+    // The board runs the callbacks in its handlers: a database error keeps it open.
+    CMonthBoardDlg dlg(
+        m_dbMain, [this](const QString& address) { PrepareRoom(address); },
+        [this](const QString& number) { OpenReceiptNumber(number); },
+        [this](const Month::YearMonth& month, QWidget* parent) { OpenMeterRound(month, parent); }, this);
+    dlg.exec();
+}
+
+void CReceiptDlg::OpenMeterRound(const Month::YearMonth& month, QWidget* parent)
+{
+    takeControls(); // today's unit prices, item rows, rounding, issuer and payee as the form shows them
+    CMeterRoundDlg dlg(m_dbMain, m_form, month, {}, parent);
+    dlg.exec();
+    if (dlg.GeneratedNumbers().isEmpty())
+        return;
+    LoadRecordList();
+    if (!IsOpenedMode())
+        NextReceiptNumber();
+}
+
+// As choosing the address does; an opened receipt first gives way to a new one.
+void CReceiptDlg::PrepareRoom(const QString& address)
+{
+    takeControls();
+    if (IsOpenedMode()) {
+        if (!ConfirmDropUnsavedInput())
+            return;
+        OnNewReceipt();
+    }
+    m_form.address = address;
+    LoadLastReadings(address);
+}
+
+// As a double-click on the list does, with the receipt's row selected when it is listed.
+void CReceiptDlg::OpenReceiptNumber(const QString& number)
+{
+    const int row = m_model->FindReceipt(number);
+    if (row >= 0)
+        SelectSavedRow(row, true);
+    OpenSavedReceipt(number, row);
+}
+
 void CReceiptDlg::OnQueryTenant()
 {
     const QList<int> rows = m_list->SelectedRows();
@@ -1211,17 +1260,20 @@ void CReceiptDlg::OnRecordDblClk()
         MessageBox(QStringLiteral("请选择需要查看的项!"), QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
         return;
     }
+    OpenSavedReceipt(m_model->rowTexts(rows.first()).value(RecordListModel::ColNo), rows.first());
+}
+
+void CReceiptDlg::OpenSavedReceipt(const QString& number, int row)
+{
     takeControls();
     // Opening a receipt replaces the form.
     if (!ConfirmDropUnsavedInput())
         return;
-    const int row = rows.first();
     m_nEditRow = row;
     if (IsNormalUser())
         SetFormEditable(false);
     SetFormMode(FormMode::OpenedReceipt);
-    DeskStore::LoadReceipt(m_dbMain, m_model->rowTexts(row).value(RecordListModel::ColNo), m_form,
-                           m_clock().date());
+    DeskStore::LoadReceipt(m_dbMain, number, m_form, m_clock().date());
     showForm();
     ApplyItemRowMode();
     m_dirty = false;

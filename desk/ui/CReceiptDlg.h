@@ -8,6 +8,7 @@
 #include "app/Database.h"
 #include "desk/DisplayRange.h"
 #include "receipt/Fees.h"
+#include "month/MonthStore.h"
 #include "receipt/ReceiptForm.h"
 #include "desk/ui/ReceiptDlgControls.h"
 
@@ -140,6 +141,16 @@ private:
     void OnRestoreDatabase();
     void OnBackupDatabase();
     void OnRestartBookkeeping();
+
+    // The month board; a room chosen there comes back to the form.
+    void OnMonthBoard();
+    void PrepareRoom(const QString& address);
+    void OpenReceiptNumber(const QString& number);
+    // The meter round of the month over parent; a generation lists the new
+    // receipts and moves the previewed number on.
+    void OpenMeterRound(const Month::YearMonth& month, QWidget* parent);
+    // Opens a saved receipt into the form; row is its list row (-1 when not listed).
+    void OpenSavedReceipt(const QString& number, int row);
 
     // Record actions on the list's selected rows.
     void OnRecordDblClk();

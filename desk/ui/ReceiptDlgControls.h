@@ -63,6 +63,7 @@ enum Id : int {
     IdNewButton = 1031,           // "新建(&N)"
     IdPreviewButton = 1061,       // "打印预览(&V)..."
     IdSaveButton = 1032,          // save menu; its caption follows the form's mode
+    IdMonthButton = 1080,         // "本月收费(&Y)...": the month board of all rooms
     IdShowAllButton = 1033,       // hidden "显示全部(&A)"
 
     // The lower half: hints, display range, list, summary.

@@ -1,0 +1,121 @@
+// The meter round window through its real widgets: readings typed room after
+// room with Enter, a column pasted, receipts generated and handed on to print.
+#include "app/Database.h"
+#include "desk/ui/CMeterRoundDlg.h"
+#include "desk/ui/MeterRoundDlgControls.h"
+#include "search/TenantStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace MeterRoundDlgControls;
+
+namespace {
+
+template <class W>
+W* Find(QWidget* root, int id)
+{
+    return root->findChild<W*>(QString::number(id));
+}
+
+void AddRoom(ProgramFolder& pf, CDatabase& db, const QString& address, const QString& waterLast)
+{
+    pf.exec(u"insert into addr_items (items) values (?)"_s, {address});
+    Tenant t;
+    t.name = u"租户"_s + address;
+    t.address = address;
+    t.rent = 800;
+    TenantStore::Add(db, t);
+    pf.exec(u"insert into RECEIPT (NO, Rdate, district, waterlast, waterthis, eleclast, electhis, housefee,"
+            " total_money, Tdate, standby6) values (?, '2020-01-05 10:00:00', ?, 0, ?, 0, 100, 800, 800,"
+            " '2020-01-31', 30)"_s,
+            {u"R"_s + address, address, waterLast});
+}
+
+} // namespace
+
+class TestMeterRoundDlg : public QObject {
+    Q_OBJECT
+private slots:
+    void typeEnterPasteAndGenerate();
+};
+
+void TestMeterRoundDlg::typeEnterPasteAndGenerate()
+{
+    ProgramFolder pf;
+    QVERIFY(pf.isValid());
+    RecordingPrompt prompt;
+    CDatabase db;
+    QVERIFY(db.OpenFile(pf.databasePath()));
+    AddRoom(pf, db, u"A-1"_s, u"10"_s);
+    AddRoom(pf, db, u"A-2"_s, u"20"_s);
+    AddRoom(pf, db, u"A-3"_s, u"30"_s);
+    ReceiptForm base;
+    base.waterPrice = u"2"_s;
+    base.elecPrice = u"1"_s;
+    base.itemRowMode = 0;
+    base.round = false;
+    const Month::YearMonth month = Month::YearMonth::Of(QDate::currentDate());
+
+    QStringList printed;
+    CMeterRoundDlg dlg(db, base, month,
+                       {[&printed](const QStringList& numbers, QWidget*) { printed = numbers; }, {}});
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    CRoundTable* table = dlg.table();
+    MeterRoundModel* model = dlg.model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->ColumnOf(MeterRoundModel::This, 2), -1); // two item rows: no third meter
+    const int water = model->ColumnOf(MeterRoundModel::This, 0);
+    const int elec = model->ColumnOf(MeterRoundModel::This, 1);
+    QCOMPARE(table->currentIndex(), model->index(0, water));
+    QVERIFY(!Find<QPushButton>(&dlg, IdPrint)->isEnabled());
+    QVERIFY(Find<QPushButton>(&dlg, IdSavePdf)->isHidden());
+
+    // Typed as written on the walk: a reading, Enter, the next room's.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_1); // the first digit opens the editor, the rest go into it
+    QTest::keyClicks(QApplication::focusWidget(), u"5"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(table->currentIndex(), model->index(1, water)); // the editor closes from the event loop
+    QTest::keyClicks(QApplication::focusWidget(), u"19"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(table->currentIndex(), model->index(2, water));
+    QTest::keyClicks(QApplication::focusWidget(), u"33"_s); // still open when generating
+    QCOMPARE(model->Rows()[0].form.waterAmount, u"10.00"_s);
+    QCOMPARE(model->Rows()[1].warnings, QStringList {u"水表本月读数小于上月读数"_s});
+    QVERIFY(model->data(model->index(1, model->ColumnOf(MeterRoundModel::Warnings))).toString().contains(u"小于"_s));
+
+    // A column of electricity readings pasted from a spreadsheet.
+    table->CommitEditing();
+    table->setCurrentIndex(model->index(0, elec));
+    QApplication::clipboard()->setText(u"110\r\n120\r\n130\r\n"_s);
+    QTest::keySequence(table, QKeySequence::Paste);
+    QCOMPARE(model->Rows()[0].form.elecThis, u"110"_s);
+    QCOMPARE(model->Rows()[2].form.elecThis, u"130"_s);
+    QCOMPARE(model->Rows()[2].form.elecAmount, u"30.00"_s);
+    QCOMPARE(model->Rows()[2].form.total, u"836.00"_s); // 800 + 3 t at 2 + 30 kWh at 1
+
+    // Room A-2 is left for later.
+    const QModelIndex tick = model->index(1, model->ColumnOf(MeterRoundModel::Tick));
+    QVERIFY(model->setData(tick, Qt::Unchecked, Qt::CheckStateRole));
+    Find<QPushButton>(&dlg, IdGenerate)->click();
+    QCOMPARE(prompt.records.size(), 1);
+    QVERIFY2(prompt.lastText().startsWith(u"已生成 2 张收据"_s), qPrintable(prompt.lastText()));
+    QCOMPARE(pf.rows(u"select district, waterthis, electhis, total_money from RECEIPT where NO not like 'R%'"
+                     " order by NO"_s),
+             (QList<QStringList> {{u"A-1"_s, u"15"_s, u"110"_s, u"820"_s}, {u"A-3"_s, u"33"_s, u"130"_s, u"836"_s}}));
+    QCOMPARE(model->rowCount(), 1); // only A-2 is still unpaid
+    QVERIFY(Find<QPushButton>(&dlg, IdPrint)->isEnabled());
+    Find<QPushButton>(&dlg, IdPrint)->click();
+    QCOMPARE(printed, dlg.GeneratedNumbers());
+    QCOMPARE(printed.size(), 2);
+}
+
+QTEST_MAIN(TestMeterRoundDlg)
+#include "tst_meterrounddlg.moc"
