@@ -6,6 +6,8 @@
 #include "receipt/ReceiptStore.h"
 #include "tests/support/TestSupport.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -60,7 +62,25 @@ void TestReceiptColumns::olderBookGetsNewColumns()
     ProgramFolder folder;
     QVERIFY(folder.isValid());
     const QString last = RC::NameOf(RC::kCount - 1);
-    folder.exec(u"alter table RECEIPT drop column "_s + last);
+    {
+        // A book made before the column had no index on it either. A plain
+        // connection: opening the book for the program makes its indexes.
+        QSqlDatabase plain = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"older book"_s);
+        plain.setDatabaseName(folder.databasePath());
+        QVERIFY(plain.open());
+        QSqlQuery q(plain);
+        QVERIFY(q.exec(u"select name from sqlite_master where type = 'index' and tbl_name = 'RECEIPT'"
+                       " and sql like '%%1%'"_s.arg(last)));
+        QStringList indexes;
+        while (q.next())
+            indexes << q.value(0).toString();
+        for (const QString& index : indexes)
+            QVERIFY(q.exec(u"drop index "_s + index));
+        QVERIFY(q.exec(u"alter table RECEIPT drop column "_s + last));
+        q = QSqlQuery();
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(u"older book"_s);
     CDatabase db;
     QVERIFY(db.Open());
     QCOMPARE(ReceiptStore::AddMissingColumns(db), 1);
