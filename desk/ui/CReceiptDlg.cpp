@@ -1172,7 +1172,18 @@ void CReceiptDlg::OnMonthBoard()
 void CReceiptDlg::OpenMeterRound(const Month::YearMonth& month, QWidget* parent)
 {
     takeControls(); // today's unit prices, item rows, rounding, issuer and payee as the form shows them
-    CMeterRoundDlg dlg(m_dbMain, m_form, month, {}, parent);
+    // The generated receipts print as "打印选中记录" and "另存为PDF" do: two a
+    // sheet on A4 and B5, each read back from the book.
+    CMeterRoundDlg::Output output;
+    output.print = [this](const QStringList& numbers, QWidget* window) {
+        PrintJobs::PrintReceiptNumbers(numbers, m_form, window);
+    };
+    output.savePdf = [this](const QStringList& numbers, QWidget*) {
+        SavePdfAs(numbers.first(), numbers.size() > 1 ? numbers.last() : QString(), [this, &numbers](const QString& path) {
+            return PrintJobs::SaveReceiptNumbersAsPdf(numbers, m_form, path, &m_dbMain);
+        });
+    };
+    CMeterRoundDlg dlg(m_dbMain, m_form, month, output, parent);
     dlg.exec();
     if (dlg.GeneratedNumbers().isEmpty())
         return;
@@ -1347,13 +1358,22 @@ void CReceiptDlg::OnSavePdf()
     }
     const QString first = m_model->rowTexts(rows.first()).value(RecordListModel::ColNo);
     const QString last = m_model->rowTexts(rows.last()).value(RecordListModel::ColNo);
-    const QString name = QStringLiteral("收据") + first + (texts.size() > 1 ? QLatin1Char('-') + last : QString())
+    SavePdfAs(first, texts.size() > 1 ? last : QString(), [this, &texts](const QString& path) {
+        return PrintJobs::SaveRecordsAsPdf(texts, m_form, path, &m_dbMain);
+    });
+}
+
+// Asks for the file ("收据<first>-<last>.pdf" offered), writes it and says how it went.
+void CReceiptDlg::SavePdfAs(const QString& first, const QString& last,
+                            const std::function<QString(const QString& path)>& write)
+{
+    const QString name = QStringLiteral("收据") + first + (last.isEmpty() ? QString() : QLatin1Char('-') + last)
                          + QStringLiteral(".pdf");
     const QString path = Services::fileDialogs().SaveFileName(QStringLiteral("另存为PDF"), name,
                                                               QStringLiteral("PDF文件 (*.pdf)"));
     if (path.isEmpty())
         return;
-    const QString error = PrintJobs::SaveRecordsAsPdf(texts, m_form, path, &m_dbMain);
+    const QString error = write(path);
     if (error.isEmpty())
         MessageBox(path + QStringLiteral("已经成功保存！"), QStringLiteral("导出成功"), Prompt::Information, Prompt::Ok);
     else

@@ -149,6 +149,8 @@ private:
     // The meter round of the month over parent; a generation lists the new
     // receipts and moves the previewed number on.
     void OpenMeterRound(const Month::YearMonth& month, QWidget* parent);
+    void SavePdfAs(const QString& first, const QString& last,
+                   const std::function<QString(const QString& path)>& write);
     // Opens a saved receipt into the form; row is its list row (-1 when not listed).
     void OpenSavedReceipt(const QString& number, int row);
 

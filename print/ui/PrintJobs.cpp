@@ -399,6 +399,33 @@ QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form
     return text;
 }
 
+namespace {
+// Rows that name only their receipt: each is read from the book by its number.
+QList<QStringList> RowsOfNumbers(const QStringList& numbers)
+{
+    QList<QStringList> rows;
+    for (const QString& number : numbers) {
+        QStringList row;
+        for (int c = 0; c < ReceiptColumns::ColumnCount; ++c)
+            row << QString();
+        row[ReceiptColumns::ColNo] = number;
+        rows << row;
+    }
+    return rows;
+}
+} // namespace
+
+bool PrintReceiptNumbers(const QStringList& numbers, const ReceiptForm& form, QWidget* parent)
+{
+    return PrintSelectedRecords(RowsOfNumbers(numbers), form, parent);
+}
+
+QString SaveReceiptNumbersAsPdf(const QStringList& numbers, const ReceiptForm& form, const QString& path,
+                                CDatabase* db)
+{
+    return SaveRecordsAsPdf(RowsOfNumbers(numbers), form, path, db);
+}
+
 void ShowPrintPreview(const ReceiptForm& form, QWidget* mainWindow)
 {
     if (RefuseUnprintableStyle(CurrentReceiptStyle()))

@@ -39,6 +39,12 @@ QString UnprintableRowsText(const QList<QStringList>& rows, const ReceiptForm& f
 QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form, const QString& path,
                          CDatabase* db);
 
+// Saved receipts given by their numbers (receipts just generated), each read
+// from the book: as PrintSelectedRecords and SaveRecordsAsPdf.
+bool PrintReceiptNumbers(const QStringList& numbers, const ReceiptForm& form, QWidget* parent);
+QString SaveReceiptNumbersAsPdf(const QStringList& numbers, const ReceiptForm& form, const QString& path,
+                                CDatabase* db);
+
 // Opens the print preview of the form's receipt; mainWindow is hidden while it
 // is open and shown again however the preview closes.
 void ShowPrintPreview(const ReceiptForm& form, QWidget* mainWindow);

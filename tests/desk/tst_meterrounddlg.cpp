@@ -3,12 +3,17 @@
 #include "app/Database.h"
 #include "desk/ui/CMeterRoundDlg.h"
 #include "desk/ui/MeterRoundDlgControls.h"
+#include "desk/ui/ReceiptDlgControls.h"
+#include "month/ui/MonthBoardDlgControls.h"
+#include "tests/support/DeskFixture.h"
 #include "search/TenantStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QtTest>
 
@@ -43,6 +48,7 @@ class TestMeterRoundDlg : public QObject {
     Q_OBJECT
 private slots:
     void typeEnterPasteAndGenerate();
+    void fromTheBoardOfTheMainWindow();
 };
 
 void TestMeterRoundDlg::typeEnterPasteAndGenerate()
@@ -115,6 +121,64 @@ void TestMeterRoundDlg::typeEnterPasteAndGenerate()
     Find<QPushButton>(&dlg, IdPrint)->click();
     QCOMPARE(printed, dlg.GeneratedNumbers());
     QCOMPARE(printed.size(), 2);
+}
+
+// The landlord's way: the main window's month button, the board's round, the
+// readings, the receipts generated and saved as one PDF; the main window then
+// lists them and previews the number after them.
+void TestMeterRoundDlg::fromTheBoardOfTheMainWindow()
+{
+    Desk desk([](ProgramFolder& pf) {
+        CDatabase db;
+        QVERIFY(db.OpenFile(pf.databasePath()));
+        AddRoom(pf, db, u"B-1"_s, u"10"_s);
+        AddRoom(pf, db, u"B-2"_s, u"20"_s);
+        AddRoom(pf, db, u"B-3"_s, u"30"_s);
+    });
+    RecordingFileDialogs files;
+    const QString pdf = desk.folder.file(u"本月收据.pdf"_s);
+    files.nextSave = pdf;
+    QStringList generated;
+    WhenModal(
+        [&](QWidget* board) {
+            WhenModal(
+                [&](QWidget* window) {
+                    auto* round = qobject_cast<CMeterRoundDlg*>(window);
+                    QVERIFY(round);
+                    MeterRoundModel* model = round->model();
+                    QCOMPARE(model->rowCount(), 3);
+                    const int water = model->ColumnOf(MeterRoundModel::This, 0);
+                    for (int row = 0; row < 3; ++row)
+                        model->setData(model->index(row, water), QString::number(12 + 10 * row));
+                    Find<QPushButton>(round, MeterRoundDlgControls::IdGenerate)->click();
+                    generated = round->GeneratedNumbers();
+                    Find<QPushButton>(round, MeterRoundDlgControls::IdSavePdf)->click();
+                    Find<QPushButton>(round, MeterRoundDlgControls::IdClose)->click();
+                },
+                board);
+            Find<QPushButton>(board, MonthBoardDlgControls::IdRoundButton)->click();
+            QVERIFY(board->findChild<QLabel*>(QString::number(MonthBoardDlgControls::IdSummary))
+                        ->text()
+                        .startsWith(u"已收 3 间"_s));
+            Find<QPushButton>(board, MonthBoardDlgControls::IdCloseButton)->click();
+        },
+        desk.dlg.get());
+    desk.showActive();
+    Find<QPushButton>(desk.dlg.get(), ReceiptDlgControls::IdMonthButton)->click();
+
+    QCOMPARE(generated, (QStringList {u"0000001"_s, u"0000002"_s, u"0000003"_s}));
+    QCOMPARE(desk.folder.value(u"select count(*) from RECEIPT where NO like '000000%'"_s), u"3"_s);
+    QCOMPARE(desk.text(ReceiptDlgControls::IdReceiptNumber), u"0000004"_s);
+    QCOMPARE(files.lastDir, u"收据0000001-0000003.pdf"_s);
+    QVERIFY(desk.prompt.texts().contains(pdf + u"已经成功保存！"_s));
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("pdftotext is missing");
+    QProcess text;
+    text.start(u"pdftotext"_s, {pdf, u"-"_s});
+    QVERIFY(text.waitForFinished(30000));
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& number : generated)
+        QVERIFY2(pages.contains(number), qPrintable(pages));
 }
 
 QTEST_MAIN(TestMeterRoundDlg)
