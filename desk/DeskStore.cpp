@@ -398,15 +398,21 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
         // last reading comes from the newest receipt that read that meter, so
         // that the next receipt does not bill the whole meter from zero; when
         // none did, the newest receipt's value stands.
+        // With two item rows the third meter is not looked for: in a book that
+        // never read it, the search would walk every receipt of the room.
+        QList<QString ReceiptForm::*> readings {&ReceiptForm::waterThis, &ReceiptForm::elecThis};
+        if (f.itemRowMode != 0)
+            readings << &ReceiptForm::thirdThis;
         QStringList lastReadings;
-        for (QString ReceiptForm::*reading :
-             {&ReceiptForm::waterThis, &ReceiptForm::elecThis, &ReceiptForm::thirdThis}) {
+        QVariantList params;
+        for (QString ReceiptForm::*reading : readings) {
             const QString name = RC::NameOf(FieldOfMember(reading));
             lastReadings << QStringLiteral(" (select [%1] from RECEIPT where [district] = ? and cast([%1] as real) <> 0"
                                            " order by [Rdate] desc, [id] desc limit 1)")
                                 .arg(name);
+            params << address;
         }
-        rs.Open(QStringLiteral("select") + lastReadings.join(u','), {address, address, address});
+        rs.Open(QStringLiteral("select") + lastReadings.join(u','), params);
         const auto takeReading = [&rs](int pos, QString& last) {
             const QString read = rs.GetFieldValue(pos);
             if (!read.isEmpty())
@@ -414,7 +420,8 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
         };
         takeReading(0, f.waterLast);
         takeReading(1, f.elecLast);
-        takeReading(2, thirdLast);
+        if (f.itemRowMode != 0)
+            takeReading(2, thirdLast);
         // With two item rows the third item stays at zero: its row is hidden
         // on the receipt, so a reading taken over from an older three-row
         // receipt would charge (or credit) an amount nobody sees.

@@ -10,6 +10,7 @@
 #include "month/ui/ArrearsDlgControls.h"
 #include "month/ui/ReportPrint.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -143,8 +144,31 @@ MonthReports::Table CArrearsDlg::table() const
 
 void CArrearsDlg::OnReload()
 {
-    const QList<Month::Arrear> arrears = Month::LoadArrears(m_db, lastMonth(), months(), m_today);
-    m_table = MonthReports::ArrearsTable(arrears, lastMonth(), months());
+    const Month::YearMonth last = lastMonth();
+    const int count = months();
+    setCursor(Qt::BusyCursor);
+    m_read.Start(
+        m_db.FilePath(),
+        [last, count, today = m_today](CDatabase& db) { return Month::LoadArrears(db, last, count, today); },
+        [this, last, count](const QList<Month::Arrear>& arrears, const QString& error) {
+            unsetCursor();
+            if (!error.isEmpty()) {
+                MessageBox(error, QString(), Prompt::Stop, Prompt::Ok);
+                return;
+            }
+            ShowArrears(arrears, last, count);
+        });
+}
+
+void CArrearsDlg::WaitForLoad()
+{
+    m_read.Wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void CArrearsDlg::ShowArrears(const QList<Month::Arrear>& arrears, const Month::YearMonth& last, int count)
+{
+    m_table = MonthReports::ArrearsTable(arrears, last, count);
     for (int c = 0; c < kColumns; ++c)
         m_model->SetHeader(c, m_table.header[c]);
     m_model->SetRows(m_table.rows);
@@ -160,11 +184,13 @@ void CArrearsDlg::OnReload()
 
 void CArrearsDlg::OnPrint()
 {
+    WaitForLoad();
     ReportPrint::PrintReport(table());
 }
 
 void CArrearsDlg::OnExportCsv()
 {
+    WaitForLoad();
     const Month::YearMonth last = lastMonth();
     CFileExportDialog dlg(QStringLiteral("导出"), QStringLiteral("表格文件(*.csv)"),
                           QStringLiteral("欠费清单%1%2.csv").arg(last.year).arg(last.month, 2, 10, QLatin1Char('0')));

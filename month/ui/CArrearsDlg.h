@@ -6,6 +6,8 @@
 #include "month/MonthStore.h"
 
 #include <QDate>
+#include "app/BackgroundRead.h"
+
 #include <QDialog>
 
 class CDatabase;
@@ -27,12 +29,18 @@ public:
     Month::YearMonth lastMonth() const;
     int months() const;
 
+    // Waits for the arrears being read and shows them (printing, export and
+    // tests take what is shown).
+    void WaitForLoad();
+
 protected:
     void OnReload();
     void OnPrint();
     void OnExportCsv();
 
 private:
+    void ShowArrears(const QList<Month::Arrear>& arrears, const Month::YearMonth& last, int months);
+
     CDatabase& m_db;
     QDate m_today;
     MonthReports::Table m_table;
@@ -41,4 +49,6 @@ private:
     CSortListCtrl* m_list = nullptr;
     TextTableModel* m_model = nullptr;
     QLabel* m_total = nullptr;
+    // The arrears of a large book are read off the window's thread.
+    BackgroundRead<QList<Month::Arrear>> m_read {this};
 };

@@ -8,6 +8,7 @@
 #include "month/ui/MonthWindows.h"
 #include "receipt/Fees.h"
 
+#include <QCoreApplication>
 #include <QAbstractListModel>
 #include <QAction>
 #include <QDateEdit>
@@ -332,18 +333,35 @@ QString CMonthBoardDlg::TileText(const RoomMonth& room)
 
 void CMonthBoardDlg::Reload()
 {
-    try {
-        m_board = Month::LoadBoard(m_db, month(), m_today);
-    } catch (...) {
+    const Month::YearMonth shown = month();
+    if (!(m_board.month == shown)) {
         // No tiles of another month stay under this month's name.
         m_board = Month::Board {};
-        m_board.month = month();
-        m_summary->setText(Month::SummaryLine(m_board));
+        m_board.month = shown;
         ShowTiles();
-        throw;
     }
-    m_summary->setText(Month::SummaryLine(m_board));
-    ShowTiles();
+    m_summary->setText(QStringLiteral("正在读取%1的收费情况…").arg(shown.Text()));
+    // A large book is read off the window's thread; the tiles follow.
+    m_read.Start(
+        m_db.FilePath(), [shown, today = m_today](CDatabase& db) { return Month::LoadBoard(db, shown, today); },
+        [this, shown](const Month::Board& board, const QString& error) {
+            if (error.isEmpty()) {
+                m_board = board;
+            } else {
+                m_board = Month::Board {};
+                m_board.month = shown;
+            }
+            m_summary->setText(Month::SummaryLine(m_board));
+            ShowTiles();
+            if (!error.isEmpty())
+                MessageBox(error, QString(), Prompt::Stop, Prompt::Ok);
+        });
+}
+
+void CMonthBoardDlg::WaitForLoad()
+{
+    m_read.Wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void CMonthBoardDlg::ShowTiles()

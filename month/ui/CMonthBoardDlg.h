@@ -4,6 +4,7 @@
 // the month (meter round, arrears, the year). A double-click on a room hands
 // it to the main window: an unpaid or vacant room to prepare the form, a paid
 // one to open its receipt; the board then closes so the form is in sight.
+#include "app/BackgroundRead.h"
 #include "month/MonthStore.h"
 
 #include <QDate>
@@ -36,6 +37,9 @@ public:
     // (today unless a test sets another); setting it shows its month.
     void setToday(const QDate& today);
     Month::YearMonth month() const;
+    // Waits for the month being read and shows its tiles (tests; the board
+    // reads off the window's thread).
+    void WaitForLoad();
     const Month::Board& board() const { return m_board; }
     // The rooms shown, after the filter.
     const QList<Month::RoomMonth>& shownRooms() const;
@@ -69,4 +73,6 @@ private:
     QListView* m_tiles = nullptr;
     MonthBoardModel* m_model = nullptr;
     QMenu* m_tileMenu = nullptr;
+    // The month of a large book is read off the window's thread.
+    BackgroundRead<Month::Board> m_read {this};
 };

@@ -10,6 +10,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCoreApplication>
 #include <QChart>
 #include <QChartView>
 #include <QDate>
@@ -174,8 +175,30 @@ int CYearReportDlg::year() const
 
 void CYearReportDlg::OnReload()
 {
-    m_rows = Month::LoadYear(m_db, year());
-    m_table = MonthReports::YearTable(m_rows, year());
+    const int shown = year();
+    setCursor(Qt::BusyCursor);
+    m_read.Start(
+        m_db.FilePath(), [shown](CDatabase& db) { return Month::LoadYear(db, shown); },
+        [this, shown](const QList<Month::YearRow>& rows, const QString& error) {
+            unsetCursor();
+            if (!error.isEmpty()) {
+                MessageBox(error, QString(), Prompt::Stop, Prompt::Ok);
+                return;
+            }
+            ShowYear(rows, shown);
+        });
+}
+
+void CYearReportDlg::WaitForLoad()
+{
+    m_read.Wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void CYearReportDlg::ShowYear(const QList<Month::YearRow>& rows, int shown)
+{
+    m_rows = rows;
+    m_table = MonthReports::YearTable(m_rows, shown);
     QChart* old = m_chartView->chart();
     m_chartView->setChart(MakeChart(m_rows));
     delete old;
@@ -214,11 +237,13 @@ ReportPrint::PictureDraw CYearReportDlg::chartPicture() const
 
 void CYearReportDlg::OnPrint()
 {
+    WaitForLoad();
     ReportPrint::PrintReport(m_table, chartPicture());
 }
 
 void CYearReportDlg::OnExportCsv()
 {
+    WaitForLoad();
     CFileExportDialog dlg(QStringLiteral("导出"), QStringLiteral("表格文件(*.csv)"),
                           QStringLiteral("年度报表%1.csv").arg(year()));
     dlg.SetTitle(QStringLiteral("导出年度报表"));

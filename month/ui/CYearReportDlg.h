@@ -6,6 +6,8 @@
 #include "month/MonthStore.h"
 #include "month/ui/ReportPrint.h"
 
+#include "app/BackgroundRead.h"
+
 #include <QDialog>
 
 class CDatabase;
@@ -20,6 +22,9 @@ public:
     CYearReportDlg(CDatabase& db, int year, QWidget* parent = nullptr);
 
     int year() const;
+    // Waits for the year being read and shows it (printing, export and tests
+    // take what is shown).
+    void WaitForLoad();
     // The table as shown, printed and exported.
     const MonthReports::Table& table() const { return m_table; }
 
@@ -37,6 +42,7 @@ protected:
 
 private:
     void FillTable();
+    void ShowYear(const QList<Month::YearRow>& rows, int year);
 
     CDatabase& m_db;
     QList<Month::YearRow> m_rows;
@@ -44,4 +50,6 @@ private:
     QSpinBox* m_year = nullptr;
     QChartView* m_chartView = nullptr;
     QTableWidget* m_tableView = nullptr;
+    // A year of a large book is read off the window's thread.
+    BackgroundRead<QList<Month::YearRow>> m_read {this};
 };

@@ -4,6 +4,7 @@
 #include "desk/ui/CMeterRoundDlg.h"
 #include "desk/ui/MeterRoundDlgControls.h"
 #include "desk/ui/ReceiptDlgControls.h"
+#include "month/ui/CMonthBoardDlg.h"
 #include "month/ui/MonthBoardDlgControls.h"
 #include "tests/support/DeskFixture.h"
 #include "search/TenantStore.h"
@@ -157,6 +158,7 @@ void TestMeterRoundDlg::fromTheBoardOfTheMainWindow()
                 },
                 board);
             Find<QPushButton>(board, MonthBoardDlgControls::IdRoundButton)->click();
+            qobject_cast<CMonthBoardDlg*>(board)->WaitForLoad(); // the board reads the month again
             QVERIFY(board->findChild<QLabel*>(QString::number(MonthBoardDlgControls::IdSummary))
                         ->text()
                         .startsWith(u"已收 3 间"_s));

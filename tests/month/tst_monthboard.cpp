@@ -154,6 +154,7 @@ void TestMonthBoard::tilesSummaryAndLegendMatchTheBook()
     QVERIFY(db.OpenFile(pf.databasePath()));
     CMonthBoardDlg board(db, {}, {});
     board.setToday(kToday);
+    board.WaitForLoad(); // the board reads off its thread
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
 
@@ -180,6 +181,7 @@ void TestMonthBoard::tilesSummaryAndLegendMatchTheBook()
 
     // Another month: November, when 1-102 had paid and 1-101 had not.
     Find<QDateEdit>(&board, IdMonth)->setDate(QDate(2026, 11, 1));
+    board.WaitForLoad();
     QCOMPARE(Find<QLabel>(&board, IdSummary)->text(),
              u"已收 1 间 ￥1600.00 · 未收 2 间 · 空房 1 间 · 租约将到期 1 间"_s);
     QCOMPARE(TileTexts(&board).at(1), u"1-102 · 李四 · 已收 ￥1600.00 · 租约将到期"_s);
@@ -206,6 +208,7 @@ void TestMonthBoard::filterNarrowsTheTiles()
     QVERIFY(db.OpenFile(pf.databasePath()));
     CMonthBoardDlg board(db, {}, {});
     board.setToday(kToday);
+    board.WaitForLoad(); // the board reads off its thread
     Find<QLineEdit>(&board, IdFilter)->setText(u"2"_s);
     Find<QLineEdit>(&board, IdFilter)->setText(filter);
     QStringList shown;
@@ -245,6 +248,7 @@ void TestMonthBoard::doubleClickHandsTheRoomOver()
         db, [&](const QString& address) { preparedRooms << address; },
         [&](const QString& number) { openedNumbers << number; });
     board.setToday(kToday);
+    board.WaitForLoad(); // the board reads off its thread
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
     if (byEnter) {
@@ -278,6 +282,7 @@ void TestMonthBoard::mainWindowPreparesItsFormAndOpensTheReceipt()
                 QVERIFY(board);
                 shown = true;
                 board->setToday(kToday);
+                board->WaitForLoad();
                 QVERIFY(QTest::qWaitForWindowExposed(board));
                 DoubleClickTile(board, room);
             },
@@ -346,6 +351,7 @@ void TestMonthBoard::historyChartPointsAreTheRoomsReceipts()
     QVERIFY(db.OpenFile(pf.databasePath()));
     CMonthBoardDlg board(db, {}, {});
     board.setToday(kToday);
+    board.WaitForLoad(); // the board reads off its thread
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
     Find<QListView>(&board, IdTiles)->setCurrentIndex(TileOf(&board, room));
@@ -446,6 +452,7 @@ void TestMonthBoard::screenshot()
     QCursor::setPos(0, 0);
     CMonthBoardDlg board(db, {}, {});
     board.setToday(kToday);
+    board.WaitForLoad(); // the board reads off its thread
     board.resize(1000, 700);
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));

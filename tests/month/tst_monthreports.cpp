@@ -279,6 +279,7 @@ void TestMonthReports::arrearsWindowLists()
     QCOMPARE(Find<QDateEdit>(&dlg, ArrearsDlgControls::IdLastMonth)->date(), QDate(2026, 12, 1));
     Find<QSpinBox>(&dlg, ArrearsDlgControls::IdMonths)->setValue(months);
     Find<QDateEdit>(&dlg, ArrearsDlgControls::IdLastMonth)->setDate(last);
+    dlg.WaitForLoad(); // read off the window's thread
 
     QCOMPARE(ListRows(&dlg), rows);
     QCOMPARE(dlg.table().rows, rows);
@@ -338,6 +339,7 @@ void TestMonthReports::yearWindowShowsTheReceiptsSums()
     RecordingPrompt prompt;
     CYearReportDlg dlg(db, 2025);
     Find<QSpinBox>(&dlg, YearReportDlgControls::IdYear)->setValue(2026);
+    dlg.WaitForLoad(); // read off the window's thread
 
     auto* table = Find<QTableWidget>(&dlg, YearReportDlgControls::IdTable);
     QVERIFY(table);
@@ -540,6 +542,7 @@ void TestMonthReports::yearPageHoldsChartAndTable()
     FillAwkwardRoom(pf, db);
     RecordingPrompt prompt;
     CYearReportDlg dlg(db, 2026);
+    dlg.WaitForLoad();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"year.pdf"_s);
     QPrinter printer(QPrinter::HighResolution);
@@ -650,6 +653,7 @@ void TestMonthReports::screenshots()
     }
     {
         CArrearsDlg dlg(db, {2026, 12}, QDate(2026, 12, 18));
+        dlg.WaitForLoad();
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QTest::qWait(100);
@@ -657,6 +661,7 @@ void TestMonthReports::screenshots()
     }
     {
         CYearReportDlg dlg(db, 2026);
+        dlg.WaitForLoad();
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QTest::qWait(200);
