@@ -70,7 +70,7 @@ public:
 
 private:
     struct Outcome {
-        Result result {};
+        Result result{};
         QString error;
         bool delivered = false;
     };

@@ -381,7 +381,9 @@ QStringList RemoveLeftovers(const QString& databasePath)
 }
 
 Runner::Runner(const QString& databasePath, const QDate& today, const Options& options)
-    : m_databasePath(databasePath), m_today(today), m_options(options)
+    : m_databasePath(databasePath)
+    , m_today(today)
+    , m_options(options)
 {
     m_options.stop = &m_stop;
 }
@@ -428,7 +430,7 @@ std::unique_ptr<Runner> RunAtStartup(const QString& databasePath, std::function<
     auto runner = std::make_unique<Runner>(databasePath);
     runner->Start([failed = std::move(failed)](const Result& r) {
         if (r.state == Result::Failed && failed)
-            failed(Notice {FailedText(r.error), QString(), Prompt::Warning});
+            failed(Notice{FailedText(r.error), QString(), Prompt::Warning});
     });
     return runner;
 }

@@ -91,7 +91,7 @@ private:
     QString m_databasePath;
     QDate m_today;
     Options m_options;
-    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_stop{false};
     Result m_result;
     std::unique_ptr<QThread> m_thread;
 };

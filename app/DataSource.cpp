@@ -43,8 +43,8 @@ namespace DataSource {
 
 QString UserEntryFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Brennix/odbc.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Brennix/odbc.ini");
 }
 
 bool Register(const QString& dsn, const QString& exeDir, const QString& workDir)

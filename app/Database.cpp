@@ -71,8 +71,8 @@ bool CDatabase::OpenFile(const QString& path)
     // file with this program's tables is taken, as if anything else were missing.
     QSqlQuery probe(m_db);
     if (!probe.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' "
-                                   "and name in ('RECEIPT', 'USER', 'USER_SET')"))
-        || !probe.next() || probe.value(0).toInt() != 3) {
+                                   "and name in ('RECEIPT', 'USER', 'USER_SET')")) ||
+        !probe.next() || probe.value(0).toInt() != 3) {
         probe = QSqlQuery();
         Close();
         return false;

@@ -16,14 +16,20 @@ struct sqlite3;
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& text)
-        : std::runtime_error(text.toStdString()), m_text(text) {}
+        : std::runtime_error(text.toStdString())
+        , m_text(text)
+    {
+    }
     const QString& text() const { return m_text; }
 private:
     QString m_text;
 };
 
 // The message shown when a connection cannot be opened.
-inline QString CannotOpenDatabaseText() { return QStringLiteral("不能打开数据库"); }
+inline QString CannotOpenDatabaseText()
+{
+    return QStringLiteral("不能打开数据库");
+}
 
 class CDatabase {
 public:

@@ -80,7 +80,8 @@ Result CopyToTemporary(sqlite3* src, const QString& dir, const QString& baseName
         QTemporaryFile tmp(QDir(dir).filePath(baseName + QStringLiteral(".XXXXXX.tmp")));
         tmp.setAutoRemove(false);
         if (!tmp.open())
-            return Failed(QStringLiteral("不能在“%1”中写入文件：%2").arg(QDir::toNativeSeparators(dir), tmp.errorString()));
+            return Failed(
+                QStringLiteral("不能在“%1”中写入文件：%2").arg(QDir::toNativeSeparators(dir), tmp.errorString()));
         tmpPath = tmp.fileName();
     }
     // The temporary file holds receipts and password hashes from the first page on.
@@ -286,8 +287,8 @@ Result BackupFile(const QString& source, const QString& target, const Progress& 
 
 QString SafetyCopyName(const QString& path, const QString& what)
 {
-    const QString stem = path + u'.' + what + u'-'
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const QString stem =
+        path + u'.' + what + u'-' + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
     QString name = stem + QStringLiteral(".bak");
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = stem + QStringLiteral("-%1.bak").arg(n);
@@ -394,8 +395,7 @@ void RemoveWithLogs(const QString& path)
     RemoveFileAndJournal(path);
 }
 
-Result ReplaceDatabase(const QString& live, const QString& source, const QString& safetyCopy,
-                       const Progress& progress)
+Result ReplaceDatabase(const QString& live, const QString& source, const QString& safetyCopy, const Progress& progress)
 {
     const QFileInfo liveInfo(live);
     if (!liveInfo.isFile())

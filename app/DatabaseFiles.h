@@ -18,8 +18,8 @@ using Progress = std::function<bool(int done, int total)>;
 
 struct Result {
     bool ok = false;
-    bool cancelled = false;   // the progress callback stopped the work
-    QString error;            // why it failed, for the user (empty when ok)
+    bool cancelled = false; // the progress callback stopped the work
+    QString error;          // why it failed, for the user (empty when ok)
 };
 
 // The tables every database of this program holds.
@@ -44,8 +44,7 @@ Result Backup(CDatabase& db, const QString& target, const Progress& progress = {
 Result Backup(sqlite3* source, const QString& target, const Progress& progress = {}, int pagesPerStep = 256,
               const std::function<bool()>& stopped = {});
 // The same from a database file that is not open (opened read-only here).
-Result BackupFile(const QString& source, const QString& target, const Progress& progress = {},
-                  int pagesPerStep = 256);
+Result BackupFile(const QString& source, const QString& target, const Progress& progress = {}, int pagesPerStep = 256);
 
 // A free name for the safety copy of path taken before `what` ("恢复前"):
 // "<path>.<what>-yyyy-MM-dd-hhmmss.bak", with "-2", "-3" ... before ".bak"

@@ -21,14 +21,29 @@ const QString kKai = QStringLiteral("AR PL UKai CN");
 const QString kSong = QStringLiteral("AR PL UMing CN");
 const QString kHei = QStringLiteral("WenQuanYi Zen Hei");
 
-struct FaceMap { const char* windows; const QString* installed; };
+struct FaceMap {
+    const char* windows;
+    const QString* installed;
+};
 const FaceMap kFaceMap[] = {
-    {"楷体", &kKai}, {"楷体_GB2312", &kKai}, {"华文楷体", &kKai}, {"KaiTi", &kKai},
-    {"宋体", &kSong}, {"新宋体", &kSong}, {"仿宋", &kSong}, {"仿宋_GB2312", &kSong}, {"SimSun", &kSong},
-    {"NSimSun", &kSong}, {"FangSong", &kSong},
-    {"黑体", &kHei}, {"SimHei", &kHei}, {"微软雅黑", &kHei}, {"Microsoft YaHei", &kHei},
+    {"楷体", &kKai},
+    {"楷体_GB2312", &kKai},
+    {"华文楷体", &kKai},
+    {"KaiTi", &kKai},
+    {"宋体", &kSong},
+    {"新宋体", &kSong},
+    {"仿宋", &kSong},
+    {"仿宋_GB2312", &kSong},
+    {"SimSun", &kSong},
+    {"NSimSun", &kSong},
+    {"FangSong", &kSong},
+    {"黑体", &kHei},
+    {"SimHei", &kHei},
+    {"微软雅黑", &kHei},
+    {"Microsoft YaHei", &kHei},
     // No rounded face is installed: the plain Hei face is the closest.
-    {"幼圆", &kHei}, {"YouYuan", &kHei},
+    {"幼圆", &kHei},
+    {"YouYuan", &kHei},
 };
 
 bool HaveFontDatabase()
@@ -56,15 +71,28 @@ QString DecodeFile(const QByteArray& bytes)
 
 namespace FontSet {
 
-QString FileName() { return QStringLiteral("FontSet.ini"); }
+QString FileName()
+{
+    return QStringLiteral("FontSet.ini");
+}
 
 QString FormatLine(const LogFont& lf)
 {
     return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14")
-        .arg(lf.lfHeight).arg(lf.lfWidth).arg(lf.lfEscapement).arg(lf.lfOrientation).arg(lf.lfWeight)
-        .arg(uint(lf.lfItalic)).arg(uint(lf.lfUnderline)).arg(uint(lf.lfStrikeOut)).arg(uint(lf.lfCharSet))
-        .arg(uint(lf.lfOutPrecision)).arg(uint(lf.lfClipPrecision)).arg(uint(lf.lfQuality))
-        .arg(uint(lf.lfPitchAndFamily)).arg(lf.lfFaceName);
+        .arg(lf.lfHeight)
+        .arg(lf.lfWidth)
+        .arg(lf.lfEscapement)
+        .arg(lf.lfOrientation)
+        .arg(lf.lfWeight)
+        .arg(uint(lf.lfItalic))
+        .arg(uint(lf.lfUnderline))
+        .arg(uint(lf.lfStrikeOut))
+        .arg(uint(lf.lfCharSet))
+        .arg(uint(lf.lfOutPrecision))
+        .arg(uint(lf.lfClipPrecision))
+        .arg(uint(lf.lfQuality))
+        .arg(uint(lf.lfPitchAndFamily))
+        .arg(lf.lfFaceName);
 }
 
 bool ParseLine(const QString& line, LogFont& lf)
@@ -189,7 +217,7 @@ LogFont FromQFont(const QFont& font, const LogFont& base)
     LogFont lf = base;
     int px = font.pixelSize();
     if (px <= 0)
-        px = qRound(font.pointSizeF() * 96.0 / 72.0);   // design unit: 1/96 inch
+        px = qRound(font.pointSizeF() * 96.0 / 72.0); // design unit: 1/96 inch
     lf.lfHeight = -qMax(1, px);
     lf.lfWidth = 0;
     lf.lfWeight = font.weight();

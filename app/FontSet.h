@@ -8,20 +8,20 @@
 #include <array>
 
 struct LogFont {
-    qint32 lfHeight = 0;        // negative: character height in logical units (pixels)
+    qint32 lfHeight = 0; // negative: character height in logical units (pixels)
     qint32 lfWidth = 0;
     qint32 lfEscapement = 0;
     qint32 lfOrientation = 0;
-    qint32 lfWeight = 400;      // 400 normal, 700 bold
+    qint32 lfWeight = 400; // 400 normal, 700 bold
     quint8 lfItalic = 0;
     quint8 lfUnderline = 0;
     quint8 lfStrikeOut = 0;
-    quint8 lfCharSet = 134;     // GB2312
+    quint8 lfCharSet = 134; // GB2312
     quint8 lfOutPrecision = 3;
     quint8 lfClipPrecision = 2;
     quint8 lfQuality = 1;
     quint8 lfPitchAndFamily = 49;
-    QString lfFaceName;         // at most 31 characters
+    QString lfFaceName; // at most 31 characters
 
     bool operator==(const LogFont&) const = default;
 };
@@ -30,7 +30,7 @@ namespace FontSet {
 enum Line { Body = 0, Title = 1, Heading = 2, Note = 3 };
 using Fonts = std::array<LogFont, 4>;
 
-QString FileName();                     // "FontSet.ini" (relative: the working directory)
+QString FileName(); // "FontSet.ini" (relative: the working directory)
 
 // "%ld,%ld,%ld,%ld,%ld,%u,%u,%u,%u,%u,%u,%u,%u,%s"
 QString FormatLine(const LogFont& lf);
@@ -38,7 +38,7 @@ QString FormatLine(const LogFont& lf);
 // whole number; lf is then left alone.
 bool ParseLine(const QString& line, LogFont& lf);
 
-QString DefaultLine(int line);          // the four default lines
+QString DefaultLine(int line); // the four default lines
 LogFont DefaultFont(int line);
 Fonts Defaults();
 

@@ -8,7 +8,10 @@
 #include <QSettings>
 
 namespace {
-struct Default { const char* key; const char* value; };
+struct Default {
+    const char* key;
+    const char* value;
+};
 const Default kDefaults[] = {
     {"Database/User", "admin"},
     {"Update/Server", "http://update.brennix.example"},
@@ -71,8 +74,17 @@ void SetValue(const QString& key, const QString& value)
     MakeOwnerOnly(FilePath());
 }
 
-QString DatabaseUser() { return Value(QStringLiteral("Database/User"), DefaultOf(QStringLiteral("Database/User"))); }
-QString UpdateServer() { return Value(QStringLiteral("Update/Server"), DefaultOf(QStringLiteral("Update/Server"))); }
-QString WebSite() { return Value(QStringLiteral("Web/Site"), DefaultOf(QStringLiteral("Web/Site"))); }
+QString DatabaseUser()
+{
+    return Value(QStringLiteral("Database/User"), DefaultOf(QStringLiteral("Database/User")));
+}
+QString UpdateServer()
+{
+    return Value(QStringLiteral("Update/Server"), DefaultOf(QStringLiteral("Update/Server")));
+}
+QString WebSite()
+{
+    return Value(QStringLiteral("Web/Site"), DefaultOf(QStringLiteral("Web/Site")));
+}
 
 } // namespace IniSettings

@@ -5,12 +5,12 @@
 #include <QString>
 
 namespace IniSettings {
-QString FilePath();              // g_workDir + "/Brennix.ini"
-void EnsureExists();             // writes the defaults when the file is missing
-void RemoveObsoleteKeys();       // drops the database password older files hold
-QString DatabaseUser();          // default "admin"
-QString UpdateServer();          // base address of the update server
-QString WebSite();               // base address of the help and service pages
+QString FilePath();        // g_workDir + "/Brennix.ini"
+void EnsureExists();       // writes the defaults when the file is missing
+void RemoveObsoleteKeys(); // drops the database password older files hold
+QString DatabaseUser();    // default "admin"
+QString UpdateServer();    // base address of the update server
+QString WebSite();         // base address of the help and service pages
 QString Value(const QString& key, const QString& defaultValue);
 void SetValue(const QString& key, const QString& value);
 }

@@ -30,8 +30,8 @@ ParsedNumber ParseLeadingNumber(QStringView t)
     qsizetype i = SkipBlanksAndSign(t, negative);
     const qsizetype n = t.size();
     quint64 mantissa = 0;
-    int digits = 0;          // significant digits collected in mantissa
-    int dropped = 0;         // integer digits beyond the mantissa's reach
+    int digits = 0;  // significant digits collected in mantissa
+    int dropped = 0; // integer digits beyond the mantissa's reach
     bool point = false;
     int decimals = 0;
     const qsizetype begin = i;
@@ -60,9 +60,9 @@ ParsedNumber ParseLeadingNumber(QStringView t)
         return r;
     double v;
     if (mantissa < (quint64(1) << 53) && dropped == 0 && decimals <= 22) {
-        static const double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+        static const double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        v = double(mantissa) / pow10[decimals];   // exact operands: correctly rounded
+        v = double(mantissa) / pow10[decimals]; // exact operands: correctly rounded
     } else {
         const QByteArray latin = t.mid(begin, i - begin).toLatin1();
         v = std::strtod(latin.constData(), nullptr);
@@ -116,7 +116,7 @@ qint64 ReadScaled(QStringView t, int decimals)
                 fraction = fraction * 10 + d;
                 ++fractionDigits;
             } else if (fractionDigits == decimals) {
-                roundUp = d >= 5;   // the first digit dropped decides
+                roundUp = d >= 5; // the first digit dropped decides
                 ++fractionDigits;
             }
         } else if (c == u'.' && !point) {

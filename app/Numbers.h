@@ -7,15 +7,18 @@
 // The number at the start of a text with the count of decimals it was written with.
 struct ParsedNumber {
     double value = 0;
-    int decimals = 0;     // digits after the decimal point
-    bool found = false;   // at least one digit
+    int decimals = 0;   // digits after the decimal point
+    bool found = false; // at least one digit
 };
 ParsedNumber ParseLeadingNumber(QStringView text);
 
 // The number at the start of a text: blanks skipped, an optional sign, digits
 // with at most one decimal point. Anything else (an empty text included) is 0.
 double ReadNumber(QStringView text);
-inline double ReadNumber(const QString& text) { return ReadNumber(QStringView(text)); }
+inline double ReadNumber(const QString& text)
+{
+    return ReadNumber(QStringView(text));
+}
 
 // The integer at the start of a text (blanks skipped, optional sign), else 0.
 qint64 ReadInteger(QStringView text);

@@ -27,7 +27,10 @@ QString WithoutControlChars(const QString& text)
     return kept;
 }
 
-CPlainTextValidator::CPlainTextValidator(QObject* parent) : QValidator(parent) { }
+CPlainTextValidator::CPlainTextValidator(QObject* parent)
+    : QValidator(parent)
+{
+}
 
 QValidator::State CPlainTextValidator::validate(QString& input, int& pos) const
 {

@@ -46,14 +46,38 @@ UrlService* s_urls = &s_defaultUrls;
 } // namespace
 
 namespace Services {
-PromptService& prompt() { return *s_prompt; }
-ExitService& exit() { return *s_exit; }
-FileDialogService& fileDialogs() { return *s_files; }
-UrlService& urls() { return *s_urls; }
-void SetPrompt(PromptService* s) { s_prompt = s ? s : &s_defaultPrompt; }
-void SetExit(ExitService* s) { s_exit = s ? s : &s_defaultExit; }
-void SetFileDialogs(FileDialogService* s) { s_files = s ? s : &s_defaultFiles; }
-void SetUrls(UrlService* s) { s_urls = s ? s : &s_defaultUrls; }
+PromptService& prompt()
+{
+    return *s_prompt;
+}
+ExitService& exit()
+{
+    return *s_exit;
+}
+FileDialogService& fileDialogs()
+{
+    return *s_files;
+}
+UrlService& urls()
+{
+    return *s_urls;
+}
+void SetPrompt(PromptService* s)
+{
+    s_prompt = s ? s : &s_defaultPrompt;
+}
+void SetExit(ExitService* s)
+{
+    s_exit = s ? s : &s_defaultExit;
+}
+void SetFileDialogs(FileDialogService* s)
+{
+    s_files = s ? s : &s_defaultFiles;
+}
+void SetUrls(UrlService* s)
+{
+    s_urls = s ? s : &s_defaultUrls;
+}
 } // namespace Services
 
 int MessageBox(const QString& text, const QString& caption, Prompt::Icon icon, Prompt::Buttons buttons)

@@ -14,7 +14,10 @@ enum Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, YesNoDefaultNo };
 enum Answer { AnswerOk = 1, AnswerCancel = 2, AnswerRetry = 4, AnswerYes = 6, AnswerNo = 7 };
 
 // The program's name, the caption of application message boxes.
-inline QString AppCaption() { return QStringLiteral("Brennix"); }
+inline QString AppCaption()
+{
+    return QStringLiteral("Brennix");
+}
 }
 
 class PromptService {
@@ -22,8 +25,7 @@ public:
     virtual ~PromptService() = default;
     // Shows a message box and returns the Prompt::Answer chosen. An empty caption
     // shows the program's name.
-    virtual int Show(const QString& text, const QString& caption, Prompt::Icon icon,
-                     Prompt::Buttons buttons) = 0;
+    virtual int Show(const QString& text, const QString& caption, Prompt::Icon icon, Prompt::Buttons buttons) = 0;
 };
 
 class ExitService {
@@ -62,5 +64,5 @@ void SetUrls(UrlService* s);
 }
 
 // Shortcut for a message box: MessageBox(text, caption, icon, buttons).
-int MessageBox(const QString& text, const QString& caption = QString(),
-               Prompt::Icon icon = Prompt::NoIcon, Prompt::Buttons buttons = Prompt::Ok);
+int MessageBox(const QString& text, const QString& caption = QString(), Prompt::Icon icon = Prompt::NoIcon,
+               Prompt::Buttons buttons = Prompt::Ok);

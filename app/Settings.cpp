@@ -155,13 +155,13 @@ void StoreTemplate(CDatabase& db, const Template& t)
 {
     {
         CTransaction tx(db);
-        db.ExecuteSQL(
-            QStringLiteral("update USER_SET set [set4] = ?, [set5] = ?, [set6] = ?, [set10] = ? where id = 1"),
-            {t.title, t.bottomNote, t.paperKind, t.rightNote});
-        db.ExecuteSQL(
-            QStringLiteral("update table2 set [row3] = ?, [row4] = ?, [row6] = ?, [row7] = ? where row1 = '1'"),
-            {QString::number(t.offsetX), QString::number(t.offsetY), QString::number(t.marginX),
-             QString::number(t.marginY)});
+        db.ExecuteSQL(QStringLiteral(
+                          "update USER_SET set [set4] = ?, [set5] = ?, [set6] = ?, [set10] = ? where id = 1"),
+                      {t.title, t.bottomNote, t.paperKind, t.rightNote});
+        db.ExecuteSQL(QStringLiteral(
+                          "update table2 set [row3] = ?, [row4] = ?, [row6] = ?, [row7] = ? where row1 = '1'"),
+                      {QString::number(t.offsetX), QString::number(t.offsetY), QString::number(t.marginX),
+                       QString::number(t.marginY)});
         tx.Commit();
     }
     g_orientation = Flag(t.landscape);

@@ -86,7 +86,7 @@ int LeadingInt(const QString& text)
         return 0;
     bool ok = false;
     const int v = m.captured(1).toInt(&ok);
-    return ok ? v : 1;   // too many digits: still a non-zero number
+    return ok ? v : 1; // too many digits: still a non-zero number
 }
 
 Settings LoadStartupSettings()
@@ -95,7 +95,7 @@ Settings LoadStartupSettings()
     ::Settings::LoadFonts();
     CDatabase db;
     if (!db.Open()) {
-        s.notices << Notice {CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
+        s.notices << Notice{CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
         ::Settings::ClearCurrentUser();
         return s;
     }
@@ -117,7 +117,7 @@ Settings LoadStartupSettings()
         // A file that is not a Brennix database: say what the database said and
         // go on to the login window with no remembered user.
         s = Settings();
-        s.notices << Notice {e.text(), QString(), Prompt::Stop};
+        s.notices << Notice{e.text(), QString(), Prompt::Stop};
         ::Settings::ClearCurrentUser();
     }
     return s;

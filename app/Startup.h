@@ -12,7 +12,10 @@
 namespace Startup {
 
 // The name of the single-instance lock.
-inline QString InstanceLockName() { return QStringLiteral("Pellorin"); }
+inline QString InstanceLockName()
+{
+    return QStringLiteral("Pellorin");
+}
 
 enum class LockState { Acquired, AlreadyRunning, CannotCreate };
 
@@ -69,5 +72,8 @@ Settings LoadStartupSettings();
 
 // The main window opens at once only when direct login is set and the
 // remembered user still exists.
-inline bool OpensMainWindowDirectly(const Settings& s) { return s.autoLogin != 0 && s.userFound; }
+inline bool OpensMainWindowDirectly(const Settings& s)
+{
+    return s.autoLogin != 0 && s.userFound;
+}
 }

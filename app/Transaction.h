@@ -8,12 +8,12 @@
 
 class CTransaction {
 public:
-    explicit CTransaction(CDatabase& db);   // throws DbError
+    explicit CTransaction(CDatabase& db); // throws DbError
     ~CTransaction();
     CTransaction(const CTransaction&) = delete;
     CTransaction& operator=(const CTransaction&) = delete;
 
-    void Commit();   // throws DbError; the transaction is then rolled back
+    void Commit(); // throws DbError; the transaction is then rolled back
 
 private:
     CDatabase& m_db;

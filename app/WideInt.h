@@ -12,7 +12,11 @@
 class WideInt {
 public:
     constexpr WideInt() = default;
-    constexpr WideInt(qint64 v) : m_lo(quint64(v)), m_hi(v < 0 ? ~quint64(0) : 0) { }
+    constexpr WideInt(qint64 v)
+        : m_lo(quint64(v))
+        , m_hi(v < 0 ? ~quint64(0) : 0)
+    {
+    }
 
     // a x b, exact.
     static constexpr WideInt Product(qint64 a, qint64 b)

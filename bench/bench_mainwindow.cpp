@@ -21,13 +21,13 @@
 #include "app/AppState.h"
 #include "app/DataSource.h"
 #include "app/DatabaseFiles.h"
-#include "shell/WidgetServices.h"
+#include "controls/CSortListCtrl.h"
 #include "desk/CsvExport.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/CReceiptDlg.h"
 #include "search/ui/CQueryDlg.h"
 #include "search/ui/QueryDlgControls.h"
-#include "controls/CSortListCtrl.h"
+#include "shell/WidgetServices.h"
 
 #include <QApplication>
 #include <QComboBox>

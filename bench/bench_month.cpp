@@ -18,14 +18,14 @@
 // Run it offscreen: QT_QPA_PLATFORM=offscreen brennix_bench_month 36000
 #include "app/Database.h"
 #include "app/SqliteReader.h"
+#include "desk/MeterRound.h"
 #include "month/MeterHistory.h"
 #include "month/MonthStore.h"
+#include "month/ui/CArrearsDlg.h"
 #include "month/ui/CMeterHistoryDlg.h"
 #include "month/ui/CMonthBoardDlg.h"
-#include "month/ui/MonthBoardDlgControls.h"
-#include "month/ui/CArrearsDlg.h"
 #include "month/ui/CYearReportDlg.h"
-#include "desk/MeterRound.h"
+#include "month/ui/MonthBoardDlgControls.h"
 #include "search/TenantStore.h"
 
 #include <QApplication>
@@ -33,9 +33,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QThread>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -44,7 +44,7 @@
 namespace {
 
 constexpr int kRooms = 300;
-const Month::YearMonth kLast {2026, 11};
+const Month::YearMonth kLast{2026, 11};
 
 QString Room(int i)
 {
@@ -209,9 +209,8 @@ int main(int argc, char** argv)
             },
             [&] { return !boardDlg->board().rooms.isEmpty(); });
         CArrearsDlg* arrearsDlg = nullptr;
-        const auto arrearsWindow = windowTimes(
-            [&] { return arrearsDlg = new CArrearsDlg(db, kLast, today); },
-            [&] { return !arrearsDlg->table().rows.isEmpty(); });
+        const auto arrearsWindow = windowTimes([&] { return arrearsDlg = new CArrearsDlg(db, kLast, today); },
+                                               [&] { return !arrearsDlg->table().rows.isEmpty(); });
         CYearReportDlg* yearDlg = nullptr;
         const auto yearWindow = windowTimes([&] { return yearDlg = new CYearReportDlg(db, kLast.year); },
                                             [&] { return !yearDlg->table().rows.isEmpty(); });

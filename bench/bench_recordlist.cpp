@@ -42,19 +42,19 @@
 #include "desk/CsvExport.h"
 #include "desk/DeskStore.h"
 #include "desk/DisplayRange.h"
-#include "receipt/Fees.h"
 #include "desk/RecordListModel.h"
+#include "receipt/Fees.h"
 #include "search/ReceiptQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -69,16 +69,24 @@ QString U(const char* utf8)
 void Generate(CDatabase& db, int n)
 {
     QRandomGenerator rng(20261217);
-    const QStringList buildings{U("1栋"), U("2栋"), U("3栋"), U("4栋"), U("5栋"),
+    const QStringList buildings{U("1栋"),     U("2栋"),     U("3栋"),  U("4栋"),  U("5栋"),
                                 U("东区A座"), U("西区B座"), U("南苑"), U("北苑"), U("锦绣花园")};
     QStringList addresses;
     for (int b = 0; b < buildings.size(); ++b)
         for (int floor = 1; floor <= 6; ++floor)
             for (int room = 1; room <= 5; ++room)
                 addresses << buildings[b] + QString::asprintf("%d%.2d", floor, room) + U("室");
-    const QStringList remarks{U(""), U(""), U("三月房租"), U("含押金，下月退还"), U("已付现金"), U("微信转账"),
-                              U("水表更换，读数重新计"), U("2024年3月5日入住"), U("欠款五十元下月补交"),
-                              U("春节期间免收管理费"), U("支付宝")};
+    const QStringList remarks{U(""),
+                              U(""),
+                              U("三月房租"),
+                              U("含押金，下月退还"),
+                              U("已付现金"),
+                              U("微信转账"),
+                              U("水表更换，读数重新计"),
+                              U("2024年3月5日入住"),
+                              U("欠款五十元下月补交"),
+                              U("春节期间免收管理费"),
+                              U("支付宝")};
     const QStringList staff{U("张三"), U("李四"), U("王五"), U("赵六"), U("陈会计")};
 
     SqliteBatch batch(db, QStringLiteral(
@@ -121,8 +129,7 @@ void Generate(CDatabase& db, int n)
         values << QString::number(i + 1).rightJustified(7, u'0')
                << QString::asprintf("%d-%.2d-%.2d %2d:%2d:%2d", d.year(), d.month(), d.day(), hh, mm, ss)
                << addresses[rng.bounded(addresses.size())];
-        for (double v : {wl, wt, wf, el, et, ef, rent, clean, dep, net, manage, other,
-                         FormatMoney(total).toDouble()})
+        for (double v : {wl, wt, wf, el, et, ef, rent, clean, dep, net, manage, other, FormatMoney(total).toDouble()})
             values << FormatMoney(v).toDouble();
         values << remarks[rng.bounded(remarks.size())];
         values << staff[rng.bounded(staff.size())];
@@ -146,19 +153,14 @@ double Floor(CDatabase& db, const QString& sql, quint64& checksum, const QVarian
     while (r.Next()) {
         for (int c = 0; c < columns; ++c) {
             switch (r.ColumnType(c)) {
-            case SqliteReader::Integer:
-                checksum += quint64(r.Int64(c));
-                break;
-            case SqliteReader::Float:
-                checksum += quint64(r.Double(c));
-                break;
+            case SqliteReader::Integer: checksum += quint64(r.Int64(c)); break;
+            case SqliteReader::Float: checksum += quint64(r.Double(c)); break;
             case SqliteReader::Text: {
                 const QByteArrayView s = r.Utf8(c);
                 checksum += quint64(s.size()) + (s.isEmpty() ? 0 : static_cast<unsigned char>(s[0]));
                 break;
             }
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -187,7 +189,7 @@ void Measure(CDatabase& db)
         floorS = std::min(floorS, Floor(db, sql, checksum));
         QElapsedTimer t;
         t.start();
-        model.Load(db, sql, {}, true);   // with the period column, the heavier case
+        model.Load(db, sql, {}, true); // with the period column, the heavier case
         fillS = std::min(fillS, t.nsecsElapsed() / 1e9);
     }
     auto timeSort = [&](int column) {
@@ -255,7 +257,6 @@ void Measure(CDatabase& db)
     std::fprintf(stderr, "%s (checksum %llu)\n", qPrintable(summary), static_cast<unsigned long long>(checksum));
 }
 
-
 // The list as the main window fills it: the first screen at once, the rest
 // in the background, the event loop ticking every 10 ms meanwhile.
 void MeasureBackgroundFill(CDatabase& db)
@@ -263,7 +264,7 @@ void MeasureBackgroundFill(CDatabase& db)
     const QString sql = StatementForRange(AllRecords, RangeBounds()).sql;
     quint64 checksum = 0;
     {
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));   // peak memory from here on
+        QFile reset(QStringLiteral("/proc/self/clear_refs")); // peak memory from here on
         if (reset.open(QIODevice::WriteOnly))
             reset.write("5");
     }
@@ -284,7 +285,10 @@ void MeasureBackgroundFill(CDatabase& db)
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         tick.start();
-        QObject::connect(&timer, &QTimer::timeout, [&] { stallNs = std::max(stallNs, tick.nsecsElapsed()); tick.start(); });
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            stallNs = std::max(stallNs, tick.nsecsElapsed());
+            tick.start();
+        });
         timer.start(10);
         if (model.IsFilling())
             loop.exec();
@@ -372,7 +376,10 @@ void MeasureSearchFill(CDatabase& db)
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         tick.start();
-        QObject::connect(&timer, &QTimer::timeout, [&] { stallNs = std::max(stallNs, tick.nsecsElapsed()); tick.start(); });
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            stallNs = std::max(stallNs, tick.nsecsElapsed());
+            tick.start();
+        });
         timer.start(10);
         if (model.IsFilling())
             loop.exec();

@@ -6,7 +6,8 @@ CNumberValidator::CNumberValidator(QObject* parent)
 }
 
 CNumberValidator::CNumberValidator(int maxDecimals, QObject* parent)
-    : QValidator(parent), m_maxDecimals(maxDecimals < 0 ? AnyDecimals : maxDecimals)
+    : QValidator(parent)
+    , m_maxDecimals(maxDecimals < 0 ? AnyDecimals : maxDecimals)
 {
 }
 
@@ -17,7 +18,7 @@ QString CNumberValidator::Normalized(const QString& text)
         const char16_t u = c.unicode();
         if (u >= u'０' && u <= u'９')
             c = QChar(char16_t(u'0' + (u - u'０')));
-        else if (u == u'．' || u == u'。')   // the full-width point; 。 where the point key gives Chinese punctuation
+        else if (u == u'．' || u == u'。') // the full-width point; 。 where the point key gives Chinese punctuation
             c = QLatin1Char('.');
     }
     return out;
@@ -52,7 +53,7 @@ QValidator::State CNumberValidator::validate(QString& input, int& pos) const
             if (point && m_maxDecimals != AnyDecimals && ++decimals > m_maxDecimals)
                 return Invalid;
         } else {
-            return Invalid;   // letters, signs, a separator after the point
+            return Invalid; // letters, signs, a separator after the point
         }
         kept += c;
     }

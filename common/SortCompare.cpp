@@ -87,14 +87,10 @@ QByteArray TextSortKey(QStringView text)
 int CompareByKind(SortKind kind, QStringView t1, QStringView t2)
 {
     switch (kind) {
-    case SortInteger:
-        return Sign(ReadInteger(t1), ReadInteger(t2));
-    case SortDecimal:
-        return Sign(ReadNumber(t1), ReadNumber(t2));
-    case SortChineseDate:
-        return CompareChineseDates(t1, t2);
-    case SortText:
-        break;
+    case SortInteger: return Sign(ReadInteger(t1), ReadInteger(t2));
+    case SortDecimal: return Sign(ReadNumber(t1), ReadNumber(t2));
+    case SortChineseDate: return CompareChineseDates(t1, t2);
+    case SortText: break;
     }
     const QByteArray k1 = TextSortKey(t1), k2 = TextSortKey(t2);
     return k1 > k2 ? 1 : (k1 < k2 ? -1 : 0);

@@ -7,10 +7,10 @@
 #include <string>
 
 enum SortKind {
-    SortInteger = 0,       // digits 0-9 only
-    SortText = 1,          // empty, or any other text, by the code page's byte order
-    SortDecimal = 2,       // contains a full stop
-    SortChineseDate = 3,   // contains 年, 月 and 日
+    SortInteger = 0,     // digits 0-9 only
+    SortText = 1,        // empty, or any other text, by the code page's byte order
+    SortDecimal = 2,     // contains a full stop
+    SortChineseDate = 3, // contains 年, 月 and 日
 };
 
 // The kind for a sample text: full stop first, then the date characters,

@@ -20,7 +20,7 @@ public:
         m_ascending = order == Qt::AscendingOrder;
     }
 
-    int column() const { return m_column; }   // -1 before the first sort
+    int column() const { return m_column; } // -1 before the first sort
     bool ascending() const { return m_ascending; }
     Qt::SortOrder order() const { return m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder; }
 

@@ -64,14 +64,10 @@ QVariant TextTableModel::data(const QModelIndex& index, int role) const
     const Row& r = m_rows[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return r.texts.value(index.column());
-    case Qt::UserRole:
-        return r.position;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
+    case Qt::ToolTipRole: return r.texts.value(index.column());
+    case Qt::UserRole: return r.position;
+    case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    default: return {};
     }
 }
 

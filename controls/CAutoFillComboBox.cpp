@@ -10,7 +10,7 @@ CAutoFillComboBox::CAutoFillComboBox(QWidget* parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr);   // the completion below replaces Qt's own
+    setCompleter(nullptr); // the completion below replaces Qt's own
     setMaxVisibleItems(20);
     lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, &CAutoFillComboBox::OnEditUpdate);

@@ -37,6 +37,6 @@ private:
     void OnEditUpdate(const QString& typed);
 
     Lookup m_lookup;
-    bool m_bAutoFill = true;   // whether the next change of the text is completed
+    bool m_bAutoFill = true; // whether the next change of the text is completed
     bool m_bInUpdate = false;
 };

@@ -42,7 +42,7 @@ private:
     };
     QString m_title;
     QList<Entry> m_entries;
-    QStringList m_extensions;   // ".ksj"
+    QStringList m_extensions; // ".ksj"
     QString m_fileName;
     int m_nType = 1;
     QString m_path;

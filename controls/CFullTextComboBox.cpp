@@ -26,7 +26,7 @@ CFullTextComboBox::CFullTextComboBox(QWidget* parent)
     , m_tip(new CFullTextTip(this, true))
 {
     setMouseTracking(true);
-    setView(m_listBox);  // the combo box takes it over
+    setView(m_listBox); // the combo box takes it over
     m_timer.setInterval(kTipTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CFullTextComboBox::OnTimer);
 }

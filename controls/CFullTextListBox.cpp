@@ -19,7 +19,8 @@ constexpr int kTipTimerMs = 80;
 } // namespace
 
 CFullTextTip::CFullTextTip(QWidget* owner, bool border)
-    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(owner,
+              Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
     , m_owner(owner)
     , m_border(border)
 {
@@ -56,7 +57,8 @@ void CFullTextTip::paintEvent(QPaintEvent*)
     p.setPen(m_foreground);
     p.setFont(font());
     // Ampersands are shown as they are.
-    const QRect textRect(inner.left() + kMarginLeft, inner.top() + kMarginTop, kMaxTipWidth, QFontMetrics(font()).height());
+    const QRect textRect(inner.left() + kMarginLeft, inner.top() + kMarginTop, kMaxTipWidth,
+                         QFontMetrics(font()).height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_text);
     p.restore();
     if (m_border) {

@@ -117,7 +117,7 @@ void CHoverButton::DrawFocusRect(QPainter& p, const QRect& face)
     p.setCompositionMode(QPainter::RasterOp_NotDestination);
     p.setPen(QPen(QColor(0, 0, 0), 1));
     const int left = face.x(), top = face.y();
-    const int right = face.x() + face.width() - 1;  // inclusive here
+    const int right = face.x() + face.width() - 1; // inclusive here
     const int bottom = face.y() + face.height() - 1;
     auto dot = [&](int x, int y) {
         if ((x + y) % 2 == 0)

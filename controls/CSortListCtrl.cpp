@@ -35,7 +35,7 @@ CSortListCtrl::CSortListCtrl(QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setAlternatingRowColors(false);
-    setSortingEnabled(false);   // header clicks are handled below
+    setSortingEnabled(false); // header clicks are handled below
 
     QHeaderView* h = horizontalHeader();
     h->setSectionsMovable(true);
@@ -205,8 +205,7 @@ bool CSortListCtrl::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QTableView::eventFilter(watched, event);
 }

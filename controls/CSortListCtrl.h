@@ -56,12 +56,12 @@ private:
     // changed that needs the full layout and repaint.
     bool m_appendedOutOfSight = false;
     bool m_needFullLayout = false;
-    QList<QMetaObject::Connection> m_modelWatch;   // the model's changes watched for that
+    QList<QMetaObject::Connection> m_modelWatch; // the model's changes watched for that
     // Trailing columns of width 0 lie beyond the header's end, where the
     // header's own resizing does not reach; they are widened here.
     int TrailingZeroSectionAt(int x) const;
     int m_dragSection = -1;
     int m_dragStartX = 0;
 
-    SortToggle m_sort;   // column and direction of the last sort
+    SortToggle m_sort; // column and direction of the last sort
 };

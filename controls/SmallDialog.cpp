@@ -14,8 +14,8 @@ void SetUp(QDialog* dlg, int id, const QString& title)
 {
     dlg->setObjectName(QString::number(id));
     dlg->setWindowTitle(title);
-    dlg->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    dlg->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
 }
 
 CHoverButton* Button(QDialog* dlg, int id, const QString& text, bool isDefault)

@@ -32,7 +32,7 @@ using Progress = std::function<bool(int done, int total)>;
 struct Result {
     bool ok = false;
     bool cancelled = false;
-    QString error;   // why the file could not be written
+    QString error; // why the file could not be written
 };
 
 // What a column holds, for the way its fields are written.

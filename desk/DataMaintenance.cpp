@@ -80,14 +80,26 @@ QString TemplatePath()
     return QDir(g_workDir).filePath(QStringLiteral("NewBrennix.nksj"));
 }
 
-QString BackupDoneText() { return QStringLiteral("数据库备份成功!"); }
-QString BackupFailedText() { return QStringLiteral("数据库备份不成功!"); }
-QString SameFileText() { return QStringLiteral("试图用原数据库进行恢复,操作失败!"); }
+QString BackupDoneText()
+{
+    return QStringLiteral("数据库备份成功!");
+}
+QString BackupFailedText()
+{
+    return QStringLiteral("数据库备份不成功!");
+}
+QString SameFileText()
+{
+    return QStringLiteral("试图用原数据库进行恢复,操作失败!");
+}
 QString RestoreQuestionText()
 {
     return QStringLiteral("进行数据恢复操作后，现有数据将会被全部覆盖，是否继续数据恢复操作？");
 }
-QString RestoreDoneText() { return QStringLiteral("数据库恢复成功!\n请重新运行程序!"); }
+QString RestoreDoneText()
+{
+    return QStringLiteral("数据库恢复成功!\n请重新运行程序!");
+}
 QString RestartQuestionText()
 {
     return QStringLiteral("重新记账会清空帐本中所有记录：全部收据将被清除，新帐本的收据单号从0000001开始。\n"
@@ -95,8 +107,14 @@ QString RestartQuestionText()
                           "原数据库将移到回收站（没有回收站时另存在数据库旁）。\n"
                           "强烈建议先进行导出备份数据库！\n\n请慎重选择是否重新记账？");
 }
-QString RestartDoneText() { return QStringLiteral("开始新的记账，请重启软件！"); }
-QString AdministratorsOnlyText() { return QStringLiteral("只有管理员才能进行此操作！"); }
+QString RestartDoneText()
+{
+    return QStringLiteral("开始新的记账，请重启软件！");
+}
+QString AdministratorsOnlyText()
+{
+    return QStringLiteral("只有管理员才能进行此操作！");
+}
 
 Outcome Backup(CDatabase& mainDb, const QString& target, const DatabaseFiles::Progress& progress)
 {
@@ -153,11 +171,12 @@ Outcome CheckRestart(const QString& templatePath)
         return Refused(AdministratorsOnlyText());
     QString why;
     if (!QFileInfo(templatePath).isFile())
-        return Refused(QStringLiteral("找不到空白数据库“%1”，不能重新开始记账。").arg(QDir::toNativeSeparators(templatePath)));
+        return Refused(
+            QStringLiteral("找不到空白数据库“%1”，不能重新开始记账。").arg(QDir::toNativeSeparators(templatePath)));
     if (!DatabaseFiles::IsProgramDatabase(templatePath, &why))
-        return Refused(WithReason(QStringLiteral("空白数据库“%1”已损坏，不能重新开始记账。")
-                                      .arg(QDir::toNativeSeparators(templatePath)),
-                                  why));
+        return Refused(WithReason(
+            QStringLiteral("空白数据库“%1”已损坏，不能重新开始记账。").arg(QDir::toNativeSeparators(templatePath)),
+            why));
     Outcome o;
     o.ok = true;
     return o;
@@ -165,7 +184,7 @@ Outcome CheckRestart(const QString& templatePath)
 
 const QStringList& CarriedTables()
 {
-    static const QStringList tables {
+    static const QStringList tables{
         QStringLiteral("USER"),         QStringLiteral("USER_SET"),   QStringLiteral("table2"),
         QStringLiteral("price"),        QStringLiteral("client"),     QStringLiteral("people_items"),
         QStringLiteral("remark_items"), QStringLiteral("addr_items"),

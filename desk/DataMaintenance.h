@@ -17,9 +17,9 @@ namespace DataMaintenance {
 
 struct Outcome {
     bool ok = false;
-    bool cancelled = false;   // stopped by the user from the progress window
-    QString message;          // what to tell the user (also when ok)
-    QString keptAt;           // where the replaced database was kept (restore, restart)
+    bool cancelled = false; // stopped by the user from the progress window
+    QString message;        // what to tell the user (also when ok)
+    QString keptAt;         // where the replaced database was kept (restore, restart)
 };
 
 // Suggested file names, today's date without leading zeros:
@@ -33,13 +33,13 @@ QString LiveDatabasePath(const CDatabase& mainDb);
 QString TemplatePath();
 
 // Texts of the operations.
-QString BackupDoneText();          // "数据库备份成功!"
-QString BackupFailedText();        // "数据库备份不成功!"
-QString SameFileText();            // "试图用原数据库进行恢复,操作失败!"
+QString BackupDoneText();   // "数据库备份成功!"
+QString BackupFailedText(); // "数据库备份不成功!"
+QString SameFileText();     // "试图用原数据库进行恢复,操作失败!"
 QString RestoreQuestionText();
-QString RestoreDoneText();         // "数据库恢复成功!\n请重新运行程序!"
+QString RestoreDoneText(); // "数据库恢复成功!\n请重新运行程序!"
 QString RestartQuestionText();
-QString RestartDoneText();         // "开始新的记账，请重启软件！"
+QString RestartDoneText(); // "开始新的记账，请重启软件！"
 QString AdministratorsOnlyText();
 
 // Online backup of the open main database into target.

@@ -14,14 +14,20 @@ namespace RC = ReceiptColumns;
 
 namespace {
 
-QString Cell(const CRecordset& rs, int pos) { return rs.GetFieldValue(pos); }
+QString Cell(const CRecordset& rs, int pos)
+{
+    return rs.GetFieldValue(pos);
+}
 
 QString OrDefault(const QString& value, const QString& fallback)
 {
     return value.isEmpty() ? fallback : value;
 }
 
-int IntOf(const QString& t) { return int(ReadInteger(t)); }
+int IntOf(const QString& t)
+{
+    return int(ReadInteger(t));
+}
 
 QString ItemName(MeteredItem item)
 {
@@ -124,9 +130,10 @@ static_assert(FieldOfMember(&ReceiptForm::waterThis) >= 0 && FieldOfMember(&Rece
               "the readings carried over are stored");
 
 // What a new receipt of an address takes over from its newest one besides the readings.
-constexpr QString ReceiptForm::*kCarriedOver[] = {
-    &ReceiptForm::rent,      &ReceiptForm::cleanFee, &ReceiptForm::depositFee, &ReceiptForm::netFee,
-    &ReceiptForm::manageFee, &ReceiptForm::otherFee, &ReceiptForm::issuer,     &ReceiptForm::payee};
+constexpr QString ReceiptForm::*kCarriedOver[] = {&ReceiptForm::rent,       &ReceiptForm::cleanFee,
+                                                  &ReceiptForm::depositFee, &ReceiptForm::netFee,
+                                                  &ReceiptForm::manageFee,  &ReceiptForm::otherFee,
+                                                  &ReceiptForm::issuer,     &ReceiptForm::payee};
 static_assert(std::ranges::all_of(kCarriedOver, [](auto member) { return FieldOfMember(member) >= 0; }),
               "what a new receipt takes over is stored");
 
@@ -139,11 +146,16 @@ bool Written(int field, bool withNumber)
 
 } // namespace
 
-QString ZeroTotalText() { return QStringLiteral("此次房租总金额为0，输入错误，请重新输入！"); }
-QString NegativeTotalText() { return QStringLiteral("此次房租总金额小于0，输入错误，请重新输入！"); }
+QString ZeroTotalText()
+{
+    return QStringLiteral("此次房租总金额为0，输入错误，请重新输入！");
+}
+QString NegativeTotalText()
+{
+    return QStringLiteral("此次房租总金额小于0，输入错误，请重新输入！");
+}
 
-void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
-                  const std::function<QString()>& defaultPrinter)
+void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange, const std::function<QString()>& defaultPrinter)
 {
     Settings::Load(db, defaultPrinter);
 
@@ -239,8 +251,7 @@ void LoadUnitPrices(CDatabase& db, ReceiptForm& form)
 
 void StoreUnitPrice(CDatabase& db, MeteredItem item, const QString& text)
 {
-    db.ExecuteSQL(QStringLiteral("update price set [price]=? where items=?"),
-                  {FormatUnitPrice(text), ItemName(item)});
+    db.ExecuteSQL(QStringLiteral("update price set [price]=? where items=?"), {FormatUnitPrice(text), ItemName(item)});
 }
 
 QString CheckTotal(const ReceiptForm& form)
@@ -371,7 +382,8 @@ bool EnsureUniqueReceiptNumbers(CDatabase& db)
 
 QString DuplicateNumbersText()
 {
-    return QStringLiteral("数据库中有单号相同的收据，已保留原样。修改这些收据时，单号相同的收据会一起改变，请在“查询”中核对。");
+    return QStringLiteral(
+        "数据库中有单号相同的收据，已保留原样。修改这些收据时，单号相同的收据会一起改变，请在“查询”中核对。");
 }
 
 void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
@@ -379,11 +391,10 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
     f.address = address;
     const std::optional<ReceiptStore::StoredRow> newest = ReceiptStore::ReadNewestOfAddress(db, address);
     if (!newest) {
-        for (QString* t : {&f.waterLast, &f.elecLast, &f.thirdLast, &f.rent, &f.cleanFee, &f.depositFee,
-                           &f.netFee, &f.manageFee, &f.otherFee, &f.issuer, &f.payee})
+        for (QString* t : {&f.waterLast, &f.elecLast, &f.thirdLast, &f.rent, &f.cleanFee, &f.depositFee, &f.netFee,
+                           &f.manageFee, &f.otherFee, &f.issuer, &f.payee})
             t->clear();
-        for (QString* t : {&f.thirdUsed, &f.waterUsed, &f.elecUsed, &f.thirdAmount, &f.waterAmount,
-                           &f.elecAmount})
+        for (QString* t : {&f.thirdUsed, &f.waterUsed, &f.elecUsed, &f.thirdAmount, &f.waterAmount, &f.elecAmount})
             *t = QStringLiteral("0.0");
     } else {
         const auto stored = [&](QString ReceiptForm::*member) { return (*newest)[size_t(FieldOfMember(member))].text; };
@@ -400,7 +411,7 @@ void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& f)
         // none did, the newest receipt's value stands.
         // With two item rows the third meter is not looked for: in a book that
         // never read it, the search would walk every receipt of the room.
-        QList<QString ReceiptForm::*> readings {&ReceiptForm::waterThis, &ReceiptForm::elecThis};
+        QList<QString ReceiptForm::*> readings{&ReceiptForm::waterThis, &ReceiptForm::elecThis};
         if (f.itemRowMode != 0)
             readings << &ReceiptForm::thirdThis;
         QStringList lastReadings;

@@ -26,10 +26,10 @@ void LoadSettings(CDatabase& db, ReceiptForm& form, int& displayRange,
 // 1006, 1040 or 1043 (1043 is the address caption: Settings::StoreAddrLabel).
 // Other ids are ignored.
 void StoreCaption(CDatabase& db, int controlId, const QString& text);
-void StoreItemRowMode(CDatabase& db, int itemRowMode);     // USER_SET 3 accountantSet "1"/"0"
-void StoreRounding(CDatabase& db, bool round);             // USER_SET 3 set2 "1"/"0"
-void StorePeriod(CDatabase& db, bool on);                  // USER_SET 3 set10: Settings::StorePeriod
-void StoreDisplayRange(CDatabase& db, int range);          // table2 row5
+void StoreItemRowMode(CDatabase& db, int itemRowMode); // USER_SET 3 accountantSet "1"/"0"
+void StoreRounding(CDatabase& db, bool round);         // USER_SET 3 set2 "1"/"0"
+void StorePeriod(CDatabase& db, bool on);              // USER_SET 3 set10: Settings::StorePeriod
+void StoreDisplayRange(CDatabase& db, int range);      // table2 row5
 
 // The next receipt number: one more than the leading digits of the NO of the
 // receipt saved last (highest id), or than the highest number the book has
@@ -115,7 +115,7 @@ void StoreIssuerPayee(CDatabase& db, const QString& issuer, const QString& payee
 void LoadLastReadings(CDatabase& db, const QString& address, ReceiptForm& form);
 
 // Message texts.
-QString ZeroTotalText();       // "此次房租总金额为0，输入错误，请重新输入！"
-QString NegativeTotalText();   // "此次房租总金额小于0，输入错误，请重新输入！"
+QString ZeroTotalText();     // "此次房租总金额为0，输入错误，请重新输入！"
+QString NegativeTotalText(); // "此次房租总金额小于0，输入错误，请重新输入！"
 
 } // namespace DeskStore

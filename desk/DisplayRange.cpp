@@ -50,8 +50,7 @@ RangeStatement StatementForRange(int range, const RangeBounds& b)
                 QStringLiteral(" from RECEIPT where Rdate >= ? and Rdate <= ? order by id asc");
         s.params = {ref.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"), b.to};
         break;
-    default:
-        break;
+    default: break;
     }
     return s;
 }

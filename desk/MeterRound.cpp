@@ -28,7 +28,10 @@ QString MeterName(const ReceiptForm& form, int meter)
 }
 
 // Hundredths of a reading or consumption text.
-qint64 Hundredths(const QString& text) { return ReadScaled(text, 2); }
+qint64 Hundredths(const QString& text)
+{
+    return ReadScaled(text, 2);
+}
 
 qint64 Median(QList<qint64> values)
 {
@@ -75,8 +78,8 @@ void RenewWarnings(Row& row)
         else if (used == 0)
             row.warnings << QStringLiteral("%1用量为零").arg(name);
         else if (row.medianUse[m] > 0 && used > kUnusualFactor * row.medianUse[m])
-            row.warnings << QStringLiteral("%1用量超过近六次中位数（%2）的三倍")
-                                .arg(name, FormatCents(row.medianUse[m]));
+            row.warnings
+                << QStringLiteral("%1用量超过近六次中位数（%2）的三倍").arg(name, FormatCents(row.medianUse[m]));
     }
 }
 
@@ -208,8 +211,7 @@ Outcome Generate(CDatabase& db, QList<Row>& rows, const QDateTime& issued)
             rows[i].form.number = shown[i];
         outcome.numbers.clear();
         outcome.failedRow = current;
-        outcome.message = current >= 0 ? QStringLiteral("%1：%2").arg(rows[current].Address(), e.text())
-                                       : e.text();
+        outcome.message = current >= 0 ? QStringLiteral("%1：%2").arg(rows[current].Address(), e.text()) : e.text();
     }
     return outcome;
 }

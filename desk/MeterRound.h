@@ -28,7 +28,7 @@ struct Row {
     ReceiptForm form; // the room's receipt as it will be saved
     // The median consumption of the room's last six receipts per meter, in
     // hundredths; -1 when none of them read that meter.
-    std::array<qint64, kMeters> medianUse {-1, -1, -1};
+    std::array<qint64, kMeters> medianUse{-1, -1, -1};
     QStringList warnings; // what looks wrong in the typed readings; never refused
 
     QString Address() const { return form.address; }

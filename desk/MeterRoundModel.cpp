@@ -16,9 +16,9 @@ void MeterRoundModel::SetRows(QList<MeterRound::Row> rows)
     const int meters = m_rows.isEmpty() ? 2 : MeterRound::MeterCount(m_rows.first().form);
     for (int m = 0; m < meters; ++m) {
         for (ColumnKind kind : {Last, This, Used, Amount})
-            m_columns << Column {kind, m};
+            m_columns << Column{kind, m};
     }
-    m_columns << Column {Rent} << Column {Fees} << Column {Total} << Column {Warnings};
+    m_columns << Column{Rent} << Column{Fees} << Column{Total} << Column{Warnings};
     endResetModel();
 }
 
@@ -49,10 +49,10 @@ int MeterRoundModel::columnCount(const QModelIndex& parent) const
 
 QString MeterRoundModel::Header(const Column& c) const
 {
-    const QString meter = c.meter == 0   ? QStringLiteral("水")
-        : c.meter == 1                   ? QStringLiteral("电")
-        : m_rows.isEmpty()               ? QStringLiteral("热水")
-                                         : m_rows.first().form.thirdCaption;
+    const QString meter = c.meter == 0       ? QStringLiteral("水")
+                          : c.meter == 1     ? QStringLiteral("电")
+                          : m_rows.isEmpty() ? QStringLiteral("热水")
+                                             : m_rows.first().form.thirdCaption;
     switch (c.kind) {
     case Tick: return QStringLiteral("生成");
     case Room: return QStringLiteral("房间");
@@ -104,12 +104,10 @@ QVariant MeterRoundModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-    case Qt::ToolTipRole:
-        return Text(row, c);
+    case Qt::ToolTipRole: return Text(row, c);
     case Qt::TextAlignmentRole:
-        return c.kind == Room || c.kind == Tenant || c.kind == Warnings
-            ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-            : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return c.kind == Room || c.kind == Tenant || c.kind == Warnings ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                                                        : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::ForegroundRole:
         if (c.kind == Warnings || (!row.warnings.isEmpty() && c.kind == This))
             return QBrush(QColor(0xb0, 0x00, 0x00));

@@ -11,11 +11,11 @@ class MeterRoundModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum ColumnKind {
-        Tick,     // 生成 (check box)
+        Tick, // 生成 (check box)
         Room,
         Tenant,
-        Last,     // 上月读数 of a meter
-        This,     // 本月读数 of a meter (editable)
+        Last, // 上月读数 of a meter
+        This, // 本月读数 of a meter (editable)
         Used,
         Amount,
         Rent,
@@ -34,7 +34,7 @@ public:
     QList<MeterRound::Row>& Rows() { return m_rows; }
     const QList<MeterRound::Row>& Rows() const { return m_rows; }
     // The form the rows were prepared from decides the meters shown.
-    Column ColumnAt(int column) const { return m_columns.value(column, Column {Warnings}); }
+    Column ColumnAt(int column) const { return m_columns.value(column, Column{Warnings}); }
     // The column of a kind (and meter), -1 when not shown.
     int ColumnOf(ColumnKind kind, int meter = -1) const;
     // Every row's readings and totals again (after a generation gave numbers).

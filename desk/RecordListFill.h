@@ -38,8 +38,8 @@ public:
 
     // Reads the first firstRows rows into *first (its last flag set when
     // they are all). Throws DbError, like a listing on db itself.
-    RecordListFill(CDatabase& db, const QString& sql, const QVariantList& params, bool periodOn,
-                   const QDate& today, int firstRows, std::unique_ptr<RecordRows::Batch>* first);
+    RecordListFill(CDatabase& db, const QString& sql, const QVariantList& params, bool periodOn, const QDate& today,
+                   int firstRows, std::unique_ptr<RecordRows::Batch>* first);
     ~RecordListFill();
     RecordListFill(const RecordListFill&) = delete;
     RecordListFill& operator=(const RecordListFill&) = delete;
@@ -65,7 +65,7 @@ private:
     void Stop();
 
     std::unique_ptr<SqliteConnection> m_connection;
-    std::unique_ptr<SqliteConnection> m_sumConnection;   // null when the sums cannot be asked
+    std::unique_ptr<SqliteConnection> m_sumConnection; // null when the sums cannot be asked
     std::unique_ptr<SqliteReader> m_reader;
     std::unique_ptr<SqliteReader> m_sumReader;
     std::unique_ptr<RecordRows::BatchReader> m_batches;

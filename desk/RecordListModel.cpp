@@ -1,9 +1,9 @@
 #include "desk/RecordListModel.h"
 
 #include "app/Numbers.h"
-#include "receipt/Fees.h"
-#include "desk/RecordListFill.h"
 #include "app/SqliteReader.h"
+#include "desk/RecordListFill.h"
+#include "receipt/Fees.h"
 
 #include <QElapsedTimer>
 #include <QStringEncoder>
@@ -42,7 +42,9 @@ SortKind RecordListModel::ColumnSortKind(int column)
     return column >= 0 && column < ColumnCount ? Columns()[size_t(column)].sort : SortText;
 }
 
-RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent), m_slice(kSliceMs * 1000000)
+RecordListModel::RecordListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_slice(kSliceMs * 1000000)
 {
     m_showTimer.setSingleShot(true);
     connect(&m_showTimer, &QTimer::timeout, this, &RecordListModel::ShowArrived);
@@ -83,7 +85,7 @@ RecordListModel::~RecordListModel()
 
 void RecordListModel::StopFill()
 {
-    m_fill.reset();   // stops the worker and waits for it
+    m_fill.reset(); // stops the worker and waits for it
     DropSpare();
     m_listingRows = 0;
     m_pending.clear();
@@ -163,7 +165,8 @@ void RecordListModel::StartFill(CDatabase& db, const QString& sql, const QVarian
     m_fill->Start([this] {
         // On the worker: one call on its way at a time is enough.
         if (!m_wakePosted.exchange(true))
-            QMetaObject::invokeMethod(this, [this] { TakeBatches(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { TakeBatches(false); }, Qt::QueuedConnection);
     });
 }
 
@@ -257,7 +260,7 @@ void RecordListModel::AddBatch(std::unique_ptr<Batch> b, bool signal)
     const bool hold = !m_fillSorts.empty();
     std::vector<Row>& into = hold ? m_held : signal ? m_arrived : m_rows;
     if (into.capacity() < into.size() + count)
-        into.reserve(std::max(into.size() + count, 2 * into.capacity()));   // grows by doubling
+        into.reserve(std::max(into.size() + count, 2 * into.capacity())); // grows by doubling
     for (quint32 offset : b->offsets)
         into.push_back(Row{block + offset, ++m_listed, m_slots++});
     if (hold)
@@ -636,12 +639,9 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-    case Qt::ToolTipRole:
-        return text(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Columns()[size_t(index.column())].align | Qt::AlignVCenter);
-    default:
-        return QVariant();
+    case Qt::ToolTipRole: return text(index.row(), index.column());
+    case Qt::TextAlignmentRole: return QVariant::fromValue(Columns()[size_t(index.column())].align | Qt::AlignVCenter);
+    default: return QVariant();
     }
 }
 
@@ -824,14 +824,14 @@ void RecordListModel::KeysBySlot(const std::vector<const unsigned char*>& cellsO
         // the Chinese code page); the rows then sort by the rank of their text.
         std::unordered_map<std::string_view, quint32> textIds;
         std::unordered_map<std::pair<qint64, qint64>, quint32, CellKeyHash> valueIds[8];
-        std::vector<std::string> written;   // texts of the cells stored as numbers or dates
+        std::vector<std::string> written; // texts of the cells stored as numbers or dates
         std::vector<std::string_view> distinct;
         // A text repeated in a batch is read at its first writing, so most
         // cells share the address of their bytes with many others: a table
         // by that address (or by the value, for numbers and dates) finds
         // their text's id without hashing the bytes again.
         struct Seen {
-            quint64 a = 0, b = 0;   // the bytes' address and size, or the value
+            quint64 a = 0, b = 0; // the bytes' address and size, or the value
             quint32 id = 0;
             int tag = -1;
         };
@@ -864,7 +864,7 @@ void RecordListModel::KeysBySlot(const std::vector<const unsigned char*>& cellsO
                 if (added) {
                     written.emplace_back();
                     RecordRows::AppendCellUtf8(written.back(), c);
-                    distinct.push_back({});   // set below, once written stops moving
+                    distinct.push_back({}); // set below, once written stops moving
                 }
                 id = it->second;
             }
@@ -925,7 +925,7 @@ void RecordListModel::sort(int column, Qt::SortOrder order)
         return;
     m_sort.Set(column, order);
     if (m_fill) {
-        ShowArrived();   // the rows that came so far are sorted now
+        ShowArrived(); // the rows that came so far are sorted now
         m_fillSorts.push_back({column, order});
         m_tail = 0; // rows saved meanwhile are sorted in with them
     }

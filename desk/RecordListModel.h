@@ -68,8 +68,8 @@ public:
     // (params bound to '?'), accumulating the sums in the same pass. The
     // period column is filled only while periodOn; an empty end date counts
     // as today. Throws DbError.
-    void Load(CDatabase& db, const QString& sql, const QVariantList& params = {},
-              bool periodOn = false, const QDate& today = QDate::currentDate());
+    void Load(CDatabase& db, const QString& sql, const QVariantList& params = {}, bool periodOn = false,
+              const QDate& today = QDate::currentDate());
     // The same listing, filled in the background: reads the first firstRows
     // rows (the screenful at the top) before it returns, the rest on a
     // worker thread with a read-only connection of its own to db's file.
@@ -182,18 +182,18 @@ private:
     // after it. Cells of rows removed or rewritten stay until the next listing.
     std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
     std::array<QString, ColumnCount> m_headers;
-    RecordRows::Totals m_totals;   // the rows in the list
-    Sums m_sums;                   // the figures shown
-    SortToggle m_sort;             // the last sort
+    RecordRows::Totals m_totals; // the rows in the list
+    Sums m_sums;                 // the figures shown
+    SortToggle m_sort;           // the last sort
 
     // The running fill.
     std::unique_ptr<RecordListFill> m_fill;
-    std::deque<std::unique_ptr<RecordRows::Batch>> m_pending;   // taken, not yet listed
-    std::atomic<bool> m_wakePosted{false};          // a call to TakeBatches is on its way
-    quint32 m_listed = 0;                            // rows the listing gave so far
-    quint32 m_slots = 0;                             // rows made since the listing began
-    RecordRows::Totals m_fillListed;                 // their totals, as they came
-    std::optional<RecordRows::Totals> m_aggregate;   // the database's sums of the listing
+    std::deque<std::unique_ptr<RecordRows::Batch>> m_pending; // taken, not yet listed
+    std::atomic<bool> m_wakePosted{false};                    // a call to TakeBatches is on its way
+    quint32 m_listed = 0;                                     // rows the listing gave so far
+    quint32 m_slots = 0;                                      // rows made since the listing began
+    RecordRows::Totals m_fillListed;                          // their totals, as they came
+    std::optional<RecordRows::Totals> m_aggregate;            // the database's sums of the listing
     // Sorts asked for while filling; rows that came after the first wait in m_held.
     std::vector<std::pair<int, Qt::SortOrder>> m_fillSorts;
     std::vector<Row> m_held;
@@ -220,6 +220,6 @@ private:
         const unsigned char* next = nullptr;
     };
     mutable Walk m_walk;
-    mutable std::vector<char16_t> m_textBuffer;   // textView()'s text
-    mutable std::string m_written;                // a number or date written out
+    mutable std::vector<char16_t> m_textBuffer; // textView()'s text
+    mutable std::string m_written;              // a number or date written out
 };

@@ -23,7 +23,7 @@ namespace RC = ReceiptColumns;
 // Column -> field of a select of every RECEIPT column (in the table's order)
 // for the columns copied as they are; -1 for the list's own.
 constexpr std::array<int, kColumns> kFieldOf = [] {
-    std::array<int, kColumns> f {};
+    std::array<int, kColumns> f{};
     for (int c = 0; c < kColumns; ++c)
         f[size_t(c)] = RC::FieldOfListColumn(c);
     return f;
@@ -38,7 +38,7 @@ static_assert(std::ranges::all_of(kFieldOf.begin() + 5, kFieldOf.end(), [](int f
               "every column from the readings on is a RECEIPT column");
 
 constexpr std::array<int, SummedCount> kSummedColumns = [] {
-    std::array<int, SummedCount> s {};
+    std::array<int, SummedCount> s{};
     static_assert(RC::kSummedColumns.size() == SummedCount);
     for (int i = 0; i < SummedCount; ++i)
         s[size_t(i)] = RC::kSummedColumns[size_t(i)];
@@ -47,7 +47,7 @@ constexpr std::array<int, SummedCount> kSummedColumns = [] {
 static_assert(kSummedColumns[0] >= 5, "the reader finds the summed cells among the columns from 5 on");
 
 constexpr std::array<bool, kColumns> kMoney = [] {
-    std::array<bool, kColumns> m {};
+    std::array<bool, kColumns> m{};
     for (int c = 0; c < kColumns; ++c)
         m[size_t(c)] = RC::kListColumns[size_t(c)].money;
     return m;
@@ -157,7 +157,7 @@ void AppendDate(std::string& out, const QDate& d)
     AppendInt(out, d.day(), 2);
 }
 
-constexpr char kTo[] = "\xE8\x87\xB3";   // 至
+constexpr char kTo[] = "\xE8\x87\xB3"; // 至
 
 int DigitsAt(const char* s, qsizetype n, int from, int count)
 {
@@ -199,8 +199,7 @@ Cell ReadCell(const unsigned char*& p)
         const unsigned char* text = start - ReadVarint(p);
         return ReadCell(text);
     }
-    case TagEmpty:
-        break;
+    case TagEmpty: break;
     case TagText:
         c.size = qsizetype(ReadVarint(p));
         c.text = reinterpret_cast<const char*>(p);
@@ -209,9 +208,7 @@ Cell ReadCell(const unsigned char*& p)
     case TagInt:
     case TagCents1:
     case TagCents2:
-    case TagDate:
-        c.a = ReadSigned(p);
-        break;
+    case TagDate: c.a = ReadSigned(p); break;
     case TagPeriod:
         c.a = ReadSigned(p);
         c.b = ReadSigned(p);
@@ -234,7 +231,7 @@ Wide Millionths(const Ch* s, qsizetype n)
 {
     // Whole parts beyond 10^24 are held there. Up to 17 digits they are read
     // in 64 bits, the rare longer ones in 128.
-    constexpr qint64 kNarrowWhole = 100000000000000000LL;                   // 10^17
+    constexpr qint64 kNarrowWhole = 100000000000000000LL;                       // 10^17
     constexpr Wide kMaxWhole = Wide::Product(1000000000000LL, 1000000000000LL); // 10^24
     constexpr Wide kMaxWholeTenth = Wide::Product(1000000000000LL, 100000000000LL);
     qsizetype i = 0;
@@ -323,7 +320,7 @@ inline size_t VarintLength(const unsigned char* p)
     quint64 w;
     std::memcpy(&w, p, sizeof w);
     w = qFromLittleEndian(w);
-    const quint64 ends = ~w & 0x8080808080808080ull;   // bytes without the "more" bit
+    const quint64 ends = ~w & 0x8080808080808080ull; // bytes without the "more" bit
     if (ends == 0) {
         const unsigned char* q = p;
         ReadVarint(q);
@@ -359,21 +356,12 @@ void AppendCellUtf8(std::string& out, const Cell& c)
 {
     switch (c.tag) {
     case TagEmpty:
-    case TagRepeat:
-        break;
-    case TagText:
-        out.append(c.text, size_t(c.size));
-        break;
-    case TagInt:
-        AppendInt(out, c.a);
-        break;
+    case TagRepeat: break;
+    case TagText: out.append(c.text, size_t(c.size)); break;
+    case TagInt: AppendInt(out, c.a); break;
     case TagCents1:
-    case TagCents2:
-        AppendCents(out, c.a, c.tag == TagCents2);
-        break;
-    case TagDate:
-        AppendDate(out, QDate::fromJulianDay(c.a));
-        break;
+    case TagCents2: AppendCents(out, c.a, c.tag == TagCents2); break;
+    case TagDate: AppendDate(out, QDate::fromJulianDay(c.a)); break;
     case TagPeriod:
         AppendDate(out, QDate::fromJulianDay(c.a));
         out.append(kTo);
@@ -385,13 +373,10 @@ void AppendCellUtf8(std::string& out, const Cell& c)
 QString CellText(const Cell& c)
 {
     switch (c.tag) {
-    case TagText:
-        return QString::fromUtf8(c.text, c.size);
+    case TagText: return QString::fromUtf8(c.text, c.size);
     case TagEmpty:
-    case TagRepeat:
-        return QString();
-    default:
-        break;
+    case TagRepeat: return QString();
+    default: break;
     }
     // Numbers and dates are short: written in the string's own room.
     std::string s;
@@ -403,8 +388,7 @@ double CellNumber(const Cell& c)
 {
     switch (c.tag) {
     case TagEmpty:
-    case TagRepeat:
-        return 0;
+    case TagRepeat: return 0;
     case TagInt:
         if (c.a > -(1LL << 53) && c.a < (1LL << 53))
             return double(c.a);
@@ -414,10 +398,8 @@ double CellNumber(const Cell& c)
         // The same quotient ReadNumber takes of the written digits.
         return double(c.a) / 100.0;
     case TagDate:
-    case TagPeriod:
-        return QDate::fromJulianDay(c.a).year();
-    case TagText:
-        break;
+    case TagPeriod: return QDate::fromJulianDay(c.a).year();
+    case TagText: break;
     }
     return ReadNumber(CellText(c));
 }
@@ -426,20 +408,16 @@ qint64 CellInteger(const Cell& c)
 {
     switch (c.tag) {
     case TagEmpty:
-    case TagRepeat:
-        return 0;
+    case TagRepeat: return 0;
     case TagInt:
         if (c.a > -100000000000000000LL && c.a < 100000000000000000LL)
             return c.a;
         break;
     case TagCents1:
-    case TagCents2:
-        return c.a / 100;
+    case TagCents2: return c.a / 100;
     case TagDate:
-    case TagPeriod:
-        return QDate::fromJulianDay(c.a).year();
-    case TagText:
-        break;
+    case TagPeriod: return QDate::fromJulianDay(c.a).year();
+    case TagText: break;
     }
     return ReadInteger(CellText(c));
 }
@@ -448,15 +426,13 @@ Wide CellMillionths(const Cell& c)
 {
     switch (c.tag) {
     case TagEmpty:
-    case TagRepeat:
-        return 0;
+    case TagRepeat: return 0;
     case TagInt: return Scaled(c.a, 1000000);
     case TagCents1:
     case TagCents2: return Scaled(c.a, 10000);
     case TagDate:
     case TagPeriod: return Wide(qint64(QDate::fromJulianDay(c.a).year()) * 1000000);
-    case TagText:
-        break;
+    case TagText: break;
     }
     return Millionths(c.text, c.size);
 }
@@ -538,7 +514,7 @@ void RowWriter::Text(const char* s, qsizetype n)
             h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
         quint32& slot = m_seen[(h ^ (h >> 12)) & (m_seen.size() - 1)];
         if (slot) {
-            const unsigned char* p = m_buf.data() + slot;   // past the tag: slots hold texts only
+            const unsigned char* p = m_buf.data() + slot; // past the tag: slots hold texts only
             const quint64 size = ReadVarint(p);
             if (size == quint64(n) && std::memcmp(p, s, size_t(n)) == 0) {
                 m_buf.push_back(TagRepeat);
@@ -578,7 +554,7 @@ void RowWriter::Period(qint64 startJulian, qint64 endJulian)
 std::unique_ptr<unsigned char[]> RowWriter::TakeBlock()
 {
     auto block = std::make_unique_for_overwrite<unsigned char[]>(m_buf.size() + kBlockPadding);
-    if (!m_buf.empty())   // an empty batch has no bytes to copy (and data() may be null)
+    if (!m_buf.empty()) // an empty batch has no bytes to copy (and data() may be null)
         std::memcpy(block.get(), m_buf.data(), m_buf.size());
     std::memset(block.get() + m_buf.size(), 0, kBlockPadding);
     m_buf.clear();
@@ -603,9 +579,7 @@ void BatchReader::Field(int field, bool textOnly, bool money)
 {
     if (!textOnly) {
         switch (m_r.ColumnType(field)) {
-        case SqliteReader::Null:
-            m_w.Empty();
-            return;
+        case SqliteReader::Null: m_w.Empty(); return;
         case SqliteReader::Float: {
             // Whole cents are written as the database writes them ("%!.15g"),
             // money always with two decimals.
@@ -634,8 +608,7 @@ void BatchReader::Field(int field, bool textOnly, bool money)
             }
             return;
         }
-        default:
-            break;
+        default: break;
         }
     }
     const QByteArrayView t = m_r.Utf8(field);
@@ -685,8 +658,8 @@ void BatchReader::PeriodCell()
     // Years 1 to 9999, by their Julian days (asking a date its year costs a calendar computation).
     static const qint64 firstDay = QDate(1, 1, 1).toJulianDay(), lastDay = QDate(9999, 12, 31).toJulianDay();
     const qint64 startJulian = start.toJulianDay();
-    if (plainEnd && start.isValid() && startJulian >= firstDay && startJulian <= lastDay
-        && end.toJulianDay() >= firstDay && end.toJulianDay() <= lastDay) {
+    if (plainEnd && start.isValid() && startJulian >= firstDay && startJulian <= lastDay &&
+        end.toJulianDay() >= firstDay && end.toJulianDay() <= lastDay) {
         m_w.Period(startJulian, end.toJulianDay());
         return;
     }

@@ -41,7 +41,7 @@ constexpr int kSumDecimals = 6;
 
 // The five summed columns, in the order of Totals.
 enum Summed { SumWater, SumElec, SumThird, SumRent, SumTotal, SummedCount };
-int SummedColumn(int summed);   // the list column of a sum
+int SummedColumn(int summed); // the list column of a sum
 
 struct Totals {
     std::array<Wide, SummedCount> v{};
@@ -76,10 +76,10 @@ enum Tag : unsigned char { TagEmpty, TagText, TagInt, TagCents1, TagCents2, TagD
 // One cell of a stored row, as it lies in the row's bytes.
 struct Cell {
     Tag tag = TagEmpty;
-    const char* text = nullptr;   // TagText: UTF-8, size bytes
+    const char* text = nullptr; // TagText: UTF-8, size bytes
     qsizetype size = 0;
-    qint64 a = 0;                 // the number, the cents or the (first) Julian day
-    qint64 b = 0;                 // TagPeriod: the last Julian day
+    qint64 a = 0; // the number, the cents or the (first) Julian day
+    qint64 b = 0; // TagPeriod: the last Julian day
 };
 
 // Cell of column (1-24) in the row starting at row.
@@ -117,7 +117,7 @@ public:
 
 private:
     void Varint(quint64 v);
-    static quint64 ZigZag(qint64 v) { return (quint64(v) << 1) ^ quint64(v >> 63); }   // small magnitudes, few bytes
+    static quint64 ZigZag(qint64 v) { return (quint64(v) << 1) ^ quint64(v >> 63); } // small magnitudes, few bytes
     void Signed(qint64 v) { Varint(ZigZag(v)); }
     void TagSigned(Tag tag, qint64 v);
     std::vector<unsigned char> m_buf;
@@ -133,8 +133,8 @@ struct Batch {
     std::unique_ptr<unsigned char[]> block;
     std::vector<quint32> offsets;
     Totals totals;
-    bool last = false;   // the listing ends with this batch
-    QString error;       // the listing stopped on this database error
+    bool last = false; // the listing ends with this batch
+    QString error;     // the listing stopped on this database error
 };
 
 // Turns the rows of a select of all RECEIPT columns into batches. The period

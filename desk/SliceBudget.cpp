@@ -10,8 +10,10 @@ qint64 SliceBudget::SteadyNs()
 }
 
 SliceBudget::SliceBudget(qint64 budgetNs, Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock(&SliceBudget::SteadyNs)), m_budget(budgetNs)
-{ }
+    : m_clock(clock ? std::move(clock) : Clock(&SliceBudget::SteadyNs))
+    , m_budget(budgetNs)
+{
+}
 
 void SliceBudget::Start()
 {

@@ -103,12 +103,12 @@ Table ArrearsTable(const QList<Month::Arrear>& arrears, const Month::YearMonth& 
     t.numeric = {false, false, false, false, true, true};
     qint64 owed = 0;
     for (const Month::Arrear& a : arrears) {
-        t.rows << QStringList {a.address,
-                               a.tenant,
-                               a.phone,
-                               Month::MonthsText(a.monthsDue),
-                               FormatCents(a.rentCents),
-                               FormatCents(a.owedCents)};
+        t.rows << QStringList{a.address,
+                              a.tenant,
+                              a.phone,
+                              Month::MonthsText(a.monthsDue),
+                              FormatCents(a.rentCents),
+                              FormatCents(a.owedCents)};
         owed += a.owedCents;
     }
     t.totalRow = {QStringLiteral("合计"), QStringLiteral("%1 间").arg(arrears.size()), QString(), QString(), QString(),
@@ -130,14 +130,14 @@ Table YearTable(const QList<Month::YearRow>& rows, int year)
                 QStringLiteral("电费"), QStringLiteral("热水费"), QStringLiteral("其他费用"), QStringLiteral("合计")};
     t.numeric = {false, true, true, true, true, true, true, true};
     auto texts = [](const QString& name, const Month::YearRow& r) {
-        return QStringList {name,
-                            QString::number(r.receipts),
-                            FormatCents(r.rentCents),
-                            FormatCents(r.waterCents),
-                            FormatCents(r.elecCents),
-                            FormatCents(r.hotWaterCents),
-                            FormatCents(r.otherCents),
-                            FormatCents(r.totalCents)};
+        return QStringList{name,
+                           QString::number(r.receipts),
+                           FormatCents(r.rentCents),
+                           FormatCents(r.waterCents),
+                           FormatCents(r.elecCents),
+                           FormatCents(r.hotWaterCents),
+                           FormatCents(r.otherCents),
+                           FormatCents(r.totalCents)};
     };
     for (const Month::YearRow& r : rows)
         t.rows << texts(MonthName(r.month), r);

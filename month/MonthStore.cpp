@@ -36,7 +36,10 @@ qint64 CentsOf(const SqliteReader& r, int column)
     return ReadScaled(r.String(column), 2);
 }
 
-QString DayText(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+QString DayText(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 // A stored date "yyyy-mm-dd hh:mm:ss": year, month and day at characters
 // 0, 5 and 8; invalid when they make no date.
@@ -81,8 +84,8 @@ Cover CoverOf(const QDate& issued, const QDate& periodEnd, qint64 periodDays)
 
 // What the receipts say of one room over a span of months.
 struct RoomReceipts {
-    QHash<int, qint64> paidCents;   // month index -> totals of the receipts covering it
-    QHash<int, QString> newest;     // month index -> newest covering receipt's number
+    QHash<int, qint64> paidCents; // month index -> totals of the receipts covering it
+    QHash<int, QString> newest;   // month index -> newest covering receipt's number
     QHash<int, qint64> newestId;
 };
 
@@ -114,7 +117,8 @@ QHash<QString, RoomReceipts> ReadCoverage(CDatabase& db, const YearMonth& from, 
             }
         }
     };
-    const QString columns = QStringLiteral("select district, NO, total_money, Rdate, Tdate, standby6, id from RECEIPT ");
+    const QString columns =
+        QStringLiteral("select district, NO, total_money, Rdate, Tdate, standby6, id from RECEIPT ");
     qint64 longest = 0;
     {
         SqliteReader r(db, QStringLiteral("select max(cast(standby6 as integer)) from RECEIPT"));
@@ -131,8 +135,7 @@ QHash<QString, RoomReceipts> ReadCoverage(CDatabase& db, const YearMonth& from, 
     }
     {
         SqliteReader r(db,
-                       columns
-                           + QStringLiteral("where Rdate >= ? and Rdate < ? and (Tdate is null or Tdate < '1999')"),
+                       columns + QStringLiteral("where Rdate >= ? and Rdate < ? and (Tdate is null or Tdate < '1999')"),
                        {DayText(from.First()), DayText(to.Last().addDays(1))});
         file(r);
     }
@@ -140,8 +143,8 @@ QHash<QString, RoomReceipts> ReadCoverage(CDatabase& db, const YearMonth& from, 
 }
 
 struct RoomTenant {
-    bool named = false;  // some tenant record names the address
-    Tenant tenant;       // the one shown: whose lease covers the month, else the newest
+    bool named = false; // some tenant record names the address
+    Tenant tenant;      // the one shown: whose lease covers the month, else the newest
 };
 
 // The tenant of each address for a span of months: a tenant whose lease
@@ -207,8 +210,8 @@ RoomMonth Classify(const QString& address, const QList<Tenant>& tenants, const R
         room.phone = tenant->tel;
         room.leaseEnd = tenant->dateTo;
         room.rentCents = ReadScaled(QString::number(tenant->rent, 'f', 2), 2);
-        room.leaseEnding = tenant->dateTo.isValid() && tenant->dateTo >= today
-            && today.daysTo(tenant->dateTo) <= kLeaseEndingDays;
+        room.leaseEnding =
+            tenant->dateTo.isValid() && tenant->dateTo >= today && today.daysTo(tenant->dateTo) <= kLeaseEndingDays;
     }
     const int index = m.Index();
     if (receipts && receipts->paidCents.contains(index)) {
@@ -228,8 +231,9 @@ RoomMonth Classify(const QString& address, const QList<Tenant>& tenants, const R
 
 qint64 NewestRentCents(CDatabase& db, const QString& address)
 {
-    SqliteReader r(db, QStringLiteral("select housefee from RECEIPT where district = ?"
-                                      " order by Rdate desc, id desc limit 1"),
+    SqliteReader r(db,
+                   QStringLiteral("select housefee from RECEIPT where district = ?"
+                                  " order by Rdate desc, id desc limit 1"),
                    {address});
     return r.Next() ? ReadScaled(r.String(0), 2) : 0;
 }
@@ -271,8 +275,8 @@ Board LoadBoard(CDatabase& db, const YearMonth& month, const QDate& today)
     const QHash<QString, RoomReceipts> receipts = ReadCoverage(db, month.Plus(-kOccupiedLookBack), month);
     for (const QString& address : rooms) {
         const auto found = receipts.constFind(address);
-        RoomMonth room = Classify(address, tenants.value(address), found == receipts.cend() ? nullptr : &*found,
-                                  month, today);
+        RoomMonth room =
+            Classify(address, tenants.value(address), found == receipts.cend() ? nullptr : &*found, month, today);
         switch (room.state) {
         case RoomState::Paid:
             ++board.paid;
@@ -358,7 +362,7 @@ QList<YearRow> LoadYear(CDatabase& db, int year)
 {
     QList<YearRow> rows;
     for (int m = 1; m <= 12; ++m)
-        rows << YearRow {m};
+        rows << YearRow{m};
     // Amounts are summed as whole cents, so the year's totals equal the sums of
     // the receipts to the cent.
     SqliteReader r(db,

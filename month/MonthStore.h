@@ -36,10 +36,10 @@ QString LeaseEndingText();
 // One room in one month.
 struct RoomMonth {
     QString address;
-    QString tenant;        // the register's tenant at the address (empty when none)
+    QString tenant; // the register's tenant at the address (empty when none)
     QString phone;
-    QDate leaseEnd;        // invalid when the lease has no end
-    qint64 rentCents = 0;  // the register's monthly rent, 0 when no tenant names the room
+    QDate leaseEnd;       // invalid when the lease has no end
+    qint64 rentCents = 0; // the register's monthly rent, 0 when no tenant names the room
     RoomState state = RoomState::Vacant;
     bool leaseEnding = false; // the lease ends within 30 days of today
     qint64 paidCents = 0;     // the totals of the receipts that cover the month

@@ -17,7 +17,7 @@ QString Millimetres(int quarterMm)
     return QString::asprintf("%.1f", quarterMm / 4.0);
 }
 
-}  // namespace
+} // namespace
 
 CalibrationSheet::CalibrationSheet(ReceiptStyle style)
     : m_style(std::move(style))
@@ -31,7 +31,8 @@ QString CalibrationSheet::OffsetText(const ReceiptStyle& style)
 
 QString CalibrationSheet::MarginText(const ReceiptStyle& style)
 {
-    return QStringLiteral("纸张边距 左右 %1 mm  上下 %2 mm").arg(Millimetres(style.marginX), Millimetres(style.marginY));
+    return QStringLiteral("纸张边距 左右 %1 mm  上下 %2 mm")
+        .arg(Millimetres(style.marginX), Millimetres(style.marginY));
 }
 
 void CalibrationSheet::Draw(QPainter& p, const QRect& pageRect, bool threeRows)
@@ -52,7 +53,7 @@ void CalibrationSheet::Draw(QPainter& p, const QRect& pageRect, bool threeRows)
 
     // The scale: one tick a millimetre outwards from the frame's top and left
     // edges, longer every 5 and 10 mm, numbered every 10 mm from the frame's corner.
-    const double dotsX = (device ? device->logicalDpiX() : 96) / 25.4;   // dots per millimetre
+    const double dotsX = (device ? device->logicalDpiX() : 96) / 25.4; // dots per millimetre
     const double dotsY = (device ? device->logicalDpiY() : 96) / 25.4;
     const double L = m_frame.left, T = m_frame.top;
     QPen tick(Qt::black, std::max(1.0, 0.1 * dotsY), Qt::SolidLine, Qt::FlatCap);
@@ -94,12 +95,13 @@ void CalibrationSheet::Draw(QPainter& p, const QRect& pageRect, bool threeRows)
         w = std::max(w, fm.horizontalAdvance(l));
     const double lineH = fm.height();
     const QRectF frame(m_frame.left, m_frame.top, m_frame.width(), m_frame.height());
-    QRectF note(0, 0, std::min(w + 2 * dotsX, frame.width() - 4 * dotsX), std::min(3 * lineH + 2 * dotsY, frame.height() - 4 * dotsY));
+    QRectF note(0, 0, std::min(w + 2 * dotsX, frame.width() - 4 * dotsX),
+                std::min(3 * lineH + 2 * dotsY, frame.height() - 4 * dotsY));
     note.moveCenter(frame.center());
     p.fillRect(note, Qt::white);
     for (int i = 0; i < 3; ++i) {
-        const QRectF line(note.left() + dotsX, note.top() + dotsY + i * (note.height() - 2 * dotsY) / 3, note.width() - 2 * dotsX,
-                          (note.height() - 2 * dotsY) / 3);
+        const QRectF line(note.left() + dotsX, note.top() + dotsY + i * (note.height() - 2 * dotsY) / 3,
+                          note.width() - 2 * dotsX, (note.height() - 2 * dotsY) / 3);
         ReceiptRenderer::FitText(p, line.toAlignedRect(), lines[i], Qt::AlignCenter);
     }
     p.restore();

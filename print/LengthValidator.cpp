@@ -6,10 +6,10 @@ namespace {
 
 bool IsMinus(QChar c)
 {
-    return c == u'-' || c == u'－' || c == u'−';   // ASCII, full-width, the minus sign
+    return c == u'-' || c == u'－' || c == u'−'; // ASCII, full-width, the minus sign
 }
 
-}  // namespace
+} // namespace
 
 CLengthValidator::CLengthValidator(bool signedLength, int decimals, QObject* parent)
     : CNumberValidator(parent)

@@ -33,6 +33,6 @@ QPageSize ForcedPageSize(int kind, QSize custom)
     const QSize s = SheetSizeTenthMm(kind, custom);
     if (s.width() <= 0 || s.height() <= 0)
         return QPageSize();
-    return QPageSize(QSizeF(s.width() / 10.0, s.height() / 10.0), QPageSize::Millimeter,
-                     QString(), QPageSize::ExactMatch);
+    return QPageSize(QSizeF(s.width() / 10.0, s.height() / 10.0), QPageSize::Millimeter, QString(),
+                     QPageSize::ExactMatch);
 }

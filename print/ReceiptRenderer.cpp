@@ -1,8 +1,8 @@
 #include "print/ReceiptRenderer.h"
 
 #include "app/Numbers.h"
-#include "receipt/Fees.h"
 #include "print/PaperKind.h"
+#include "receipt/Fees.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -71,7 +71,10 @@ RcRect Inset(const RcRect& rc, int l, int t, int r, int b)
 {
     return RcRect(rc.left + l, rc.top + t, rc.right - r, rc.bottom - b);
 }
-RcRect Inset(const RcRect& rc, int d) { return Inset(rc, d, d, d, d); }
+RcRect Inset(const RcRect& rc, int d)
+{
+    return Inset(rc, d, d, d, d);
+}
 
 const int LineLeft = Qt::AlignLeft | Qt::AlignVCenter;
 const int LineRight = Qt::AlignRight | Qt::AlignVCenter;
@@ -79,14 +82,13 @@ const int LineCentre = Qt::AlignCenter;
 const int TopCentre = Qt::AlignTop | Qt::AlignHCenter;
 const int BottomCentre = Qt::AlignBottom | Qt::AlignHCenter;
 
-}  // namespace
+} // namespace
 
 ReceiptRenderer::ReceiptRenderer(ReceiptStyle style)
     : m_style(std::move(style))
 {
-    static const char16_t* headings[Cols] = {u"项目", u"上月", u"本月", u"实用", u"单价", u"",
-                                             u"十", u"万", u"千", u"百", u"十", u"元", u"角", u"分",
-                                             u"备   注"};
+    static const char16_t* headings[Cols] = {u"项目", u"上月", u"本月", u"实用", u"单价", u"",   u"十",     u"万",
+                                             u"千",   u"百",   u"十",   u"元",   u"角",   u"分", u"备   注"};
     for (int c = 0; c < Cols; ++c)
         m_cellText[0][c] = QString::fromUtf16(headings[c]);
     m_cellText[1][0] = QStringLiteral("水费(吨)");
@@ -150,8 +152,8 @@ void ReceiptRenderer::FillReceiptCells(const ReceiptForm& form)
     m_strDateText = QString::asprintf("%d年%.2d月%.2d日", d.year(), d.month(), d.day());
     const QDate s = f.periodStart.date();
     const QDate e = f.periodEnd.date();
-    m_strPeriodText = QString::asprintf("%d年%.2d月%.2d日至%d年%.2d月%.2d日", s.year(), s.month(),
-                                        s.day(), e.year(), e.month(), e.day());
+    m_strPeriodText = QString::asprintf("%d年%.2d月%.2d日至%d年%.2d月%.2d日", s.year(), s.month(), s.day(), e.year(),
+                                        e.month(), e.day());
 
     // Digit boxes: the exact cents the total and the words are made of, never
     // a binary "%.2f" (2.675 is 2.68 in the total, so in the boxes too).
@@ -186,9 +188,7 @@ RcRect ReceiptRenderer::TableFrame(const RcRect& P, bool threeRows, RcRect* titl
         F = RcRect(A.left + X(20), A.top - Y(40), A.right - X(40), A.bottom + Y(10));
         titleUp = Y(60);
         break;
-    case Paper190Half:
-        F = RcRect(A.left - X(40), A.top, A.right + X(30), A.bottom);
-        break;
+    case Paper190Half: F = RcRect(A.left - X(40), A.top, A.right + X(30), A.bottom); break;
     case Paper190Third:
         F = RcRect(A.left - X(40), A.top - Y(40), A.right + X(30), A.bottom + Y(10));
         titleUp = Y(60);
@@ -207,9 +207,7 @@ RcRect ReceiptRenderer::TableFrame(const RcRect& P, bool threeRows, RcRect* titl
     }
     case Paper241Half:
     case PaperCustom:
-    default:
-        F = RcRect(A.left + X(20), A.top, A.right - X(40), A.bottom);
-        break;
+    default: F = RcRect(A.left + X(20), A.top, A.right - X(40), A.bottom); break;
     }
     if (titleBox)
         *titleBox = F.moved(0, -titleUp);
@@ -325,8 +323,7 @@ void ReceiptRenderer::DrawThreeRowReceipt(int left, int top, int right, int bott
     DrawReceipt(RcRect(left, top, right, bottom), p, true);
 }
 
-QRectF ReceiptRenderer::FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw,
-                                 int* usedPx)
+QRectF ReceiptRenderer::FitText(QPainter& p, const QRect& rect, const QString& text, int flags, bool draw, int* usedPx)
 {
     if (usedPx)
         *usedPx = 0;
@@ -503,9 +500,7 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
 
     // Texts keep clear of the rules: half the wider pen plus one dot from each ruled edge.
     const int pad = (std::max(Y(s.outerLine), Y(s.innerLine)) + 1) / 2 + 1;
-    auto fit = [&](const RcRect& rc, const QString& text, int flags) {
-        return FitText(p, rc.toQRect(), text, flags);
-    };
+    auto fit = [&](const RcRect& rc, const QString& text, int flags) { return FitText(p, rc.toQRect(), text, flags); };
     auto measure = [&](const RcRect& rc, const QString& text, int flags) {
         return FitText(p, rc.toQRect(), text, flags, false);
     };
@@ -531,8 +526,8 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
     const QRectF numberUsed = measure(numberBox, numberText, numberFlags);
     // Where the line's ink begins: the glyphs' top at the size they are drawn.
     double lineInkTop = T;
-    for (const auto& [text, rect, flags] : {std::tuple{dateText, dateBox, dateFlags},
-                                            std::tuple{numberText, numberBox, numberFlags}}) {
+    for (const auto& [text, rect, flags] :
+         {std::tuple{dateText, dateBox, dateFlags}, std::tuple{numberText, numberBox, numberFlags}}) {
         int px = 0;
         const QRectF used = FitText(p, rect.toQRect(), text, flags, false, &px);
         if (used.isEmpty() || px <= 0)
@@ -596,8 +591,7 @@ void ReceiptRenderer::DrawReceipt(const RcRect& P, QPainter& p, bool threeRows)
         }
         fit(RcRect(L, lineBox.top, addressRight, lineBox.bottom), addressText, LineLeft);
     }
-    const QString signLabels[3] = {QStringLiteral("开票人："), QStringLiteral("收款人："),
-                                   QStringLiteral("签  章：")};
+    const QString signLabels[3] = {QStringLiteral("开票人："), QStringLiteral("收款人："), QStringLiteral("签  章：")};
     for (int k = 0; k < 3; ++k)
         fit(RcRect(L + k * w3, B + pad, L + k * w3 + w3 - w3 / 2, B + Y(23)), signLabels[k], LineRight);
     for (int c = 1; c <= 4; ++c)

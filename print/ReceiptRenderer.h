@@ -3,8 +3,8 @@
 // preview, image, PDF). Lengths of the layout are design units of 1/96 inch,
 // scaled to the device by its resolution; the template settings, fonts and
 // notes are the style the renderer is given.
-#include "receipt/ReceiptForm.h"
 #include "print/ReceiptStyle.h"
+#include "receipt/ReceiptForm.h"
 
 #include <QFont>
 #include <QRect>
@@ -18,7 +18,13 @@ class QPaintDevice;
 struct RcRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     RcRect() = default;
-    RcRect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
+    RcRect(int l, int t, int r, int b)
+        : left(l)
+        , top(t)
+        , right(r)
+        , bottom(b)
+    {
+    }
     int width() const { return right - left; }
     int height() const { return bottom - top; }
     bool isEmpty() const { return right <= left || bottom <= top; }
@@ -33,7 +39,10 @@ public:
     static constexpr int Cols = 15;
     static constexpr double DesignDpi = 96.0;
 
-    ReceiptRenderer() : ReceiptRenderer(ReceiptStyle()) {}
+    ReceiptRenderer()
+        : ReceiptRenderer(ReceiptStyle())
+    {
+    }
     explicit ReceiptRenderer(ReceiptStyle style);
 
     // The settings every following drawing uses.
@@ -46,7 +55,11 @@ public:
     void FillReceiptCells(const ReceiptForm& form);
 
     // Scale factors: device dots per inch / 96.
-    void SetScale(double scaleX, double scaleY) { m_scaleX = scaleX; m_scaleY = scaleY; }
+    void SetScale(double scaleX, double scaleY)
+    {
+        m_scaleX = scaleX;
+        m_scaleY = scaleY;
+    }
     void SetScaleForDevice(const QPaintDevice* device);
 
     // The table frame F and the title box for a page rectangle, from the
@@ -95,7 +108,7 @@ public:
     double m_scaleY = 1.0;
     QString m_strDateText;
     QString m_strPeriodText;
-    ReceiptForm m_form;   // the values drawn (number, totals, names, remark, address)
+    ReceiptForm m_form; // the values drawn (number, totals, names, remark, address)
 
     // The row slots and unit of the last layout (the average: positions come
     // from ColumnX and SlotY).

@@ -117,7 +117,7 @@ QString CustomSizeText(QSize tenthMm, const QString& after)
         .arg(after);
 }
 
-}  // namespace
+} // namespace
 
 Length FirstLengthOutOfRange(const Template& t)
 {
@@ -138,10 +138,8 @@ QString LengthOutOfRangeText(Length which)
         return QStringLiteral("打印偏差左右的参数设置过大（不可超过60毫米），会超出打印机打印范围，请重新设置！");
     case OffsetY:
         return QStringLiteral("打印偏差上下的参数设置过大（不可超过60毫米），会超出打印机打印范围，请重新设置！");
-    case MarginX:
-        return QStringLiteral("纸张边距左右的参数设置过大（不可超过60毫米），请重新设置！");
-    case MarginY:
-        return QStringLiteral("纸张边距上下的参数设置过大（不可超过60毫米），请重新设置！");
+    case MarginX: return QStringLiteral("纸张边距左右的参数设置过大（不可超过60毫米），请重新设置！");
+    case MarginY: return QStringLiteral("纸张边距上下的参数设置过大（不可超过60毫米），请重新设置！");
     case LengthCount: break;
     }
     return QString();
@@ -206,8 +204,8 @@ Refusal CheckTemplate(const Template& t, QSize customTenthMm, int receiptsPerPag
     style.paperKind = t.paperKind;
     style.customPaperTenthMm = customTenthMm;
     style.receiptsPerPage = receiptsPerPage;
-    if (style.paperKind == PaperCustom
-        && !(CustomSizeInRange(customTenthMm.width()) && CustomSizeInRange(customTenthMm.height())))
+    if (style.paperKind == PaperCustom &&
+        !(CustomSizeInRange(customTenthMm.width()) && CustomSizeInRange(customTenthMm.height())))
         return {CustomSizeText(customTenthMm, QStringLiteral("请点击“自定义”重新设置！")), FieldPaperKind};
     style.offsetX = StoredLength(t.offsetX);
     style.offsetY = StoredLength(t.offsetY);
@@ -242,8 +240,9 @@ Refusal CheckPaperSize(const QString& width, const QString& height, const Receip
         const FrameFit fit = FrameOnSheet(style);
         if (!fit.Fits()) {
             const int i = fit.across ? 1 : 0;
-            return {QStringLiteral("按现在的打印偏差和纸张边距，收据的表格不能完整地印在宽%1、高%2（单位0.1毫米）的纸张上，"
-                                   "请重新设置自定义纸张的%3！")
+            return {QStringLiteral(
+                        "按现在的打印偏差和纸张边距，收据的表格不能完整地印在宽%1、高%2（单位0.1毫米）的纸张上，"
+                        "请重新设置自定义纸张的%3！")
                         .arg(size.width())
                         .arg(size.height())
                         .arg(names[i]),
@@ -341,4 +340,4 @@ bool StoreLineWidths(const QString& outer, const QString& inner)
     return true;
 }
 
-}  // namespace TemplateSettings
+} // namespace TemplateSettings

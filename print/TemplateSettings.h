@@ -13,15 +13,15 @@ namespace TemplateSettings {
 
 // What the template page edits.
 struct Template {
-    QString title;                          // USER_SET row 1 set4
-    QString bottomNote;                     // USER_SET row 1 set5
-    QString rightNote;                      // USER_SET row 1 set10
-    int paperKind = 1;                      // USER_SET row 1 set6, a PaperKind
-    QString offsetX = QStringLiteral("0");  // millimetres as typed
+    QString title;                         // USER_SET row 1 set4
+    QString bottomNote;                    // USER_SET row 1 set5
+    QString rightNote;                     // USER_SET row 1 set10
+    int paperKind = 1;                     // USER_SET row 1 set6, a PaperKind
+    QString offsetX = QStringLiteral("0"); // millimetres as typed
     QString offsetY = QStringLiteral("0");
     QString marginX = QStringLiteral("0");
     QString marginY = QStringLiteral("0");
-    int orientation = 0;                    // 0 portrait, 1 landscape
+    int orientation = 0; // 0 portrait, 1 landscape
 };
 
 // The four lengths in the order they are checked.
@@ -38,8 +38,11 @@ int IntValue(QStringView text);
 // Length of a text in bytes of the Chinese code page (GB18030): two for a
 // Chinese character, one for an ASCII character.
 int CodePageLength(QStringView text);
-inline bool TitleTooLong(const QString& title) { return CodePageLength(title) > kMaxTitleBytes; }
-QString TitleTooLongText();   // "收据的标题不可多于25个字！"
+inline bool TitleTooLong(const QString& title)
+{
+    return CodePageLength(title) > kMaxTitleBytes;
+}
+QString TitleTooLongText(); // "收据的标题不可多于25个字！"
 
 // A length of the template by its index.
 const QString& LengthText(const Template& t, Length which);
@@ -76,15 +79,15 @@ enum Field {
     FieldOffsetY = OffsetY,
     FieldMarginX = MarginX,
     FieldMarginY = MarginY,
-    FieldPaperKind,    // the paper kind: its custom size cannot print
-    FieldPaperWidth,   // the custom paper's width
-    FieldPaperHeight,  // the custom paper's height
+    FieldPaperKind,   // the paper kind: its custom size cannot print
+    FieldPaperWidth,  // the custom paper's width
+    FieldPaperHeight, // the custom paper's height
     FieldNone
 };
 
 // Why values cannot be stored or printed: the message and the field it names.
 struct Refusal {
-    QString text;             // empty: nothing refused
+    QString text; // empty: nothing refused
     Field field = FieldNone;
     bool IsRefused() const { return !text.isEmpty(); }
 };
@@ -130,4 +133,4 @@ bool StorePaperSize(const QString& width, const QString& height);
 // Table line widths (design units) into USER_SET row 3 and then the state, as typed.
 bool StoreLineWidths(const QString& outer, const QString& inner);
 
-}  // namespace TemplateSettings
+} // namespace TemplateSettings

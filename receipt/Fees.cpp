@@ -40,9 +40,12 @@ namespace {
 constexpr int kMicroDecimals = 6;
 constexpr qint64 kMicrosPerCent = 10000;
 constexpr qint64 kMicrosPerYuan = 1000000;
-constexpr qint64 kMaxCents = 100000000000000LL;   // the readers' largest whole part, in cents
+constexpr qint64 kMaxCents = 100000000000000LL; // the readers' largest whole part, in cents
 
-qint64 Micros(const QString& text) { return ReadScaled(text, kMicroDecimals); }
+qint64 Micros(const QString& text)
+{
+    return ReadScaled(text, kMicroDecimals);
+}
 
 QString WordsOfMoneyText(QString s);
 
@@ -159,12 +162,9 @@ QString WordsOfMoneyText(QString s)
 MeteredFields FieldsOf(ReceiptForm& f, MeteredItem item)
 {
     switch (item) {
-    case MeteredItem::Water:
-        return {&f.waterLast, &f.waterThis, &f.waterUsed, &f.waterPrice, &f.waterAmount};
-    case MeteredItem::Elec:
-        return {&f.elecLast, &f.elecThis, &f.elecUsed, &f.elecPrice, &f.elecAmount};
-    case MeteredItem::Third:
-        break;
+    case MeteredItem::Water: return {&f.waterLast, &f.waterThis, &f.waterUsed, &f.waterPrice, &f.waterAmount};
+    case MeteredItem::Elec: return {&f.elecLast, &f.elecThis, &f.elecUsed, &f.elecPrice, &f.elecAmount};
+    case MeteredItem::Third: break;
     }
     return {&f.thirdLast, &f.thirdThis, &f.thirdUsed, &f.thirdPrice, &f.thirdAmount};
 }
@@ -210,8 +210,8 @@ QString RoundedTotal(qint64 micros)
 void RecomputeTotal(ReceiptForm& f)
 {
     qint64 sum = 0;
-    for (const QString* t : {&f.manageFee, &f.otherFee, &f.cleanFee, &f.depositFee, &f.netFee, &f.rent,
-                             &f.thirdAmount, &f.elecAmount, &f.waterAmount})
+    for (const QString* t : {&f.manageFee, &f.otherFee, &f.cleanFee, &f.depositFee, &f.netFee, &f.rent, &f.thirdAmount,
+                             &f.elecAmount, &f.waterAmount})
         sum += Micros(*t);
     f.total = f.round ? RoundedTotal(sum) : FormatCents(DivideRounded(sum, kMicrosPerCent));
     f.totalWords = AmountInWordsOfCents(ReadScaled(f.total, 2));
@@ -270,10 +270,14 @@ QString UnprintableAmountField(const ReceiptForm& f)
     const auto tooLarge = [](qint64 cents) { return cents > kMaxPrintableCents || cents < kMinPrintableCents; };
     const auto cents = [](const QString& t) { return CentsOfSum({&t}); };
     const std::pair<const QString*, QString> items[] = {
-        {&f.waterAmount, QStringLiteral("水费")},  {&f.elecAmount, QStringLiteral("电费")},
-        {&f.thirdAmount, f.thirdCaption},           {&f.rent, QStringLiteral("房租")},
-        {&f.depositFee, f.depositCaption},          {&f.netFee, f.netCaption},
-        {&f.cleanFee, f.cleanCaption},              {&f.manageFee, f.manageCaption},
+        {&f.waterAmount, QStringLiteral("水费")},
+        {&f.elecAmount, QStringLiteral("电费")},
+        {&f.thirdAmount, f.thirdCaption},
+        {&f.rent, QStringLiteral("房租")},
+        {&f.depositFee, f.depositCaption},
+        {&f.netFee, f.netCaption},
+        {&f.cleanFee, f.cleanCaption},
+        {&f.manageFee, f.manageCaption},
         {&f.otherFee, QStringLiteral("其他")},
     };
     for (const auto& [text, name] : items)

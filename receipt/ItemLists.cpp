@@ -7,8 +7,8 @@ namespace ItemLists {
 
 bool IsItemTable(const QString& table)
 {
-    return table == QLatin1String("addr_items") || table == QLatin1String("remark_items")
-        || table == QLatin1String("people_items");
+    return table == QLatin1String("addr_items") || table == QLatin1String("remark_items") ||
+           table == QLatin1String("people_items");
 }
 
 QStringList LoadItems(CDatabase& db, const QString& table)

@@ -80,36 +80,36 @@ enum Field : int {
 };
 
 using F = ReceiptForm;
-inline constexpr std::array kColumns {
-    Column {"id", Kind::Number, Format::Computed, nullptr, kNoListColumn},
-    Column {"NO", Kind::Text, Format::Text, &F::number, ColNo},
-    Column {"Rdate", Kind::Date, Format::Computed, nullptr, kNoListColumn}, // the list shows its date part
-    Column {"district", Kind::Text, Format::Text, &F::address, ColAddress},
-    Column {"waterlast", Kind::Number, Format::Cents, &F::waterLast, ColWaterLast},
-    Column {"waterthis", Kind::Number, Format::Cents, &F::waterThis, ColWaterThis},
-    Column {"waterfee", Kind::Money, Format::Amount, &F::waterAmount, ColWaterFee},
-    Column {"eleclast", Kind::Number, Format::Cents, &F::elecLast, ColElecLast},
-    Column {"electhis", Kind::Number, Format::Cents, &F::elecThis, ColElecThis},
-    Column {"elecfee", Kind::Money, Format::Amount, &F::elecAmount, ColElecFee},
-    Column {"housefee", Kind::Money, Format::Cents, &F::rent, ColRent},
-    Column {"cleanfee", Kind::Money, Format::Cents, &F::cleanFee, ColClean},
-    Column {"TVfee", Kind::Money, Format::Cents, &F::depositFee, ColDeposit},
-    Column {"netfee", Kind::Money, Format::Cents, &F::netFee, ColNet},
-    Column {"managefee", Kind::Money, Format::Cents, &F::manageFee, ColManage},
-    Column {"otherfee", Kind::Money, Format::Cents, &F::otherFee, ColOther},
-    Column {"total_money", Kind::Money, Format::Amount, &F::total, ColTotal},
-    Column {"Remark", Kind::Text, Format::Text, &F::remark, ColRemark},
-    Column {"accountant", Kind::Text, Format::Text, &F::issuer, ColIssuer},
-    Column {"payee", Kind::Text, Format::Text, &F::payee, ColPayee},
-    Column {"waterprice", Kind::Number, Format::UnitPrice, &F::waterPrice, kNoListColumn},
-    Column {"elecprice", Kind::Number, Format::UnitPrice, &F::elecPrice, kNoListColumn},
-    Column {"standby1", Kind::Text, Format::Text, &F::thirdLast, ColThirdLast},
-    Column {"standby2", Kind::Text, Format::Text, &F::thirdThis, ColThirdThis},
-    Column {"standby3", Kind::Text, Format::Text, &F::thirdAmount, ColThirdFee},
-    Column {"standby4", Kind::Text, Format::Text, &F::thirdPrice, kNoListColumn},
-    Column {"standby5", Kind::Text, Format::Computed, nullptr, ColThreeRows},
-    Column {"Tdate", Kind::Date, Format::Computed, nullptr, kNoListColumn}, // the list's period, with standby6
-    Column {"standby6", Kind::Text, Format::Computed, nullptr, kNoListColumn},
+inline constexpr std::array kColumns{
+    Column{"id", Kind::Number, Format::Computed, nullptr, kNoListColumn},
+    Column{"NO", Kind::Text, Format::Text, &F::number, ColNo},
+    Column{"Rdate", Kind::Date, Format::Computed, nullptr, kNoListColumn}, // the list shows its date part
+    Column{"district", Kind::Text, Format::Text, &F::address, ColAddress},
+    Column{"waterlast", Kind::Number, Format::Cents, &F::waterLast, ColWaterLast},
+    Column{"waterthis", Kind::Number, Format::Cents, &F::waterThis, ColWaterThis},
+    Column{"waterfee", Kind::Money, Format::Amount, &F::waterAmount, ColWaterFee},
+    Column{"eleclast", Kind::Number, Format::Cents, &F::elecLast, ColElecLast},
+    Column{"electhis", Kind::Number, Format::Cents, &F::elecThis, ColElecThis},
+    Column{"elecfee", Kind::Money, Format::Amount, &F::elecAmount, ColElecFee},
+    Column{"housefee", Kind::Money, Format::Cents, &F::rent, ColRent},
+    Column{"cleanfee", Kind::Money, Format::Cents, &F::cleanFee, ColClean},
+    Column{"TVfee", Kind::Money, Format::Cents, &F::depositFee, ColDeposit},
+    Column{"netfee", Kind::Money, Format::Cents, &F::netFee, ColNet},
+    Column{"managefee", Kind::Money, Format::Cents, &F::manageFee, ColManage},
+    Column{"otherfee", Kind::Money, Format::Cents, &F::otherFee, ColOther},
+    Column{"total_money", Kind::Money, Format::Amount, &F::total, ColTotal},
+    Column{"Remark", Kind::Text, Format::Text, &F::remark, ColRemark},
+    Column{"accountant", Kind::Text, Format::Text, &F::issuer, ColIssuer},
+    Column{"payee", Kind::Text, Format::Text, &F::payee, ColPayee},
+    Column{"waterprice", Kind::Number, Format::UnitPrice, &F::waterPrice, kNoListColumn},
+    Column{"elecprice", Kind::Number, Format::UnitPrice, &F::elecPrice, kNoListColumn},
+    Column{"standby1", Kind::Text, Format::Text, &F::thirdLast, ColThirdLast},
+    Column{"standby2", Kind::Text, Format::Text, &F::thirdThis, ColThirdThis},
+    Column{"standby3", Kind::Text, Format::Text, &F::thirdAmount, ColThirdFee},
+    Column{"standby4", Kind::Text, Format::Text, &F::thirdPrice, kNoListColumn},
+    Column{"standby5", Kind::Text, Format::Computed, nullptr, ColThreeRows},
+    Column{"Tdate", Kind::Date, Format::Computed, nullptr, kNoListColumn}, // the list's period, with standby6
+    Column{"standby6", Kind::Text, Format::Computed, nullptr, kNoListColumn},
 };
 constexpr int kCount = int(kColumns.size());
 
@@ -123,7 +123,7 @@ struct ListColumnInfo {
     bool exported; // written to the CSV file
 };
 
-inline constexpr std::array<ListColumnInfo, ColumnCount> kListColumns {{
+inline constexpr std::array<ListColumnInfo, ColumnCount> kListColumns{{
     {u"序号", 40, Qt::AlignLeft, SortInteger, false, true},
     {u"单号", 65, Qt::AlignHCenter, SortInteger, false, true},
     {u"房间地址", 100, Qt::AlignHCenter, SortText, false, true},
@@ -152,7 +152,7 @@ inline constexpr std::array<ListColumnInfo, ColumnCount> kListColumns {{
 }};
 
 // The columns the summary line adds up, in the order of its sums.
-inline constexpr std::array kSummedColumns {ColWaterFee, ColElecFee, ColThirdFee, ColRent, ColTotal};
+inline constexpr std::array kSummedColumns{ColWaterFee, ColElecFee, ColThirdFee, ColRent, ColTotal};
 
 // The RECEIPT column that feeds a list column as it is; -1 for the list's own
 // columns (序号, the date part, the period).

@@ -54,7 +54,7 @@ std::optional<QString> PrefixEnd(QList<char32_t> start)
         char32_t last = start.takeLast();
         if (last < QChar::LastValidCodePoint) {
             ++last;
-            if (QChar::isSurrogate(last))   // not a character; none lies between
+            if (QChar::isSurrogate(last)) // not a character; none lies between
                 last = 0xE000;
             start << last;
             return QString::fromUcs4(start.constData(), start.size());

@@ -12,12 +12,12 @@
 
 struct ReceiptQueryCriteria {
     QString number, address, issuer, payee, remark;
-    QDate from, to;   // issue dates, both days included; an invalid date leaves that end open
+    QDate from, to; // issue dates, both days included; an invalid date leaves that end open
 };
 
 struct SqlStatement {
     QString sql;
-    QVariantList params;   // bound to '?' in order
+    QVariantList params; // bound to '?' in order
 };
 
 namespace ReceiptQuery {
@@ -72,8 +72,8 @@ QStringList Numbers(CDatabase& db, const QString& prefix, int limit);
 QList<SqlStatement> NumberLookups(const QString& prefix, int limit);
 
 // The entries of the other four boxes, in database order, duplicates kept.
-QStringList Addresses(CDatabase& db);  // addr_items
-QStringList Remarks(CDatabase& db);    // remark_items
-QStringList Staff(CDatabase& db);      // people_items: issuers and payees alike
+QStringList Addresses(CDatabase& db); // addr_items
+QStringList Remarks(CDatabase& db);   // remark_items
+QStringList Staff(CDatabase& db);     // people_items: issuers and payees alike
 
 } // namespace ReceiptQuery

@@ -22,10 +22,16 @@ QString Contains(const QString& text)
 
 QVariantList Values(const Tenant& t)
 {
-    return {NotNull(t.name), NotNull(t.card), NotNull(t.tel), NotNull(t.address),
-            NotNull(t.qq), NotNull(t.company), TenantStore::MoneyText(t.deposit),
+    return {NotNull(t.name),
+            NotNull(t.card),
+            NotNull(t.tel),
+            NotNull(t.address),
+            NotNull(t.qq),
+            NotNull(t.company),
+            TenantStore::MoneyText(t.deposit),
             TenantStore::RentText(t.rent).toDouble(),
-            TenantStore::LeaseDateText(t.dateFrom), TenantStore::LeaseDateText(t.dateTo)};
+            TenantStore::LeaseDateText(t.dateFrom),
+            TenantStore::LeaseDateText(t.dateTo)};
 }
 
 struct ColumnInfo {

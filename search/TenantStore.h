@@ -11,17 +11,17 @@
 
 // One tenant as the register keeps it.
 struct Tenant {
-    qint64 id = 0;       // the row's key, shown in "序"
+    qint64 id = 0; // the row's key, shown in "序"
     QString name;
-    QString card;        // identity card number
+    QString card; // identity card number
     QString tel;
-    QString address;     // room address
-    QString qq;          // QQ or WeChat account
-    QString company;     // employer
-    QString deposit;     // "%.2f" text, stored as text
-    double rent = 0;     // monthly rent, stored as a number with two decimals
-    QDate dateFrom;      // start of the lease
-    QDate dateTo;        // end of the lease
+    QString address; // room address
+    QString qq;      // QQ or WeChat account
+    QString company; // employer
+    QString deposit; // "%.2f" text, stored as text
+    double rent = 0; // monthly rent, stored as a number with two decimals
+    QDate dateFrom;  // start of the lease
+    QDate dateTo;    // end of the lease
 };
 
 // What a search asks for: each field is a part that the tenant's column must
@@ -68,8 +68,18 @@ class TenantListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column {
-        ColId, ColName, ColCard, ColTel, ColAddress, ColQQ, ColCompany,
-        ColDeposit, ColRent, ColFrom, ColTo, ColumnCount
+        ColId,
+        ColName,
+        ColCard,
+        ColTel,
+        ColAddress,
+        ColQQ,
+        ColCompany,
+        ColDeposit,
+        ColRent,
+        ColFrom,
+        ColTo,
+        ColumnCount
     };
 
     explicit TenantListModel(QObject* parent = nullptr);

@@ -23,7 +23,7 @@ void BrennixApplication::InstallChinese()
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
     else
-        delete translator;   // without the translations package Qt's own texts stay English
+        delete translator; // without the translations package Qt's own texts stay English
 }
 
 bool BrennixApplication::notify(QObject* receiver, QEvent* event)

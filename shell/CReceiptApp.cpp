@@ -36,8 +36,7 @@ bool CReceiptApp::InitInstance()
     case Startup::LockState::AlreadyRunning:
         MessageBox(QStringLiteral("Kelvaro已运行！"), Prompt::AppCaption(), Prompt::NoIcon, Prompt::Ok);
         return false;
-    case Startup::LockState::Acquired:
-        break;
+    case Startup::LockState::Acquired: break;
     }
 
     // 2. No automation objects exist: the server switches end the program, and so
@@ -125,7 +124,7 @@ void CReceiptApp::PrepareDataFiles()
     MakeOwnerOnly(QDir(m_exeDir).filePath(g_dsnName + QStringLiteral(".ksj")));
     CDatabase db;
     if (!db.Open() || db.IsReadOnly())
-        return;   // said when the settings are loaded; a read-only file is only read
+        return; // said when the settings are loaded; a read-only file is only read
     RunHandler([&db] {
         // Receipt columns added since the file was made.
         ReceiptStore::AddMissingColumns(db);

@@ -39,10 +39,10 @@ public:
     void SetStartupSettings(const Startup::Settings& s);
 
 private:
-    QString m_strLastUser;      // set2 of USER_SET row 1
-    int m_nAutoLogin = 0;       // set3 of USER_SET row 1 as a number
-    bool m_bUserFound = false;  // the remembered user is still in USER
-    QString m_exeDir;           // the executable's folder
+    QString m_strLastUser;     // set2 of USER_SET row 1
+    int m_nAutoLogin = 0;      // set3 of USER_SET row 1 as a number
+    bool m_bUserFound = false; // the remembered user is still in USER
+    QString m_exeDir;          // the executable's folder
 
     // One copy of the program per database: the lock lies beside the database
     // file, or in the temporary folder where the program folder is read-only.
@@ -61,12 +61,15 @@ private:
     // the snapshot first, then ends it as the service in place before did.
     class StopSnapshotThenExit : public ExitService {
     public:
-        explicit StopSnapshotThenExit(CReceiptApp& app) : m_app(app) { }
+        explicit StopSnapshotThenExit(CReceiptApp& app)
+            : m_app(app)
+        {
+        }
         void ExitNow(int code) override;
         ExitService* m_next = nullptr;
 
     private:
         CReceiptApp& m_app;
     };
-    StopSnapshotThenExit m_exit {*this};
+    StopSnapshotThenExit m_exit{*this};
 };

@@ -25,17 +25,30 @@ int WidgetPrompt::Show(const QString& text, const QString& caption, Prompt::Icon
     case Prompt::Stop: box.setIcon(QMessageBox::Critical); break;
     case Prompt::NoIcon: break;
     }
-    struct B { QMessageBox::StandardButton qt; int answer; const char* text; };
+    struct B {
+        QMessageBox::StandardButton qt;
+        int answer;
+        const char* text;
+    };
     QList<B> list;
     switch (buttons) {
     case Prompt::Ok: list = {{QMessageBox::Ok, Prompt::AnswerOk, "确定"}}; break;
-    case Prompt::OkCancel: list = {{QMessageBox::Ok, Prompt::AnswerOk, "确定"}, {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}}; break;
+    case Prompt::OkCancel:
+        list = {{QMessageBox::Ok, Prompt::AnswerOk, "确定"}, {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}};
+        break;
     case Prompt::YesNo:
     case Prompt::YesNoDefaultNo:
         list = {{QMessageBox::Yes, Prompt::AnswerYes, "是(&Y)"}, {QMessageBox::No, Prompt::AnswerNo, "否(&N)"}};
         break;
-    case Prompt::YesNoCancel: list = {{QMessageBox::Yes, Prompt::AnswerYes, "是(&Y)"}, {QMessageBox::No, Prompt::AnswerNo, "否(&N)"}, {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}}; break;
-    case Prompt::RetryCancel: list = {{QMessageBox::Retry, Prompt::AnswerRetry, "重试(&R)"}, {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}}; break;
+    case Prompt::YesNoCancel:
+        list = {{QMessageBox::Yes, Prompt::AnswerYes, "是(&Y)"},
+                {QMessageBox::No, Prompt::AnswerNo, "否(&N)"},
+                {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}};
+        break;
+    case Prompt::RetryCancel:
+        list = {{QMessageBox::Retry, Prompt::AnswerRetry, "重试(&R)"},
+                {QMessageBox::Cancel, Prompt::AnswerCancel, "取消"}};
+        break;
     }
     QMessageBox::StandardButtons set;
     for (const B& b : list)
@@ -49,8 +62,8 @@ int WidgetPrompt::Show(const QString& text, const QString& caption, Prompt::Icon
     // then cuts the title. Room for the title and the title bar's buttons:
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
-        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
-                      1, grid->columnCount());
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     }
     const int r = box.exec();
     for (const B& b : list)
@@ -92,8 +105,8 @@ int LogFilePrompt::Show(const QString& text, const QString& caption, Prompt::Ico
 {
     QFile f(m_path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        const QString line = (caption.isEmpty() ? Prompt::AppCaption() : caption) + QLatin1Char('\t')
-            + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
+        const QString line = (caption.isEmpty() ? Prompt::AppCaption() : caption) + QLatin1Char('\t') +
+                             QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
         f.write(line.toUtf8());
     }
     switch (buttons) {

@@ -19,7 +19,10 @@ public:
 // that tests can run the real program without a message box blocking it.
 class LogFilePrompt : public PromptService {
 public:
-    explicit LogFilePrompt(const QString& path) : m_path(path) {}
+    explicit LogFilePrompt(const QString& path)
+        : m_path(path)
+    {
+    }
     int Show(const QString& text, const QString& caption, Prompt::Icon icon, Prompt::Buttons buttons) override;
 private:
     QString m_path;

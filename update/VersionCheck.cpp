@@ -147,7 +147,7 @@ Transfer Fetch(const QString& url, const TransferLimits& limits, QByteArray& bod
     if (self->isInterruptionRequested())
         return Transfer::Cancelled;
     QNetworkAccessManager manager;
-    QNetworkRequest request {QUrl(url)};
+    QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(limits.idleTimeoutMs);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     // The reply holds no more than one file's worth; the rest waits in the socket.
@@ -226,7 +226,7 @@ Outcome Check(const QString& url, const QString& path, const TransferLimits& lim
     case Transfer::TooLarge: return Outcome::BadReply;
     case Transfer::Cancelled: return Outcome::Cancelled;
     }
-    for (const auto& [file, data] : {std::pair {SignaturePathFor(path), signature}, std::pair {path, body}}) {
+    for (const auto& [file, data] : {std::pair{SignaturePathFor(path), signature}, std::pair{path, body}}) {
         switch (SaveWhole(file, data)) {
         case Save::Ok: break;
         case Save::DiskFull: RemoveDownload(path); return Outcome::DiskFull;
@@ -242,7 +242,7 @@ bool Start(Replies replies, Settled settled)
         s_check.settled.push_back(std::move(settled));
         return false;
     }
-    s_check = RunningCheck {true, false, nullptr, {std::move(settled)}};
+    s_check = RunningCheck{true, false, nullptr, {std::move(settled)}};
     const QString url = VersionFileUrl();
     const QString path = VersionFilePath();
     const TransferLimits limits = ConfiguredLimits();
@@ -291,7 +291,7 @@ void Finish(Outcome outcome, const QString& path, const Replies& replies)
 {
     const auto tell = [&replies](const QString& text, Prompt::Icon icon) {
         if (replies.tell)
-            replies.tell(Notice {text, QString(), icon});
+            replies.tell(Notice{text, QString(), icon});
     };
     if (s_check.cancelled)
         outcome = Outcome::Cancelled;
@@ -300,9 +300,7 @@ void Finish(Outcome outcome, const QString& path, const Replies& replies)
         RemoveDownload(path);
         Settle();
         break;
-    case Outcome::NoNetwork:
-        tell(QStringLiteral("网络连接不通"), Prompt::Warning);
-        break;
+    case Outcome::NoNetwork: tell(QStringLiteral("网络连接不通"), Prompt::Warning); break;
     case Outcome::BadReply:
         RemoveDownload(path);
         tell(QStringLiteral("升级服务器发来的版本文件不正确（过大或没有签名），本次不能升级。"), Prompt::Warning);
@@ -336,7 +334,7 @@ void Finish(Outcome outcome, const QString& path, const Replies& replies)
         Services::exit().ExitNow(0);
         break;
     }
-    s_check = RunningCheck {};
+    s_check = RunningCheck{};
 }
 
 } // namespace VersionCheck

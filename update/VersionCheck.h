@@ -35,7 +35,10 @@ constexpr qint64 kMaxSignatureBytes = 1024;
 // leading digits read as a decimal integer (3.5.9 is written 359); none give 0.
 int ReleaseNumber(QStringView firstLine);
 // True when a release number announces a release newer than this program.
-inline bool IsNewer(int release) { return release > BRENNIX_VERSION_NUMBER; }
+inline bool IsNewer(int release)
+{
+    return release > BRENNIX_VERSION_NUMBER;
+}
 
 // Where the version file lies on the update server.
 QString VersionFileUrl();

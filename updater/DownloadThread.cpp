@@ -32,8 +32,12 @@ bool DiskFullAt(const QString& folder, qint64 needed)
 
 DownloadThread::DownloadThread(QString stagingDir, ReleaseDownload mainFile, QList<ReleaseDownload> extraFiles,
                                TransferTimeouts timeouts, QObject* parent)
-    : QObject(parent), m_stagingDir(std::move(stagingDir)), m_main(std::move(mainFile)),
-      m_extras(std::move(extraFiles)), m_timeouts(timeouts), m_thread(QThread::create([this] { Run(); }))
+    : QObject(parent)
+    , m_stagingDir(std::move(stagingDir))
+    , m_main(std::move(mainFile))
+    , m_extras(std::move(extraFiles))
+    , m_timeouts(timeouts)
+    , m_thread(QThread::create([this] { Run(); }))
 {
 }
 

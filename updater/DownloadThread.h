@@ -17,7 +17,7 @@ class QThread;
 
 struct ReleaseDownload {
     QUrl url;
-    QString fileName;  // name in the staging folder
+    QString fileName; // name in the staging folder
     qint64 maxBytes = 0;
 };
 

@@ -58,7 +58,7 @@ bool ReleaseInstaller::Install(const QList<Step>& steps, QString* error)
 {
     for (const Step& step : steps) {
         const QFileInfo target(step.target);
-        Done done {step.target, QString()};
+        Done done{step.target, QString()};
         if (target.exists() || target.isSymLink()) {
             // Only a file is ever replaced; a folder or a link under a program
             // name is left alone and the update stops.

@@ -16,4 +16,7 @@ bool VerifyReleaseFile(const QString& filePath, const QString& signaturePath, co
 bool SignReleaseFile(const QString& filePath, const QByteArray& secretKey);
 
 // Signature files sit beside the file they sign.
-inline QString SignatureFileFor(const QString& path) { return path + QStringLiteral(".sig"); }
+inline QString SignatureFileFor(const QString& path)
+{
+    return path + QStringLiteral(".sig");
+}

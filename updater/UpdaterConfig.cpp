@@ -18,10 +18,10 @@ UpdaterConfig LoadUpdaterConfig(const QString& programDir)
     UpdaterConfig c;
     c.programDir = QDir(programDir).absolutePath();
     QSettings ini(QDir(c.programDir).filePath(QStringLiteral("Brennix.ini")), QSettings::IniFormat);
-    c.server = QUrl(ini.value(QStringLiteral("Update/Server"),
-                              QStringLiteral("http://update.brennix.example")).toString());
-    const QString key = ini.value(QStringLiteral("Update/PublicKey"),
-                                  QString::fromLatin1(kDefaultPublicKey)).toString().trimmed();
+    c.server =
+        QUrl(ini.value(QStringLiteral("Update/Server"), QStringLiteral("http://update.brennix.example")).toString());
+    const QString key =
+        ini.value(QStringLiteral("Update/PublicKey"), QString::fromLatin1(kDefaultPublicKey)).toString().trimmed();
     c.publicKey = QByteArray::fromHex(key.toLatin1());
     QFile installed(InstalledReleaseFile(c.programDir));
     if (installed.open(QIODevice::ReadOnly)) {
@@ -30,8 +30,8 @@ UpdaterConfig LoadUpdaterConfig(const QString& programDir)
         if (ok)
             c.installedRelease = qMax(c.installedRelease, release);
     }
-    for (auto [name, value] : {std::pair {"Update/IdleTimeoutMs", &c.idleTimeoutMs},
-                               std::pair {"Update/DownloadDeadlineMs", &c.deadlineMs}}) {
+    for (auto [name, value] :
+         {std::pair{"Update/IdleTimeoutMs", &c.idleTimeoutMs}, std::pair{"Update/DownloadDeadlineMs", &c.deadlineMs}}) {
         bool ok = false;
         const int ms = ini.value(QLatin1String(name)).toString().trimmed().toInt(&ok);
         if (ok && ms > 0)

@@ -10,9 +10,9 @@
 #include <QUrl>
 
 struct UpdaterConfig {
-    QString programDir;    // absolute, without a trailing separator
-    QUrl server;           // base for version-file lines that are not full URLs
-    QByteArray publicKey;  // 32 bytes; anything else verifies nothing
+    QString programDir;                            // absolute, without a trailing separator
+    QUrl server;                                   // base for version-file lines that are not full URLs
+    QByteArray publicKey;                          // 32 bytes; anything else verifies nothing
     int installedRelease = BRENNIX_VERSION_NUMBER; // only newer releases are installed
     int idleTimeoutMs = 30000;                     // a transfer with nothing arriving this long fails
     int deadlineMs = 30 * 60 * 1000;               // a transfer running longer than this fails

@@ -21,7 +21,10 @@ public:
 };
 
 // Caption of the updater's message boxes.
-inline QString UpdaterCaption() { return QStringLiteral("Vantrel"); }
+inline QString UpdaterCaption()
+{
+    return QStringLiteral("Vantrel");
+}
 
 class MessageBoxPrompt : public UpdaterPrompt {
 public:
@@ -47,6 +50,10 @@ public:
 
 class RecordingLauncher : public ProgramLauncher {
 public:
-    bool Start(const QString& program) override { started << program; return true; }
+    bool Start(const QString& program) override
+    {
+        started << program;
+        return true;
+    }
     QStringList started;
 };

@@ -46,9 +46,9 @@ int KeyGen(const QString& dirPath)
     unsigned char sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
     const QDir dir(dirPath);
-    const bool ok = dir.mkpath(QStringLiteral("."))
-                    && WriteHex(dir.filePath(QStringLiteral("release.sk")), sk, sizeof sk, true)
-                    && WriteHex(dir.filePath(QStringLiteral("release.pk")), pk, sizeof pk, false);
+    const bool ok = dir.mkpath(QStringLiteral(".")) &&
+                    WriteHex(dir.filePath(QStringLiteral("release.sk")), sk, sizeof sk, true) &&
+                    WriteHex(dir.filePath(QStringLiteral("release.pk")), pk, sizeof pk, false);
     sodium_memzero(sk, sizeof sk);
     if (!ok) {
         QTextStream(stderr) << "signrelease: cannot write the key pair in " << dirPath << '\n';

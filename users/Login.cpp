@@ -37,7 +37,7 @@ UserList LoadUsers()
     UserList list;
     CDatabase db;
     if (!db.Open()) {
-        list.notices << Notice {CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
+        list.notices << Notice{CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
         return list;
     }
     list.opened = true;
@@ -46,7 +46,8 @@ UserList LoadUsers()
         db.ExecuteSQL(QStringLiteral("insert into [USER] ([userName],[code]) values(?, ?)"),
                       {QStringLiteral("admin"), HashOf(QString())});
         db.ExecuteSQL(QStringLiteral("update [USER_SET] set [set2] = ?, [set3] = ?,[set4] = ?,[set5] = ? where id = 1"),
-                      {QStringLiteral("admin"), QStringLiteral("0"), QStringLiteral("收款收据"), QString(QLatin1String(""))});
+                      {QStringLiteral("admin"), QStringLiteral("0"), QStringLiteral("收款收据"),
+                       QString(QLatin1String(""))});
         list.createdAdmin = true;
         list.names = ReadNames(db);
     }
@@ -63,7 +64,7 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly,
 {
     Result r;
     if (user.isEmpty()) {
-        r.notices << Notice {QStringLiteral("用户名不能为空!"), QStringLiteral("错误"), Prompt::Warning};
+        r.notices << Notice{QStringLiteral("用户名不能为空!"), QStringLiteral("错误"), Prompt::Warning};
         r.outcome = Outcome::EmptyName;
         return r;
     }
@@ -71,7 +72,7 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly,
     {
         CDatabase db;
         if (!db.Open()) {
-            r.notices << Notice {CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
+            r.notices << Notice{CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
             r.outcome = Outcome::CannotOpen;
             return r;
         }
@@ -85,8 +86,8 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly,
         if (rs.IsEOF()) {
             rs.Close();
             db.Close();
-            r.notices << Notice {user + QStringLiteral("  此用户名不存在!可能已被删除"), QStringLiteral("用户名错误"),
-                                 Prompt::Warning};
+            r.notices << Notice{user + QStringLiteral("  此用户名不存在!可能已被删除"), QStringLiteral("用户名错误"),
+                                Prompt::Warning};
             r.outcome = Outcome::NoSuchUser;
             return r;
         }
@@ -98,7 +99,7 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly,
         if (check == Passwords::Check::Mismatch) {
             throttle.Failed(db, user);
             db.Close();
-            r.notices << Notice {QStringLiteral("请输入正确的密码!"), QStringLiteral("密码错误"), Prompt::Warning};
+            r.notices << Notice{QStringLiteral("请输入正确的密码!"), QStringLiteral("密码错误"), Prompt::Warning};
             r.outcome = Outcome::WrongPassword;
             return r;
         }
@@ -113,8 +114,8 @@ Result Confirm(const QString& user, const QString& password, bool loginDirectly,
     {
         CDatabase db;
         if (!db.Open()) {
-            r.notices << Notice {CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
-        } else if (!db.IsReadOnly()) {   // a read-only database still lets the user in
+            r.notices << Notice{CannotOpenDatabaseText(), QString(), Prompt::NoIcon};
+        } else if (!db.IsReadOnly()) { // a read-only database still lets the user in
             Settings::StoreLastLogin(db, user, loginDirectly);
         }
     }

@@ -14,9 +14,9 @@
 namespace Login {
 
 struct UserList {
-    bool opened = false;        // false: notices holds "不能打开数据库"
-    bool createdAdmin = false;  // the USER table was empty and "admin" was added
-    QStringList names;          // userName of every row, in the database's order
+    bool opened = false;       // false: notices holds "不能打开数据库"
+    bool createdAdmin = false; // the USER table was empty and "admin" was added
+    QStringList names;         // userName of every row, in the database's order
     QList<Notice> notices;
 };
 
@@ -30,9 +30,9 @@ enum class Outcome { Success, EmptyName, CannotOpen, NoSuchUser, WrongPassword, 
 
 struct Result {
     Outcome outcome = Outcome::EmptyName;
-    QString power;              // the user's power on success
-    int waitSeconds = 0;        // MustWait: seconds before the name may be tried again
-    QList<Notice> notices;      // what to tell the user, in order
+    QString power;         // the user's power on success
+    int waitSeconds = 0;   // MustWait: seconds before the name may be tried again
+    QList<Notice> notices; // what to tell the user, in order
 };
 
 // Checks a login, with the message of each failure. On success stores the

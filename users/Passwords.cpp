@@ -53,9 +53,9 @@ Check Verify(const QString& typed, const QString& code)
             return Check::Mismatch;
         const QByteArray pw = typed.toUtf8();
         const QByteArray h = code.toLatin1();
-        return crypto_pwhash_str_verify(h.constData(), pw.constData(),
-                                        static_cast<unsigned long long>(pw.size())) == 0
-            ? Check::Match : Check::Mismatch;
+        return crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0
+                   ? Check::Match
+                   : Check::Mismatch;
     }
     // A clear text from an older file: exact, case-sensitive comparison.
     return typed == code ? Check::MatchClearText : Check::Mismatch;
@@ -72,7 +72,7 @@ bool NeedsRehash(const QString& code)
 
 int HashClearTextCodes(CDatabase& db)
 {
-    QList<std::pair<QString, QString>> clear;   // user, code
+    QList<std::pair<QString, QString>> clear; // user, code
     CRecordset rs(db);
     rs.Open(QStringLiteral("select [userName], [code] from [USER]"));
     for (; !rs.IsEOF(); rs.MoveNext())

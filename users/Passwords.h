@@ -19,8 +19,8 @@ bool IsHash(const QString& code);
 
 enum class Check {
     Mismatch,
-    Match,             // a hash that matches
-    MatchClearText,    // a clear-text code that matches exactly: store its hash now
+    Match,          // a hash that matches
+    MatchClearText, // a clear-text code that matches exactly: store its hash now
 };
 // Compares the typed password with the stored code, exactly and case-sensitively.
 Check Verify(const QString& typed, const QString& code);

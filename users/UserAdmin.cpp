@@ -164,7 +164,7 @@ Existence CheckUserExists(const QString& user)
     r.exists = StoredCode(db, user).has_value();
     db.Close();
     if (!*r.exists)
-        r.notices << Notice {QStringLiteral("不存在此用户"), QString(), Prompt::NoIcon};
+        r.notices << Notice{QStringLiteral("不存在此用户"), QString(), Prompt::NoIcon};
     return r;
 }
 
@@ -213,7 +213,7 @@ ChangeResult ChangePassword(const QString& user, const QString& oldPassword, con
     const std::optional<QString> code = StoredCode(db, user);
     if (!code) {
         // Deleted meanwhile (another window or copy): nothing would be changed.
-        r.notices << Notice {QStringLiteral("不存在此用户"), QString(), Prompt::NoIcon};
+        r.notices << Notice{QStringLiteral("不存在此用户"), QString(), Prompt::NoIcon};
         r.outcome = ChangeOutcome::NoSuchUser;
         return r;
     }
@@ -289,7 +289,7 @@ Step CancelDirectLogin()
     }
     Settings::StoreLoginDirectly(db, false);
     db.Close();
-    r.notices << Notice {QStringLiteral("设置成功！"), QString(), Prompt::NoIcon};
+    r.notices << Notice{QStringLiteral("设置成功！"), QString(), Prompt::NoIcon};
     r.ok = true;
     return r;
 }

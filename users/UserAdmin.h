@@ -19,13 +19,13 @@
 namespace UserAdmin {
 
 struct User {
-    QString name;    // userName
-    QString power;   // "0" a normal user, anything else an administrator
+    QString name;  // userName
+    QString power; // "0" a normal user, anything else an administrator
 };
 
 struct UserList {
-    bool opened = false;   // false: notices holds "不能打开数据库"
-    QList<User> users;     // every USER row, in the database's order
+    bool opened = false; // false: notices holds "不能打开数据库"
+    QList<User> users;   // every USER row, in the database's order
     QList<Notice> notices;
 };
 

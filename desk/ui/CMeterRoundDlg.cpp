@@ -77,9 +77,13 @@ void CRoundTable::MoveDown()
         edit(next);
 }
 
-CMeterRoundDlg::CMeterRoundDlg(CDatabase& db, const ReceiptForm& base, const Month::YearMonth& month,
-                               Output output, QWidget* parent)
-    : QDialog(parent), m_db(db), m_base(base), m_month(month), m_output(std::move(output))
+CMeterRoundDlg::CMeterRoundDlg(CDatabase& db, const ReceiptForm& base, const Month::YearMonth& month, Output output,
+                               QWidget* parent)
+    : QDialog(parent)
+    , m_db(db)
+    , m_base(base)
+    , m_month(month)
+    , m_output(std::move(output))
 {
     setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("抄表"));
@@ -98,8 +102,8 @@ CMeterRoundDlg::CMeterRoundDlg(CDatabase& db, const ReceiptForm& base, const Mon
     m_table->setModel(m_model);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setStretchLastSection(true);
 
@@ -157,10 +161,8 @@ void CMeterRoundDlg::ShowCounts()
     int ticked = 0;
     for (const MeterRound::Row& row : m_model->Rows())
         ticked += row.ticked ? 1 : 0;
-    m_monthLabel->setText(QStringLiteral("抄表：%1　未收 %2 间，已勾选 %3 间")
-                              .arg(m_month.Text())
-                              .arg(m_model->rowCount())
-                              .arg(ticked));
+    m_monthLabel->setText(
+        QStringLiteral("抄表：%1　未收 %2 间，已勾选 %3 间").arg(m_month.Text()).arg(m_model->rowCount()).arg(ticked));
 }
 
 void CMeterRoundDlg::OnTickAll()

@@ -14,18 +14,17 @@
 #include "controls/Handler.h"
 #include "desk/DeskStore.h"
 #include "desk/RecordListModel.h"
+#include "desk/ui/CMeterRoundDlg.h"
 #include "desk/ui/CSettingsDlg.h"
 #include "desk/ui/DataMaintenanceActions.h"
+#include "month/ui/CMonthBoardDlg.h"
 #include "print/ui/PrintJobs.h"
 #include "receipt/ItemLists.h"
 #include "search/ui/CClientDlg.h"
 #include "search/ui/CQueryDlg.h"
 #include "update/ui/CAboutDlg.h"
-#include "desk/ui/CMeterRoundDlg.h"
-#include "month/ui/CMonthBoardDlg.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -42,6 +41,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 using namespace ReceiptDlgControls;
 
@@ -457,7 +457,7 @@ void CReceiptDlg::BuildUi()
         Edit(n.id)->setValidator(new CNumberValidator(n.decimals, Edit(n.id)));
     SetTypingOrder();
 
-    resize(1010, 700);   // fits a 1024 x 768 screen with its title bar
+    resize(1010, 700); // fits a 1024 x 768 screen with its title bar
 }
 
 void CReceiptDlg::SetTypingOrder()
@@ -471,11 +471,11 @@ void CReceiptDlg::SetTypingOrder()
     for (const EditField& f : kEditFields)
         if (Edit(f.id)->isReadOnly())
             Edit(f.id)->setFocusPolicy(Qt::ClickFocus);
-    const int chain[] = {IdAddress,   IdWaterLast,  IdWaterThis, IdWaterPrice, IdElecLast,  IdElecThis,
-                         IdElecPrice, IdThirdLast,  IdThirdThis, IdThirdPrice, IdRent,      IdCleanFee,
-                         IdDepositFee, IdManageFee, IdNetFee,    IdOtherFee,   IdRemark,    IdRoundCheck,
-                         IdIssuer,    IdPayee,      IdIssueDate, IdPeriodCheck, IdPeriodStart, IdPeriodEnd,
-                         IdItemRows,  IdSaveButton};
+    const int chain[] = {IdAddress,    IdWaterLast, IdWaterThis, IdWaterPrice,  IdElecLast,    IdElecThis,
+                         IdElecPrice,  IdThirdLast, IdThirdThis, IdThirdPrice,  IdRent,        IdCleanFee,
+                         IdDepositFee, IdManageFee, IdNetFee,    IdOtherFee,    IdRemark,      IdRoundCheck,
+                         IdIssuer,     IdPayee,     IdIssueDate, IdPeriodCheck, IdPeriodStart, IdPeriodEnd,
+                         IdItemRows,   IdSaveButton};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(Control(chain[i - 1]), Control(chain[i]));
 }
@@ -501,8 +501,9 @@ void CReceiptDlg::ConnectHandlers()
                 RunHandler([&] { OnReadingChanged(item); });
         });
     }
-    const std::pair<int, MeteredItem> prices[] = {
-        {IdWaterPrice, MeteredItem::Water}, {IdElecPrice, MeteredItem::Elec}, {IdThirdPrice, MeteredItem::Third}};
+    const std::pair<int, MeteredItem> prices[] = {{IdWaterPrice, MeteredItem::Water},
+                                                  {IdElecPrice, MeteredItem::Elec},
+                                                  {IdThirdPrice, MeteredItem::Third}};
     for (const auto& [id, item] : prices) {
         const MeteredItem it = item;
         connect(Edit(id), &QLineEdit::textChanged, this, [this, it] {
@@ -542,8 +543,7 @@ void CReceiptDlg::ConnectHandlers()
     connect(m_address, &CAutoFillComboBox::textEditedByUser, this, Handler(this, &CReceiptDlg::OnAddressEdited));
 
     auto clicked = [this](int id, void (CReceiptDlg::*method)()) {
-        connect(static_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
-                Handler(this, method));
+        connect(static_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this, Handler(this, method));
     };
     clicked(IdSaveButton, &CReceiptDlg::OnSaveMenu);
     clicked(IdNewButton, &CReceiptDlg::OnNewReceipt);
@@ -660,8 +660,9 @@ void CReceiptDlg::OnInitDialog()
     // The widths are those of the list's original narrow face; a wider face
     // widens every visible column alike, so that a charge period still fits.
     const auto& columns = RecordListModel::Columns();
-    const double scale = std::max(1.0, (m_list->fontMetrics().horizontalAdvance(QStringLiteral("2026-06-30至2026-07-30")) + 10)
-                                           / double(columns[RecordListModel::ColPeriod].width));
+    const double scale =
+        std::max(1.0, (m_list->fontMetrics().horizontalAdvance(QStringLiteral("2026-06-30至2026-07-30")) + 10) /
+                          double(columns[RecordListModel::ColPeriod].width));
     for (int c = 0; c < RecordListModel::ColumnCount; ++c)
         m_list->SetColumnWidth(c, int(columns[size_t(c)].width * scale + 0.5));
     // 序号 shows seven digits whole (a list of a million receipts and more).
@@ -669,8 +670,8 @@ void CReceiptDlg::OnInitDialog()
                            std::max(m_list->columnWidth(RecordListModel::ColSeq),
                                     m_list->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12));
 
-    setWindowTitle(QStringLiteral("KelvaroV" BRENNIX_VERSION " —— 用户：") + g_userName + QStringLiteral("（")
-                   + (IsNormalUser() ? QStringLiteral("普通用户") : QStringLiteral("管理员")) + QStringLiteral("）"));
+    setWindowTitle(QStringLiteral("KelvaroV" BRENNIX_VERSION " —— 用户：") + g_userName + QStringLiteral("（") +
+                   (IsNormalUser() ? QStringLiteral("普通用户") : QStringLiteral("管理员")) + QStringLiteral("）"));
 
     if (!OpenAux())
         return;
@@ -720,7 +721,7 @@ void CReceiptDlg::FillItemCombo(const QString& table, QComboBox* combo)
         else
             combo->addItem(item);
     }
-    showForm();   // the edit part keeps the form's text
+    showForm(); // the edit part keeps the form's text
 }
 
 void CReceiptDlg::FillStaffCombos()
@@ -832,7 +833,7 @@ void CReceiptDlg::OnCaptionKillFocus(int controlId)
     if (!CanStoreSettings())
         return;
     const QString text = Edit(controlId)->text();
-    DeskStore::StoreCaption(m_dbMain, controlId, text);   // IdAddressCaption also sets g_addrLabel
+    DeskStore::StoreCaption(m_dbMain, controlId, text); // IdAddressCaption also sets g_addrLabel
     if (controlId == IdAddressCaption)
         m_model->SetHeaderText(RecordListModel::ColAddress, text);
 }
@@ -952,8 +953,7 @@ void CReceiptDlg::StoreReceipt(bool print)
         const QString shown = m_form.number;
         if (DeskStore::SaveNewReceipt(m_dbMain, m_form)) {
             showForm();
-            MessageBox(DeskStore::NumberTakenText(shown, m_form.number), QString(), Prompt::Information,
-                       Prompt::Ok);
+            MessageBox(DeskStore::NumberTakenText(shown, m_form.number), QString(), Prompt::Information, Prompt::Ok);
         }
     }
     m_dirty = false;
@@ -982,15 +982,15 @@ void CReceiptDlg::OnNewReceipt()
         LoadUnitPrices();
 
     m_form.issueDate = QDateTime::currentDateTime();
-    for (QString* s : {&m_form.address, &m_form.waterLast, &m_form.waterThis, &m_form.elecLast, &m_form.elecThis,
-                       &m_form.thirdLast, &m_form.thirdThis, &m_form.rent, &m_form.cleanFee, &m_form.depositFee,
-                       &m_form.manageFee, &m_form.netFee, &m_form.otherFee, &m_form.total, &m_form.remark,
-                       &m_form.totalWords})
+    for (QString* s :
+         {&m_form.address, &m_form.waterLast, &m_form.waterThis, &m_form.elecLast, &m_form.elecThis, &m_form.thirdLast,
+          &m_form.thirdThis, &m_form.rent, &m_form.cleanFee, &m_form.depositFee, &m_form.manageFee, &m_form.netFee,
+          &m_form.otherFee, &m_form.total, &m_form.remark, &m_form.totalWords})
         s->clear();
     for (QString* s : {&m_form.waterAmount, &m_form.elecAmount, &m_form.thirdAmount, &m_form.waterUsed,
                        &m_form.elecUsed, &m_form.thirdUsed})
         *s = QStringLiteral("0.0");
-    ::ApplyItemRowMode(m_form);   // a hidden third row stays at zero
+    ::ApplyItemRowMode(m_form); // a hidden third row stays at zero
     showForm();
     m_dirty = false;
 }
@@ -1044,7 +1044,8 @@ void CReceiptDlg::FillRecordList(const QString& sql, const QVariantList& params)
     disconnect(m_model, &RecordListModel::fillFailed, this, nullptr);
     connect(m_model, &RecordListModel::fillFailed, this,
             [this](const QString& error) { MessageBox(error, QString(), Prompt::Stop, Prompt::Ok); });
-    const int screenRows = m_list->viewport()->height() / std::max(1, m_list->verticalHeader()->defaultSectionSize()) + 1;
+    const int screenRows =
+        m_list->viewport()->height() / std::max(1, m_list->verticalHeader()->defaultSectionSize()) + 1;
     try {
         m_model->StartFill(m_dbMain, sql, params, g_periodOn, QDate::currentDate(), std::max(64, screenRows));
     } catch (...) {
@@ -1179,9 +1180,10 @@ void CReceiptDlg::OpenMeterRound(const Month::YearMonth& month, QWidget* parent)
         PrintJobs::PrintReceiptNumbers(numbers, m_form, window);
     };
     output.savePdf = [this](const QStringList& numbers, QWidget*) {
-        SavePdfAs(numbers.first(), numbers.size() > 1 ? numbers.last() : QString(), [this, &numbers](const QString& path) {
-            return PrintJobs::SaveReceiptNumbersAsPdf(numbers, m_form, path, &m_dbMain);
-        });
+        SavePdfAs(numbers.first(), numbers.size() > 1 ? numbers.last() : QString(),
+                  [this, &numbers](const QString& path) {
+                      return PrintJobs::SaveReceiptNumbersAsPdf(numbers, m_form, path, &m_dbMain);
+                  });
     };
     CMeterRoundDlg dlg(m_dbMain, m_form, month, output, parent);
     dlg.exec();
@@ -1241,13 +1243,13 @@ void CReceiptDlg::OnDataMenu()
 }
 void CReceiptDlg::OnExport()
 {
-    m_model->WaitForFill();   // the whole list, never one still filling
+    m_model->WaitForFill(); // the whole list, never one still filling
     DataMaintenanceActions::ExportCsv(this, *m_model);
 }
 
 void CReceiptDlg::OnRestoreDatabase()
 {
-    m_model->WaitForFill();   // no reader of the list left on the file it replaces
+    m_model->WaitForFill(); // no reader of the list left on the file it replaces
     DataMaintenanceActions::RestoreDatabase(this, m_dbMain);
 }
 
@@ -1306,8 +1308,8 @@ void CReceiptDlg::OnDeleteRecords()
     const QList<int> rows = m_list->SelectedRows();
     if (!rows.isEmpty()) {
         const bool one = rows.size() == 1;
-        const QString question = one ? QStringLiteral("确定要删除此项交易记录吗?")
-                                     : QStringLiteral("确定要删除选中的多条交易记录吗?");
+        const QString question =
+            one ? QStringLiteral("确定要删除此项交易记录吗?") : QStringLiteral("确定要删除选中的多条交易记录吗?");
         if (MessageBox(question, QStringLiteral("确认"), Prompt::Warning, Prompt::OkCancel) != Prompt::AnswerOk)
             return;
         // The form is cleared after a delete: typing not yet saved is asked for
@@ -1367,15 +1369,16 @@ void CReceiptDlg::OnSavePdf()
 void CReceiptDlg::SavePdfAs(const QString& first, const QString& last,
                             const std::function<QString(const QString& path)>& write)
 {
-    const QString name = QStringLiteral("收据") + first + (last.isEmpty() ? QString() : QLatin1Char('-') + last)
-                         + QStringLiteral(".pdf");
-    const QString path = Services::fileDialogs().SaveFileName(QStringLiteral("另存为PDF"), name,
-                                                              QStringLiteral("PDF文件 (*.pdf)"));
+    const QString name = QStringLiteral("收据") + first + (last.isEmpty() ? QString() : QLatin1Char('-') + last) +
+                         QStringLiteral(".pdf");
+    const QString path =
+        Services::fileDialogs().SaveFileName(QStringLiteral("另存为PDF"), name, QStringLiteral("PDF文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     const QString error = write(path);
     if (error.isEmpty())
-        MessageBox(path + QStringLiteral("已经成功保存！"), QStringLiteral("导出成功"), Prompt::Information, Prompt::Ok);
+        MessageBox(path + QStringLiteral("已经成功保存！"), QStringLiteral("导出成功"), Prompt::Information,
+                   Prompt::Ok);
     else
         MessageBox(error, QStringLiteral("注意"), Prompt::Warning, Prompt::Ok);
 }
@@ -1421,7 +1424,7 @@ bool CReceiptDlg::FilterKey(QKeyEvent* key)
     const int k = key->key();
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if ((k == Qt::Key_Return || k == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        focusNextPrevChild(true);   // Enter moves on like Tab
+        focusNextPrevChild(true); // Enter moves on like Tab
         return true;
     }
     if (k == Qt::Key_Escape && mods == Qt::NoModifier) {

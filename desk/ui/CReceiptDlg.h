@@ -7,10 +7,10 @@
 // them to the widgets.
 #include "app/Database.h"
 #include "desk/DisplayRange.h"
-#include "receipt/Fees.h"
-#include "month/MonthStore.h"
-#include "receipt/ReceiptForm.h"
 #include "desk/ui/ReceiptDlgControls.h"
+#include "month/MonthStore.h"
+#include "receipt/Fees.h"
+#include "receipt/ReceiptForm.h"
 
 #include <QDialog>
 #include <QHash>
@@ -149,8 +149,7 @@ private:
     // The meter round of the month over parent; a generation lists the new
     // receipts and moves the previewed number on.
     void OpenMeterRound(const Month::YearMonth& month, QWidget* parent);
-    void SavePdfAs(const QString& first, const QString& last,
-                   const std::function<QString(const QString& path)>& write);
+    void SavePdfAs(const QString& first, const QString& last, const std::function<QString(const QString& path)>& write);
     // Opens a saved receipt into the form; row is its list row (-1 when not listed).
     void OpenSavedReceipt(const QString& number, int row);
 
@@ -169,36 +168,36 @@ private:
 
     QLineEdit* Edit(int id) const;
     QWidget* Control(int id) const;
-    QAction* Command(int id) const;   // an action of the window's menus
+    QAction* Command(int id) const; // an action of the window's menus
 
     ReceiptForm m_form;
     FormMode m_mode = FormMode::NewReceipt;
-    int m_nEditRow = -1;          // list row of the opened receipt
-    int m_nDisplayRange = 0;      // 0..4, remembered in table2.row5
-    CDatabase m_dbMain;           // opened at initialisation, kept until the window goes
-    CDatabase m_dbAux;            // opened around the number, the unit prices and the item lists
+    int m_nEditRow = -1;     // list row of the opened receipt
+    int m_nDisplayRange = 0; // 0..4, remembered in table2.row5
+    CDatabase m_dbMain;      // opened at initialisation, kept until the window goes
+    CDatabase m_dbAux;       // opened around the number, the unit prices and the item lists
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
-    bool m_dirty = false;         // the operator typed into the receipt since it was saved or begun
-    int m_updating = 0;           // > 0 while the program writes the controls
+    bool m_dirty = false; // the operator typed into the receipt since it was saved or begun
+    int m_updating = 0;   // > 0 while the program writes the controls
 
     QHash<int, QWidget*> m_controls;
-    CAutoFillComboBox* m_address = nullptr;   // IdAddress
-    CAutoFillComboBox* m_remark = nullptr;    // IdRemark
-    CAutoFillComboBox* m_issuer = nullptr;    // IdIssuer
-    CAutoFillComboBox* m_payee = nullptr;     // IdPayee
-    CFullTextComboBox* m_itemRows = nullptr;  // IdItemRows
-    QComboBox* m_rangeCombo = nullptr;        // IdDisplayRange
-    QCheckBox* m_periodCheck = nullptr;       // IdPeriodCheck
-    QCheckBox* m_editPricesCheck = nullptr;   // IdEditPricesCheck
-    QCheckBox* m_roundCheck = nullptr;        // IdRoundCheck
-    QDateTimeEdit* m_issueDate = nullptr;     // IdIssueDate
-    QDateTimeEdit* m_periodStart = nullptr;   // IdPeriodStart
-    QDateTimeEdit* m_periodEnd = nullptr;     // IdPeriodEnd
-    QPushButton* m_saveButton = nullptr;      // IdSaveButton
-    QLabel* m_summary = nullptr;              // IdSummary
-    CSortListCtrl* m_list = nullptr;          // IdRecordList
+    CAutoFillComboBox* m_address = nullptr;  // IdAddress
+    CAutoFillComboBox* m_remark = nullptr;   // IdRemark
+    CAutoFillComboBox* m_issuer = nullptr;   // IdIssuer
+    CAutoFillComboBox* m_payee = nullptr;    // IdPayee
+    CFullTextComboBox* m_itemRows = nullptr; // IdItemRows
+    QComboBox* m_rangeCombo = nullptr;       // IdDisplayRange
+    QCheckBox* m_periodCheck = nullptr;      // IdPeriodCheck
+    QCheckBox* m_editPricesCheck = nullptr;  // IdEditPricesCheck
+    QCheckBox* m_roundCheck = nullptr;       // IdRoundCheck
+    QDateTimeEdit* m_issueDate = nullptr;    // IdIssueDate
+    QDateTimeEdit* m_periodStart = nullptr;  // IdPeriodStart
+    QDateTimeEdit* m_periodEnd = nullptr;    // IdPeriodEnd
+    QPushButton* m_saveButton = nullptr;     // IdSaveButton
+    QLabel* m_summary = nullptr;             // IdSummary
+    CSortListCtrl* m_list = nullptr;         // IdRecordList
     RecordListModel* m_model = nullptr;
-    QMenu* m_saveMenu = nullptr;              // IdSaveMenu
-    QMenu* m_recordMenu = nullptr;            // IdRecordMenu
-    QMenu* m_dataMenu = nullptr;              // IdDataMenu
+    QMenu* m_saveMenu = nullptr;   // IdSaveMenu
+    QMenu* m_recordMenu = nullptr; // IdRecordMenu
+    QMenu* m_dataMenu = nullptr;   // IdDataMenu
 };

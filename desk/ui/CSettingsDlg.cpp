@@ -1,11 +1,11 @@
 #include "desk/ui/CSettingsDlg.h"
 
 #include "controls/Handler.h"
+#include "desk/ui/CSettingsTab.h"
+#include "desk/ui/SettingsDlgControls.h"
 #include "print/ui/CTemplatePage.h"
 #include "users/ui/CItemsPage.h"
 #include "users/ui/CUserPage.h"
-#include "desk/ui/CSettingsTab.h"
-#include "desk/ui/SettingsDlgControls.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -18,8 +18,8 @@ CSettingsDlg::CSettingsDlg(QWidget* parent)
 {
     setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("设置"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     if (!qApp->windowIcon().isNull())
         setWindowIcon(qApp->windowIcon());
     QFont f = font();
@@ -51,16 +51,9 @@ void CSettingsDlg::SetPage(int index, QWidget* page)
     if (!page || !m_tab->ReplacePage(index, page))
         return;
     switch (index) {
-    case ItemsPageIndex:
-        m_itemsPage = qobject_cast<CItemsPage*>(page);
-        break;
-    case TemplatePageIndex:
-        m_templatePage = page;
-        break;
-    case UserPageIndex:
-        m_userPage = page;
-        break;
-    default:
-        break;
+    case ItemsPageIndex: m_itemsPage = qobject_cast<CItemsPage*>(page); break;
+    case TemplatePageIndex: m_templatePage = page; break;
+    case UserPageIndex: m_userPage = page; break;
+    default: break;
     }
 }

@@ -24,7 +24,8 @@ namespace {
 class LazyProgress {
 public:
     LazyProgress(QWidget* parent, const QString& label)
-        : m_parent(parent), m_label(label)
+        : m_parent(parent)
+        , m_label(label)
     {
         m_clock.start();
     }
@@ -71,7 +72,10 @@ void RestoreWorkDir()
         QDir::setCurrent(g_workDir);
 }
 
-QString Attention() { return QStringLiteral("注意"); }
+QString Attention()
+{
+    return QStringLiteral("注意");
+}
 
 // Restore and restart replace the database: administrators only.
 bool RefuseNormalUser()
@@ -85,7 +89,8 @@ bool RefuseNormalUser()
 
 void BackupDatabase(QWidget* parent, CDatabase& mainDb)
 {
-    CFileExportDialog dlg(QStringLiteral("导出"), QStringLiteral("数据库文件(*.ksj)"), DataMaintenance::BackupFileName());
+    CFileExportDialog dlg(QStringLiteral("导出"), QStringLiteral("数据库文件(*.ksj)"),
+                          DataMaintenance::BackupFileName());
     dlg.SetTitle(QStringLiteral("导出备份数据库"));
     dlg.SetFilter(QStringLiteral("数据库文件(.ksj)"), QStringLiteral("*.ksj"));
     if (dlg.DoModal(g_workDir)) {
@@ -119,8 +124,8 @@ void RestoreDatabase(QWidget* parent, CDatabase& mainDb)
         MessageBox(check.message, Attention(), Prompt::Warning, Prompt::Ok);
         return;
     }
-    if (MessageBox(DataMaintenance::RestoreQuestionText(), Attention(), Prompt::Warning, Prompt::YesNo)
-        != Prompt::AnswerYes)
+    if (MessageBox(DataMaintenance::RestoreQuestionText(), Attention(), Prompt::Warning, Prompt::YesNo) !=
+        Prompt::AnswerYes)
         return;
 
     DataMaintenance::Outcome o;
@@ -178,7 +183,8 @@ void ExportCsv(QWidget* parent, const QAbstractItemModel& model)
             r = CsvExport::Write(model, dlg.PathName(), progress.Callback());
         }
         if (r.ok)
-            MessageBox(CsvExport::SavedText(dlg.PathName()), CsvExport::SavedCaption(), Prompt::Information, Prompt::Ok);
+            MessageBox(CsvExport::SavedText(dlg.PathName()), CsvExport::SavedCaption(), Prompt::Information,
+                       Prompt::Ok);
         else if (!r.cancelled)
             MessageBox(r.error, QStringLiteral("导出失败"), Prompt::Warning, Prompt::Ok);
     }

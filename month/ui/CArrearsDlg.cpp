@@ -43,7 +43,9 @@ public:
 } // namespace
 
 CArrearsDlg::CArrearsDlg(CDatabase& db, const Month::YearMonth& month, const QDate& today, QWidget* parent)
-    : QDialog(parent), m_db(db), m_today(today)
+    : QDialog(parent)
+    , m_db(db)
+    , m_today(today)
 {
     setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("欠费"));

@@ -5,8 +5,8 @@
 #include "month/MonthReports.h"
 #include "month/MonthStore.h"
 
-#include <QDate>
 #include "app/BackgroundRead.h"
+#include <QDate>
 
 #include <QDialog>
 
@@ -50,5 +50,5 @@ private:
     TextTableModel* m_model = nullptr;
     QLabel* m_total = nullptr;
     // The arrears of a large book are read off the window's thread.
-    BackgroundRead<QList<Month::Arrear>> m_read {this};
+    BackgroundRead<QList<Month::Arrear>> m_read{this};
 };

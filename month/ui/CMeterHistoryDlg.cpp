@@ -43,7 +43,8 @@ QString HintText()
 
 CMeterHistoryDlg::CMeterHistoryDlg(CDatabase& db, const QString& address, const Month::YearMonth& lastMonth,
                                    QWidget* parent)
-    : QDialog(parent), m_first(lastMonth.Plus(-(kMonths - 1)))
+    : QDialog(parent)
+    , m_first(lastMonth.Plus(-(kMonths - 1)))
 {
     setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("用量曲线 - %1").arg(address));

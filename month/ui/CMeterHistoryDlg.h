@@ -37,7 +37,7 @@ private:
     std::array<QString, Month::kMeterCount> m_captions;
     // Per meter, the reading behind each point of its line.
     std::array<QList<int>, Month::kMeterCount> m_pointReading;
-    std::array<QLineSeries*, Month::kMeterCount> m_series {};
+    std::array<QLineSeries*, Month::kMeterCount> m_series{};
     QChart* m_chart = nullptr;
     QLabel* m_pointText = nullptr;
 };

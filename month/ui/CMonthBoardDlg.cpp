@@ -8,9 +8,9 @@
 #include "month/ui/MonthWindows.h"
 #include "receipt/Fees.h"
 
-#include <QCoreApplication>
 #include <QAbstractListModel>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -97,7 +97,11 @@ namespace {
 // amount where paid, and "租约将到期" where the lease ends soon.
 class TileDelegate : public QStyledItemDelegate {
 public:
-    TileDelegate(const MonthBoardModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) { }
+    TileDelegate(const MonthBoardModel* model, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+    {
+    }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return kTileSize; }
 
@@ -187,8 +191,11 @@ QWidget* LegendEntry(const QColor& fill, const QColor& ink, const QString& word,
 
 CMonthBoardDlg::CMonthBoardDlg(CDatabase& db, PrepareRoom prepareRoom, OpenReceipt openReceipt, OpenRound openRound,
                                QWidget* parent)
-    : QDialog(parent), m_db(db), m_prepareRoom(std::move(prepareRoom)), m_openReceipt(std::move(openReceipt)),
-      m_openRound(std::move(openRound))
+    : QDialog(parent)
+    , m_db(db)
+    , m_prepareRoom(std::move(prepareRoom))
+    , m_openReceipt(std::move(openReceipt))
+    , m_openRound(std::move(openRound))
 {
     setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("本月收费"));
@@ -319,7 +326,7 @@ const QList<RoomMonth>& CMonthBoardDlg::shownRooms() const
 
 QString CMonthBoardDlg::TileText(const RoomMonth& room)
 {
-    QStringList parts {room.address};
+    QStringList parts{room.address};
     if (!room.tenant.isEmpty())
         parts << room.tenant;
     QString state = Month::StateText(room.state);
@@ -336,7 +343,7 @@ void CMonthBoardDlg::Reload()
     const Month::YearMonth shown = month();
     if (!(m_board.month == shown)) {
         // No tiles of another month stay under this month's name.
-        m_board = Month::Board {};
+        m_board = Month::Board{};
         m_board.month = shown;
         ShowTiles();
     }
@@ -348,7 +355,7 @@ void CMonthBoardDlg::Reload()
             if (error.isEmpty()) {
                 m_board = board;
             } else {
-                m_board = Month::Board {};
+                m_board = Month::Board{};
                 m_board.month = shown;
             }
             m_summary->setText(Month::SummaryLine(m_board));

@@ -74,5 +74,5 @@ private:
     MonthBoardModel* m_model = nullptr;
     QMenu* m_tileMenu = nullptr;
     // The month of a large book is read off the window's thread.
-    BackgroundRead<Month::Board> m_read {this};
+    BackgroundRead<Month::Board> m_read{this};
 };

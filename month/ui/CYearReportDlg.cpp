@@ -10,9 +10,9 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
-#include <QCoreApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QDate>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
@@ -99,7 +99,9 @@ QChart* CYearReportDlg::MakeChart(const QList<Month::YearRow>& rows)
     return chart;
 }
 
-CYearReportDlg::CYearReportDlg(CDatabase& db, int year, QWidget* parent) : QDialog(parent), m_db(db)
+CYearReportDlg::CYearReportDlg(CDatabase& db, int year, QWidget* parent)
+    : QDialog(parent)
+    , m_db(db)
 {
     setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("年度报表"));

@@ -51,5 +51,5 @@ private:
     QChartView* m_chartView = nullptr;
     QTableWidget* m_tableView = nullptr;
     // A year of a large book is read off the window's thread.
-    BackgroundRead<QList<Month::YearRow>> m_read {this};
+    BackgroundRead<QList<Month::YearRow>> m_read{this};
 };

@@ -17,7 +17,11 @@
 using namespace FontSetDlgControls;
 
 namespace {
-struct ChooseButton { int line; Id id; const char* caption; };
+struct ChooseButton {
+    int line;
+    Id id;
+    const char* caption;
+};
 // In the order of the file: body, title, item headings, notes.
 const ChooseButton kButtons[4] = {
     {FontSet::Body, IdBodyFontButton, "设置打印正文字体"},
@@ -33,8 +37,8 @@ CFontSetDlg::CFontSetDlg(QWidget* parent)
     setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("设置打印字体"));
     setWindowIcon(QIcon(QStringLiteral(":/brennix.png")));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(14);

@@ -3,8 +3,8 @@
 // receipt on the forced sheet of the chosen printer and paper kind, with zoom.
 // The window that opened it is hidden while it is open and shown again however
 // it closes. Printing from here is refused: receipts print from the main window.
-#include "receipt/ReceiptForm.h"
 #include "print/ReceiptStyle.h"
+#include "receipt/ReceiptForm.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -39,7 +39,7 @@ private:
     void RestoreOwner();
 
     ReceiptForm m_form;
-    ReceiptStyle m_style;   // the template settings as the preview opened
+    ReceiptStyle m_style; // the template settings as the preview opened
     QPointer<QWidget> m_pOwner;
     std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget* m_preview = nullptr;

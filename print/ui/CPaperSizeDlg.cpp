@@ -3,8 +3,8 @@
 #include "app/AppState.h"
 #include "app/Database.h"
 #include "app/Services.h"
-#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
+#include "controls/Handler.h"
 #include "controls/SmallDialog.h"
 #include "print/LengthValidator.h"
 #include "print/TemplateSettings.h"
@@ -73,8 +73,8 @@ void CPaperSizeDlg::showForm()
 void CPaperSizeDlg::OnSave()
 {
     takeControls();
-    const TemplateSettings::Refusal refusal
-        = TemplateSettings::CheckPaperSize(m_strWidth, m_strHeight, PrintJobs::CurrentReceiptStyle());
+    const TemplateSettings::Refusal refusal =
+        TemplateSettings::CheckPaperSize(m_strWidth, m_strHeight, PrintJobs::CurrentReceiptStyle());
     if (refusal.IsRefused()) {
         MessageBox(refusal.text, QStringLiteral("注意"), Prompt::Warning);
         (refusal.field == TemplateSettings::FieldPaperHeight ? m_height : m_width)->setFocus();

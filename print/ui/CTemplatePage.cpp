@@ -3,11 +3,11 @@
 #include "app/AppState.h"
 #include "app/Database.h"
 #include "app/Services.h"
-#include "print/ui/CFontSetDlg.h"
-#include "controls/Handler.h"
 #include "controls/CHoverButton.h"
+#include "controls/Handler.h"
 #include "print/LengthValidator.h"
 #include "print/PaperKind.h"
+#include "print/ui/CFontSetDlg.h"
 #include "print/ui/CLineWidthDlg.h"
 #include "print/ui/CPaperSizeDlg.h"
 #include "print/ui/CPrinterDlg.h"
@@ -49,7 +49,7 @@ CHoverButton* Button(const QString& text, Id id, QWidget* parent)
     return b;
 }
 
-}  // namespace
+} // namespace
 
 CTemplatePage::CTemplatePage(QWidget* parent)
     : QWidget(parent)
@@ -149,13 +149,14 @@ CTemplatePage::CTemplatePage(QWidget* parent)
     top->addLayout(buttons);
 
     // The focus chain follows the form from top to bottom.
-    QWidget* order[] = {m_title, m_rightNote, m_bottomNote, font, lines, m_paperKind, m_customSize,
+    QWidget* order[] = {m_title,      m_rightNote,  m_bottomNote, font,         lines,   m_paperKind, m_customSize,
                         m_lengths[0], m_lengths[1], m_lengths[2], m_lengths[3], printer, calibration, save};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
     connect(save, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnSave));
-    connect(m_paperKind, &QComboBox::currentIndexChanged, this, [this] { RunHandler([this] { OnPaperKindChanged(); }); });
+    connect(m_paperKind, &QComboBox::currentIndexChanged, this,
+            [this] { RunHandler([this] { OnPaperKindChanged(); }); });
     connect(font, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnFont));
     connect(lines, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnLineWidth));
     connect(m_customSize, &QPushButton::clicked, this, Handler(this, &CTemplatePage::OnCustomSize));
@@ -203,9 +204,8 @@ void CTemplatePage::showForm()
     m_bottomNote->setPlainText(note.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     // Showing the kind leaves the custom-size button alone: loading decides it by the state.
     const QSignalBlocker block(m_paperKind);
-    m_paperKind->setCurrentIndex(m_template.paperKind >= 0 && m_template.paperKind < PaperKindCount
-                                     ? m_template.paperKind
-                                     : -1);
+    m_paperKind->setCurrentIndex(
+        m_template.paperKind >= 0 && m_template.paperKind < PaperKindCount ? m_template.paperKind : -1);
     m_lengths[TemplateSettings::OffsetX]->setText(m_template.offsetX);
     m_lengths[TemplateSettings::OffsetY]->setText(m_template.offsetY);
     m_lengths[TemplateSettings::MarginX]->setText(m_template.marginX);
@@ -214,8 +214,8 @@ void CTemplatePage::showForm()
 
 bool CTemplatePage::RefuseUnprintable()
 {
-    const TemplateSettings::Refusal refusal = TemplateSettings::CheckTemplate(
-        m_template, QSize(g_customPaperWidth, g_customPaperHeight), g_receiptsPerPage);
+    const TemplateSettings::Refusal refusal =
+        TemplateSettings::CheckTemplate(m_template, QSize(g_customPaperWidth, g_customPaperHeight), g_receiptsPerPage);
     if (!refusal.IsRefused())
         return false;
     MessageBox(refusal.text, QStringLiteral("注意"), Prompt::Warning);

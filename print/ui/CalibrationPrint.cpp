@@ -41,8 +41,8 @@ bool PrintCalibrationSheet(const ReceiptStyle& style, bool threeRows)
     if (!PrintJobs::ApplyPaperSettings(printer, style))
         return false;
     printer.setDocName(UniqueJobTitle());
-    if (!QueueAcceptsJobs(printer.printerName()) || !DrawCalibrationSheet(printer, style, threeRows)
-        || printer.printerState() == QPrinter::Error) {
+    if (!QueueAcceptsJobs(printer.printerName()) || !DrawCalibrationSheet(printer, style, threeRows) ||
+        printer.printerState() == QPrinter::Error) {
         MessageBox(PrintJobs::NotPrintedText(printer.printerName()), QStringLiteral("注意"), Prompt::Warning,
                    Prompt::Ok);
         return false;
@@ -50,4 +50,4 @@ bool PrintCalibrationSheet(const ReceiptStyle& style, bool threeRows)
     return true;
 }
 
-}  // namespace CalibrationPrint
+} // namespace CalibrationPrint

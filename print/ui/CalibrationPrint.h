@@ -22,4 +22,4 @@ bool DrawCalibrationSheet(QPrinter& printer, const ReceiptStyle& style, bool thr
 // number, then name), so spooler outputs named after it never collide.
 QString UniqueJobTitle(const QString& name = QStringLiteral("打印校准页"));
 
-}  // namespace CalibrationPrint
+} // namespace CalibrationPrint

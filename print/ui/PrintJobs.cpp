@@ -16,10 +16,10 @@
 #include "receipt/ReceiptStore.h"
 
 #include <QDate>
-#include <QPageLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -86,7 +86,7 @@ bool IsWholePdf(const QString& path, QString* why)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 ReceiptStyle CurrentReceiptStyle()
 {
@@ -151,8 +151,7 @@ void ConfigureSheet(QPrinter& printer, const ReceiptStyle& style)
     if (size.isValid())
         printer.setPageSize(size);
     // "0" is portrait; any other value turns the sheet.
-    printer.setPageOrientation(g_orientation == QLatin1String("0") ? QPageLayout::Portrait
-                                                                   : QPageLayout::Landscape);
+    printer.setPageOrientation(g_orientation == QLatin1String("0") ? QPageLayout::Portrait : QPageLayout::Landscape);
     // The drawing fills the printable area, as the device reports it: no margin
     // of our own beyond what the printer cannot reach.
     const QPageLayout layout = printer.pageLayout();
@@ -238,7 +237,7 @@ QList<PrintRow> LoadSelectedReceipts(const QList<QStringList>& rows, const Recei
             continue;
         }
         ReceiptStore::Reprint r = ReceiptStore::ReprintOf(*stored, form, periodOn, today);
-        loaded << PrintRow {std::move(r.form), std::move(r.rowItemMode), std::move(r.periodText)};
+        loaded << PrintRow{std::move(r.form), std::move(r.rowItemMode), std::move(r.periodText)};
     }
     return loaded;
 }
@@ -362,8 +361,7 @@ bool PrintSelectedRecords(const QList<QStringList>& rows, const ReceiptForm& for
     return true;
 }
 
-QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form, const QString& path,
-                         CDatabase* db)
+QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form, const QString& path, CDatabase* db)
 {
     if (const QString refusal = UnprintableRowsText(rows, form); !refusal.isEmpty())
         return refusal;
@@ -420,8 +418,7 @@ bool PrintReceiptNumbers(const QStringList& numbers, const ReceiptForm& form, QW
     return PrintSelectedRecords(RowsOfNumbers(numbers), form, parent);
 }
 
-QString SaveReceiptNumbersAsPdf(const QStringList& numbers, const ReceiptForm& form, const QString& path,
-                                CDatabase* db)
+QString SaveReceiptNumbersAsPdf(const QStringList& numbers, const ReceiptForm& form, const QString& path, CDatabase* db)
 {
     return SaveRecordsAsPdf(RowsOfNumbers(numbers), form, path, db);
 }
@@ -439,4 +436,4 @@ void ChoosePrinter(QWidget* parent)
     dlg.exec();
 }
 
-}  // namespace PrintJobs
+} // namespace PrintJobs

@@ -1,7 +1,7 @@
 #pragma once
 // Print jobs on the system spooler, the printer choice and the print preview.
-#include "receipt/ReceiptForm.h"
 #include "print/ReceiptStyle.h"
+#include "receipt/ReceiptForm.h"
 
 #include <QDate>
 #include <QList>
@@ -36,8 +36,7 @@ QString UnprintableRowsText(const QList<QStringList>& rows, const ReceiptForm& f
 // on A4 and B5), the print fonts embedded. Needs no printer. Returns an empty
 // text on success, else what went wrong; a file is only replaced when the new
 // one is complete.
-QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form, const QString& path,
-                         CDatabase* db);
+QString SaveRecordsAsPdf(const QList<QStringList>& rows, const ReceiptForm& form, const QString& path, CDatabase* db);
 
 // Saved receipts given by their numbers (receipts just generated), each read
 // from the book: as PrintSelectedRecords and SaveRecordsAsPdf.
@@ -85,9 +84,9 @@ bool ApplyPaperSettings(QPrinter& printer, const ReceiptStyle& style);
 
 // One saved receipt read back for printing.
 struct PrintRow {
-    ReceiptForm form;       // the receipt's values, the form's captions
-    QString rowItemMode;    // list column 24: "0" two item rows, else three
-    QString periodText;     // list column 4, printed as the charge period
+    ReceiptForm form;    // the receipt's values, the form's captions
+    QString rowItemMode; // list column 24: "0" two item rows, else three
+    QString periodText;  // list column 4, printed as the charge period
 };
 
 // Puts one record-list row (25 column texts) into a receipt. The unit prices

@@ -45,7 +45,7 @@ const CupsApi& Cups()
     return api;
 }
 
-}  // namespace
+} // namespace
 
 bool QueueAcceptsJobs(const QString& printerName, QString* reason)
 {
@@ -59,7 +59,7 @@ bool QueueAcceptsJobs(const QString& printerName, QString* reason)
     const QByteArray i = instance.toLocal8Bit();
     CupsDest* dest = cups.getNamedDest(nullptr, q.constData(), instance.isEmpty() ? nullptr : i.constData());
     if (!dest)
-        return true;   // not a CUPS queue Qt knows otherwise; let the job decide
+        return true; // not a CUPS queue Qt knows otherwise; let the job decide
     const char* accepting = cups.getOption("printer-is-accepting-jobs", dest->numOptions, dest->options);
     const char* message = cups.getOption("printer-state-message", dest->numOptions, dest->options);
     const bool accepts = !accepting || qstrcmp(accepting, "false") != 0;

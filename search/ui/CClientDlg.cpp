@@ -3,13 +3,13 @@
 #include "app/Database.h"
 #include "app/PlainText.h"
 #include "app/Services.h"
-#include "controls/Handler.h"
+#include "common/NumberValidator.h"
 #include "controls/AccessKeys.h"
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
-#include "receipt/ItemLists.h"
+#include "controls/Handler.h"
 #include "receipt/Fees.h"
-#include "common/NumberValidator.h"
+#include "receipt/ItemLists.h"
 #include "search/TenantStore.h"
 #include "search/ui/ClientDlgControls.h"
 
@@ -81,7 +81,7 @@ CClientDlg::CClientDlg(const QString& addressFilter, QWidget* parent)
     auto button = [&](int id, const QString& text) {
         auto* b = new CHoverButton(text, this);
         reg(b, id);
-        b->setAutoDefault(true);   // Enter on a focused button presses it
+        b->setAutoDefault(true); // Enter on a focused button presses it
         b->setFixedSize(86, 28);
         return b;
     };
@@ -114,17 +114,16 @@ CClientDlg::CClientDlg(const QString& addressFilter, QWidget* parent)
     m_list->horizontalHeader()->setMinimumSectionSize(10);
     // The widths are those of the list's original narrow face; a wider face
     // widens every column alike, so that an identity card number still fits.
-    const double scale = std::max(
-        1.0, (m_list->fontMetrics().horizontalAdvance(QStringLiteral("110101199003074512")) + 12)
-                 / double(TenantListModel::Width(TenantListModel::ColCard)));
+    const double scale =
+        std::max(1.0, (m_list->fontMetrics().horizontalAdvance(QStringLiteral("110101199003074512")) + 12) /
+                          double(TenantListModel::Width(TenantListModel::ColCard)));
     int listWidth = 0;
     for (int c = 0; c < TenantListModel::ColumnCount; ++c) {
         const int width = int(TenantListModel::Width(c) * scale + 0.5);
         m_list->setColumnWidth(c, width);
         listWidth += width;
     }
-    m_list->setMinimumWidth(listWidth + 2 * m_list->frameWidth()
-                            + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    m_list->setMinimumWidth(listWidth + 2 * m_list->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     m_list->setMinimumHeight(260);
     m_list->viewport()->installEventFilter(this);
     // A row chosen with the arrow keys shows its tenant, as a click does.
@@ -408,8 +407,8 @@ void CClientDlg::OnDeleteTenant()
         return;
     }
     takeControls();
-    const int answer = MessageBox(QStringLiteral("确定要删除此行记录吗？"), QStringLiteral("确认"),
-                                  Prompt::NoIcon, Prompt::OkCancel);
+    const int answer =
+        MessageBox(QStringLiteral("确定要删除此行记录吗？"), QStringLiteral("确认"), Prompt::NoIcon, Prompt::OkCancel);
     if (answer == Prompt::AnswerOk) {
         CDatabase db;
         if (!db.Open()) {
@@ -500,7 +499,7 @@ bool CClientDlg::eventFilter(QObject* watched, QEvent* event)
         return false;
     const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
     if (delta == 0)
-        return true;   // sideways
+        return true; // sideways
     RunHandler([&] { OnMouseWheel(delta); });
     return true;
 }

@@ -3,10 +3,10 @@
 #include "app/Database.h"
 #include "app/PlainText.h"
 #include "app/Services.h"
-#include "controls/Handler.h"
 #include "controls/AccessKeys.h"
 #include "controls/CAutoFillComboBox.h"
 #include "controls/CHoverButton.h"
+#include "controls/Handler.h"
 #include "search/ui/QueryDlgControls.h"
 
 #include <QAbstractButton>
@@ -57,7 +57,7 @@ void FillBox(CAutoFillComboBox* box, const QStringList& entries)
 // for what has been typed.
 QStringList NumberEntries(CDatabase& db, const QString& typed)
 {
-    return QStringList {ReceiptQuery::SelectAllText()} + ReceiptQuery::Numbers(db, typed, ReceiptQuery::kNumberEntries);
+    return QStringList{ReceiptQuery::SelectAllText()} + ReceiptQuery::Numbers(db, typed, ReceiptQuery::kNumberEntries);
 }
 
 } // namespace

@@ -67,7 +67,7 @@ private:
 
     LoadList m_loadList;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
-    int m_wheelDelta = 0;   // wheel movement not yet a whole notch
+    int m_wheelDelta = 0; // wheel movement not yet a whole notch
 
     QString m_strNo;
     QString m_strAddress;
@@ -77,13 +77,13 @@ private:
     QDateTime m_timeFrom;
     QDateTime m_timeTo;
 
-    CAutoFillComboBox* m_number = nullptr;    // IdNumber
-    CAutoFillComboBox* m_address = nullptr;   // IdAddress
-    CAutoFillComboBox* m_issuer = nullptr;    // IdIssuer
-    CAutoFillComboBox* m_payee = nullptr;     // IdPayee
-    CAutoFillComboBox* m_remark = nullptr;    // IdRemark
-    QDateTimeEdit* m_from = nullptr;          // IdDateFrom
-    QDateTimeEdit* m_to = nullptr;            // IdDateTo
-    CHoverButton* m_searchButton = nullptr;   // IdSearchButton
-    CHoverButton* m_cancelButton = nullptr;   // IdCancelButton
+    CAutoFillComboBox* m_number = nullptr;  // IdNumber
+    CAutoFillComboBox* m_address = nullptr; // IdAddress
+    CAutoFillComboBox* m_issuer = nullptr;  // IdIssuer
+    CAutoFillComboBox* m_payee = nullptr;   // IdPayee
+    CAutoFillComboBox* m_remark = nullptr;  // IdRemark
+    QDateTimeEdit* m_from = nullptr;        // IdDateFrom
+    QDateTimeEdit* m_to = nullptr;          // IdDateTo
+    CHoverButton* m_searchButton = nullptr; // IdSearchButton
+    CHoverButton* m_cancelButton = nullptr; // IdCancelButton
 };

@@ -1,10 +1,10 @@
 // Qt's own texts, the date pickers, the file and font dialogs speak Chinese
 // whatever the system's language (the tests run under LC_ALL=C.UTF-8), and the
 // main window's list shows its hint and its numbers whole.
-#include "shell/BrennixApplication.h"
 #include "controls/FileDialogTexts.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/ReceiptDlgControls.h"
+#include "shell/BrennixApplication.h"
 #include "tests/support/DeskFixture.h"
 
 #include <QCalendarWidget>
@@ -59,7 +59,7 @@ void TestChinese::editMenuIsChinese()
     QStringList texts;
     for (QAction* a : menu->actions())
         if (!a->isSeparator())
-            texts << a->text().section(u'\t', 0, 0);   // the text before its shortcut
+            texts << a->text().section(u'\t', 0, 0); // the text before its shortcut
     QVERIFY2(texts.contains(QStringLiteral("粘贴(&P)")), qPrintable(texts.join(u' ')));
     QVERIFY(texts.contains(QStringLiteral("全选")));
 }
@@ -72,7 +72,7 @@ void TestChinese::fileDialogListIsChinese()
     QFile file(dir.filePath(QStringLiteral("Brennix.ksj")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(2048, '\0'));
-    QVERIFY(file.flush());   // written before the time is set
+    QVERIFY(file.flush()); // written before the time is set
     const QDateTime modified(QDate(2026, 12, 17), QTime(9, 5));
     QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
     file.close();
@@ -87,7 +87,7 @@ void TestChinese::fileDialogListIsChinese()
     QVERIFY(view);
     QAbstractItemModel* model = view->model();
     QTRY_COMPARE(model->rowCount(view->rootIndex()), 2);
-    QMap<QString, QStringList> rows;   // name: size, type, date
+    QMap<QString, QStringList> rows; // name: size, type, date
     for (int r = 0; r < 2; ++r) {
         QStringList cells;
         for (int c = 1; c < 4; ++c)
@@ -99,8 +99,8 @@ void TestChinese::fileDialogListIsChinese()
     QVERIFY(!rows.value(QStringLiteral("Brennix.ksj")).value(0).isEmpty());
     for (const QStringList& cells : rows)
         for (const QString& cell : cells)
-            QVERIFY2(!cell.contains(QStringLiteral("Folder")) && !cell.contains(QStringLiteral("Dec"))
-                         && !cell.contains(QStringLiteral("bytes")),
+            QVERIFY2(!cell.contains(QStringLiteral("Folder")) && !cell.contains(QStringLiteral("Dec")) &&
+                         !cell.contains(QStringLiteral("bytes")),
                      qPrintable(cell));
     QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("修改日期"));
 }
@@ -132,7 +132,7 @@ void TestChinese::listHintAndNumberColumn()
     const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
     const QString seven = QStringLiteral("9999999");
     QCOMPARE(list->fontMetrics().elidedText(seven, Qt::ElideRight, width - 2 * margin - 1), seven);
-    QVERIFY(width <= 2 * list->fontMetrics().horizontalAdvance(seven));   // and not much more
+    QVERIFY(width <= 2 * list->fontMetrics().horizontalAdvance(seven)); // and not much more
 }
 
 QTEST_MAIN(TestChinese)

@@ -79,7 +79,8 @@ void TestDailySnapshot::madeOnceADay()
     QCOMPARE(r.path, folder.file(u"备份/Brennix-2026-12-17.ksj"_s));
     QVERIFY(DatabaseFiles::IsProgramDatabase(r.path));
     QCOMPARE(Receipts(r.path), 1);
-    QCOMPARE(QFile::permissions(r.path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(r.path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
 
     // A second start the same day leaves the morning's snapshot as it was.
     AddReceipt(folder, u"0000002"_s);
@@ -114,7 +115,7 @@ void TestDailySnapshot::skippedWhileTheBookIsUnchanged()
     QCOMPARE(r.state, DailySnapshot::Result::Unchanged);
     QCOMPARE(r.path, QDir(dir).filePath(DailySnapshot::FileName(day)));
     QCOMPARE(DailySnapshot::TakeIfDue(folder.databasePath(), day.addDays(2)).state, DailySnapshot::Result::Unchanged);
-    QCOMPARE(FilesIn(dir), (QStringList {DailySnapshot::FileName(day), DailySnapshot::DigestFileName()}));
+    QCOMPARE(FilesIn(dir), (QStringList{DailySnapshot::FileName(day), DailySnapshot::DigestFileName()}));
 
     // A change that keeps the number of rows, saved while the book is open
     // (still in its log): the next start takes a snapshot holding it.
@@ -274,7 +275,7 @@ void TestDailySnapshot::leftoversOfInterruptedWorkAreRemoved()
     QVERIFY(dir.mkpath(u"sub"_s));
     QVERIFY(dir.mkpath(u"dir.ksj.a1B2c3.tmp"_s));
     // Copies that killed backups, snapshots, restores and restarts left.
-    const QStringList stale {
+    const QStringList stale{
         u"Brennix.ksj.a1B2c3.tmp"_s,
         u"Brennix.ksj.a1B2c3.tmp-wal"_s,
         u"Brennix.ksj.a1B2c3.tmp-shm"_s,
@@ -283,7 +284,7 @@ void TestDailySnapshot::leftoversOfInterruptedWorkAreRemoved()
         u"备份/Brennix-2026-12-16.ksj.Ab12Cd.tmp"_s,
     };
     // Everything else, also names that come close.
-    const QStringList others {
+    const QStringList others{
         u"Brennix.ksj.恢复前-2026-12-17-101010.bak"_s,
         u"Brennix.ksj.tmp"_s,
         u"Brennix.ksj.abc.tmp"_s,

@@ -39,7 +39,8 @@ void TestDatabase::quoteSurvivesRoundTrip()
 {
     ProgramFolder folder;
     const QString addr = QStringLiteral("12 O'Neil Road 3号");
-    folder.exec(QStringLiteral("insert into RECEIPT ([NO],[district]) values (?, ?)"), {QStringLiteral("0000001"), addr});
+    folder.exec(QStringLiteral("insert into RECEIPT ([NO],[district]) values (?, ?)"),
+                {QStringLiteral("0000001"), addr});
     QCOMPARE(folder.value(QStringLiteral("select district from RECEIPT where district = ?"), {addr}), addr);
     // The composed form with doubled quotes finds the same row.
     QCOMPARE(folder.value(QStringLiteral("select NO from RECEIPT where district = '%1'").arg(SqlQuote(addr))),
@@ -50,10 +51,14 @@ void TestDatabase::datesAreNormalised_data()
 {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("blank-padded time") << "2024-03-05  9: 5: 7" << "2024-03-05 09:05:07";
-    QTest::newRow("afternoon") << "2024-12-31 23:59:01" << "2024-12-31 23:59:01";
-    QTest::newRow("date only") << "2024-03-31" << "2024-03-31 00:00:00";
-    QTest::newRow("midnight blanks") << "2025-01-01  0: 0: 0" << "2025-01-01 00:00:00";
+    QTest::newRow("blank-padded time") << "2024-03-05  9: 5: 7"
+                                       << "2024-03-05 09:05:07";
+    QTest::newRow("afternoon") << "2024-12-31 23:59:01"
+                               << "2024-12-31 23:59:01";
+    QTest::newRow("date only") << "2024-03-31"
+                               << "2024-03-31 00:00:00";
+    QTest::newRow("midnight blanks") << "2025-01-01  0: 0: 0"
+                                     << "2025-01-01 00:00:00";
 }
 
 void TestDatabase::datesAreNormalised()
@@ -89,7 +94,8 @@ void TestDatabase::deliveredRows()
     // The title and the right-side note are taken as stored, so the delivered row holds them.
     QCOMPARE(folder.rows(QStringLiteral("select set4, set10 from USER_SET where id = 1")).value(0),
              (QStringList{QStringLiteral("收款收据"), QStringLiteral("未盖章无效")}));
-    QCOMPARE(folder.value(QStringLiteral("select count(*) from price where items in ('水费','电费')")), QStringLiteral("2"));
+    QCOMPARE(folder.value(QStringLiteral("select count(*) from price where items in ('水费','电费')")),
+             QStringLiteral("2"));
     QCOMPARE(folder.value(QStringLiteral("select count(*) from RECEIPT")), QStringLiteral("0"));
     QCOMPARE(folder.rows(QStringLiteral("select * from RECEIPT")).size(), 0);
     CDatabase db;

@@ -17,7 +17,8 @@
 
 namespace {
 // The login's steps with their messages shown, as the login window shows them.
-template <class... Args> Login::Result ShownConfirm(Args&&... args)
+template <class... Args>
+Login::Result ShownConfirm(Args&&... args)
 {
     Login::Result r = Login::Confirm(std::forward<Args>(args)...);
     ShowNotices(r.notices);
@@ -82,8 +83,8 @@ void TestDbErrors::sentences_data()
                                          << u"数据库文件只读"_s;
     QTest::newRow("not a database") << SQLITE_NOTADB << u"file is not a database"_s << u"数据库文件已损坏"_s;
     QTest::newRow("no such table") << SQLITE_ERROR << u"no such table: USER_SET"_s << u"数据库文件已损坏"_s;
-    QTest::newRow("other statement error") << SQLITE_ERROR << u"near \"x\": syntax error"_s
-                                           << u"near \"x\": syntax error"_s;
+    QTest::newRow("other statement error")
+        << SQLITE_ERROR << u"near \"x\": syntax error"_s << u"near \"x\": syntax error"_s;
 }
 
 void TestDbErrors::sentences()
@@ -93,7 +94,7 @@ void TestDbErrors::sentences()
     QFETCH(QString, starts);
     const QString message = DbErrorMessage(code, text);
     QVERIFY2(message.startsWith(starts), qPrintable(message));
-    QVERIFY2(message.contains(text), qPrintable(message));   // the database's own words stay for support
+    QVERIFY2(message.contains(text), qPrintable(message)); // the database's own words stay for support
 }
 
 void TestDbErrors::fullDatabase()
@@ -126,11 +127,11 @@ void TestDbErrors::databaseHeldByAnotherProgram()
     CDatabase other, db;
     QVERIFY(other.Open());
     QVERIFY(db.Open());
-    other.ExecuteSQL(u"BEGIN EXCLUSIVE"_s);   // held for longer than the wait
+    other.ExecuteSQL(u"BEGIN EXCLUSIVE"_s); // held for longer than the wait
     const QString error = SaveError(db);
     other.ExecuteSQL(u"ROLLBACK"_s);
     QVERIFY2(error.startsWith(u"数据库被其他程序占用"_s), qPrintable(error));
-    QVERIFY(SaveError(db).isEmpty());   // free again: the save goes through
+    QVERIFY(SaveError(db).isEmpty()); // free again: the save goes through
 }
 
 void TestDbErrors::readOnlyFileReadsButRefusesToSave_data()
@@ -146,7 +147,8 @@ void TestDbErrors::readOnlyFileReadsButRefusesToSave()
     ProgramFolder folder;
     RecordingPrompt prompt;
     folder.exec(u"insert into RECEIPT ([NO]) values ('0000001')"_s);
-    folder.exec(u"insert into [USER] ([userName],[power],[code]) values ('wang', '1', ?)"_s, {Passwords::Hash(u"pw"_s)});
+    folder.exec(u"insert into [USER] ([userName],[power],[code]) values ('wang', '1', ?)"_s,
+                {Passwords::Hash(u"pw"_s)});
     ImmutableFile frozen(wholeFolder ? folder.path() : folder.databasePath());
     if (!frozen.ok())
         QSKIP("chattr +i is not available on this file system");
@@ -155,7 +157,7 @@ void TestDbErrors::readOnlyFileReadsButRefusesToSave()
     QVERIFY(db.IsReadOnly());
     // Read as it is: no log is made beside it.
     QVERIFY(!QFileInfo::exists(folder.databasePath() + u"-wal"_s));
-    QCOMPARE(DeskStore::NextReceiptNumber(db), u"0000002"_s);   // reading works
+    QCOMPARE(DeskStore::NextReceiptNumber(db), u"0000002"_s); // reading works
     const QString error = SaveError(db);
     QVERIFY2(error.startsWith(u"数据库文件只读"_s), qPrintable(error));
     // Logging in still works; only the remembered choice is not stored.
@@ -180,8 +182,8 @@ void TestDbErrors::notThisProgramsDatabase()
     f.write(content);
     f.close();
     CDatabase db;
-    QVERIFY(!db.Open());   // refused like a missing file: "不能打开数据库"
-    QCOMPARE(QFileInfo(folder.databasePath()).size(), qint64(content.size()));   // and left as it was
+    QVERIFY(!db.Open()); // refused like a missing file: "不能打开数据库"
+    QCOMPARE(QFileInfo(folder.databasePath()).size(), qint64(content.size())); // and left as it was
 }
 
 void TestDbErrors::foreignSqliteDatabase()

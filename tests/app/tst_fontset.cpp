@@ -42,7 +42,7 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 // The font dialog with the system's font selection replaced by a scripted one.
 class ScriptedFontSetDlg : public CFontSetDlg {
 public:
-    QList<QFont> offered;       // what each selection started from
+    QList<QFont> offered; // what each selection started from
     QFont answer;
     bool confirm = true;
     bool ChooseFont(QFont& font, const QString&) override
@@ -97,7 +97,7 @@ void TestFontSet::faceWithBlanksSurvivesSaveAndReload()
     fonts[FontSet::Body].lfHeight = -19;
     fonts[FontSet::Body].lfWeight = 700;
     fonts[FontSet::Body].lfItalic = 1;
-    fonts[FontSet::Note].lfFaceName = QStringLiteral("Times, New, Roman");   // commas in the face
+    fonts[FontSet::Note].lfFaceName = QStringLiteral("Times, New, Roman"); // commas in the face
     QVERIFY(FontSet::Write(folder.file(u"FontSet.ini"_s), fonts));
     QVERIFY(ReadAll(folder.file(u"FontSet.ini"_s))
                 .startsWith("-19,0,0,0,700,1,0,0,134,3,2,1,49,Liberation Sans Narrow\r\n"));
@@ -119,15 +119,16 @@ void TestFontSet::damagedFileDoesNotCrash_data()
     QTest::addColumn<QStringList>("faces");
     const QStringList defaults = {u"楷体"_s, u"黑体"_s, u"宋体"_s, u"幼圆"_s};
     QTest::newRow("empty file") << QByteArray() << defaults;
-    QTest::newRow("two lines") << QByteArray("-20,0,0,0,400,0,0,0,134,3,2,1,49,Alpha\r\n-30,0,0,0,400,0,0,0,134,3,2,1,49,Beta\r\n")
-                               << QStringList{u"Alpha"_s, u"Beta"_s, u"宋体"_s, u"幼圆"_s};
+    QTest::newRow("two lines")
+        << QByteArray("-20,0,0,0,400,0,0,0,134,3,2,1,49,Alpha\r\n-30,0,0,0,400,0,0,0,134,3,2,1,49,Beta\r\n")
+        << QStringList{u"Alpha"_s, u"Beta"_s, u"宋体"_s, u"幼圆"_s};
     QTest::newRow("short line") << QByteArray("-16,0,0\r\n-30,0,0,0,400,0,0,0,134,3,2,1,49,Beta\r\n")
                                 << QStringList{u"楷体"_s, u"Beta"_s, u"宋体"_s, u"幼圆"_s};
-    QTest::newRow("letters in a number") << QByteArray("x,0,0,0,400,0,0,0,134,3,2,1,49,Alpha\r\n")
-                                         << defaults;
+    QTest::newRow("letters in a number") << QByteArray("x,0,0,0,400,0,0,0,134,3,2,1,49,Alpha\r\n") << defaults;
     QTest::newRow("no line ends") << QByteArray("-20,0,0,0,400,0,0,0,134,3,2,1,49,Alpha")
                                   << QStringList{u"Alpha"_s, u"黑体"_s, u"宋体"_s, u"幼圆"_s};
-    QTest::newRow("LF only") << QByteArray("-20,0,0,0,400,0,0,0,134,3,2,1,49,Alpha\n-30,0,0,0,400,0,0,0,134,3,2,1,49,Beta\n")
+    QTest::newRow("LF only") << QByteArray(
+                                    "-20,0,0,0,400,0,0,0,134,3,2,1,49,Alpha\n-30,0,0,0,400,0,0,0,134,3,2,1,49,Beta\n")
                              << QStringList{u"Alpha"_s, u"Beta"_s, u"宋体"_s, u"幼圆"_s};
     QTest::newRow("empty face") << QByteArray("-20,0,0,0,400,0,0,0,134,3,2,1,49,\r\n")
                                 << QStringList{u""_s, u"黑体"_s, u"宋体"_s, u"幼圆"_s};
@@ -289,7 +290,7 @@ void TestFontSet::dialogScreenshot()
         QSKIP("BRENNIX_SCREENSHOTS not set");
     ProgramFolder folder;
     Settings::LoadFonts();
-    QCursor::setPos(0, 0);   // keep the pointer off the buttons
+    QCursor::setPos(0, 0); // keep the pointer off the buttons
     CFontSetDlg dlg;
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));

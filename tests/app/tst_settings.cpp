@@ -247,7 +247,7 @@ void TestSettings::onlyTheSettingsUnitWritesTheState()
     const QRegularExpression write(
         uR"(\b(%1)\s*(=[^=]|\+=|-=|\.(clear|swap|append|insert|remove|replace|resize|fill|set\w*)\s*\()|&\s*(%1)\b|std::swap\(\s*(%1)\b)"_s
             .arg(names.join(u'|')));
-    const QStringList owners {u"app/Settings.cpp"_s, u"app/AppState.cpp"_s};
+    const QStringList owners{u"app/Settings.cpp"_s, u"app/AppState.cpp"_s};
     QStringList found;
     for (const QString& folder : {u"app"_s, u"common"_s, u"controls"_s, u"desk"_s, u"print"_s, u"receipt"_s,
                                   u"search"_s, u"shell"_s, u"update"_s, u"users"_s}) {

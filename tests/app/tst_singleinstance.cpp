@@ -28,7 +28,7 @@ private:
     void start(QProcess& p)
     {
         p.setProcessEnvironment(m_env);
-        p.setWorkingDirectory(m_elsewhere.path());   // started from another folder
+        p.setWorkingDirectory(m_elsewhere.path()); // started from another folder
         p.setProgram(m_program);
         p.start();
         QVERIFY(p.waitForStarted());

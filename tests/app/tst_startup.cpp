@@ -330,14 +330,14 @@ void TestStartup::twoProgramFoldersKeepTheirOwnBooks()
     QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
 
     QCOMPARE(a.rows(u"select NO, housefee from RECEIPT order by id"_s),
-             (QList<QStringList> {{u"0000010"_s, u"800"_s}, {u"0000011"_s, u"900"_s}}));
+             (QList<QStringList>{{u"0000010"_s, u"800"_s}, {u"0000011"_s, u"900"_s}}));
     CDatabase bDb;
     QVERIFY(bDb.OpenFile(bBook));
     CRecordset rs(bDb);
     QStringList bNumbers;
     for (rs.Open(u"select NO from RECEIPT order by id"_s); !rs.IsEOF(); rs.MoveNext())
         bNumbers << rs.GetFieldValue(0);
-    QCOMPARE(bNumbers, (QStringList {u"0500010"_s, u"0500011"_s}));
+    QCOMPARE(bNumbers, (QStringList{u"0500010"_s, u"0500011"_s}));
 }
 
 void TestStartup::secondProgramFolder()

@@ -18,7 +18,7 @@ private slots:
 
 void TestNumberValidator::validate_data()
 {
-    QTest::addColumn<int>("decimals");   // the decimals the field keeps
+    QTest::addColumn<int>("decimals"); // the decimals the field keeps
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("result");
@@ -68,7 +68,7 @@ void TestNumberValidator::validate()
     QCOMPARE(state == QValidator::Acceptable, accepted);
     if (accepted) {
         QCOMPARE(text, result);
-        QCOMPARE(pos, int(result.size()));   // the caret stays behind what was given
+        QCOMPARE(pos, int(result.size())); // the caret stays behind what was given
     }
 }
 
@@ -76,24 +76,56 @@ void TestNumberValidator::lineEditInput_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("shown");   // the field held "1000" before, two decimals kept
-    QTest::newRow("paste letters") << "paste" << "abc" << "1000";
-    QTest::newRow("paste negative") << "paste" << "-300" << "1000";
-    QTest::newRow("paste with separator behind") << "paste" << ",500" << "1000500";
-    QTest::newRow("paste number") << "paste" << ".5" << "1000.5";
-    QTest::newRow("paste over, separators") << "paste over" << "1,000.50" << "1000.50";
-    QTest::newRow("paste over, blanks") << "paste over" << " 42 " << "42";
-    QTest::newRow("paste over, three decimals") << "paste over" << "2.675" << "1000";
-    QTest::newRow("paste over, still not a number") << "paste over" << "1,0a0" << "1000";
-    QTest::newRow("Shift+Insert letters") << "shift-insert" << "abc" << "1000";
-    QTest::newRow("Shift+Insert number") << "shift-insert" << "25" << "100025";
-    QTest::newRow("typed letter") << "type" << "x" << "1000";
-    QTest::newRow("typed comma and blank") << "type" << ", " << "1000";
-    QTest::newRow("typed digit") << "type" << "7" << "10007";
-    QTest::newRow("typed third decimal") << "type" << ".255" << "1000.25";
+    QTest::addColumn<QString>("shown"); // the field held "1000" before, two decimals kept
+    QTest::newRow("paste letters") << "paste"
+                                   << "abc"
+                                   << "1000";
+    QTest::newRow("paste negative") << "paste"
+                                    << "-300"
+                                    << "1000";
+    QTest::newRow("paste with separator behind") << "paste"
+                                                 << ",500"
+                                                 << "1000500";
+    QTest::newRow("paste number") << "paste"
+                                  << ".5"
+                                  << "1000.5";
+    QTest::newRow("paste over, separators") << "paste over"
+                                            << "1,000.50"
+                                            << "1000.50";
+    QTest::newRow("paste over, blanks") << "paste over"
+                                        << " 42 "
+                                        << "42";
+    QTest::newRow("paste over, three decimals") << "paste over"
+                                                << "2.675"
+                                                << "1000";
+    QTest::newRow("paste over, still not a number") << "paste over"
+                                                    << "1,0a0"
+                                                    << "1000";
+    QTest::newRow("Shift+Insert letters") << "shift-insert"
+                                          << "abc"
+                                          << "1000";
+    QTest::newRow("Shift+Insert number") << "shift-insert"
+                                         << "25"
+                                         << "100025";
+    QTest::newRow("typed letter") << "type"
+                                  << "x"
+                                  << "1000";
+    QTest::newRow("typed comma and blank") << "type"
+                                           << ", "
+                                           << "1000";
+    QTest::newRow("typed digit") << "type"
+                                 << "7"
+                                 << "10007";
+    QTest::newRow("typed third decimal") << "type"
+                                         << ".255"
+                                         << "1000.25";
     QTest::newRow("input method full width") << "im" << u"１２３．５"_qs << u"1000123.5"_qs;
-    QTest::newRow("input method letters") << "im" << "abc" << "1000";
-    QTest::newRow("dropped beyond nine digits") << "insert" << "123456" << "1000";
+    QTest::newRow("input method letters") << "im"
+                                          << "abc"
+                                          << "1000";
+    QTest::newRow("dropped beyond nine digits") << "insert"
+                                                << "123456"
+                                                << "1000";
 }
 
 void TestNumberValidator::lineEditInput()
@@ -122,7 +154,7 @@ void TestNumberValidator::lineEditInput()
         commit.setCommitString(input);
         QCoreApplication::sendEvent(&edit, &commit);
     } else {
-        edit.insert(input);   // what a drop does
+        edit.insert(input); // what a drop does
     }
     QCOMPARE(edit.text(), shown);
     QCOMPARE(edit.cursorPosition(), int(shown.size()));

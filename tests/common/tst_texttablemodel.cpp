@@ -60,7 +60,7 @@ void TestTextTableModel::markedRowFollowsItsText()
 {
     TextTableModel m(2);
     m.SetRows({{u"1"_s, u"admin"_s}, {u"2"_s, u"Admin"_s}, {u"3"_s, u"bob"_s}});
-    const QPersistentModelIndex marked = m.index(0, 1);   // "admin"
+    const QPersistentModelIndex marked = m.index(0, 1); // "admin"
     m.sort(1, Qt::DescendingOrder);
     QCOMPARE(marked.data().toString(), u"admin"_s);
     QCOMPARE(m.Position(marked.row()), 0);

@@ -7,7 +7,10 @@
 #include <QtTest>
 
 namespace {
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 void TypeText(QWidget* w, const QString& text)
 {
@@ -57,11 +60,11 @@ void TestAutoFillCombo::backspaceDoesNotComplete()
     QLineEdit* e = combo.lineEdit();
     TypeText(e, S("幸福"));
     QCOMPARE(e->text(), S("幸福路3号"));
-    QTest::keyClick(e, Qt::Key_Backspace);   // removes the selected completion
+    QTest::keyClick(e, Qt::Key_Backspace); // removes the selected completion
     QCOMPARE(e->text(), S("幸福"));
     QTest::keyClick(e, Qt::Key_Backspace);
     QCOMPARE(e->text(), S("幸"));
-    TypeText(e, S("福"));                     // typing completes again
+    TypeText(e, S("福")); // typing completes again
     QCOMPARE(e->text(), S("幸福路3号"));
 }
 
@@ -108,7 +111,7 @@ void TestAutoFillCombo::entriesStaySorted()
 
 void TestAutoFillCombo::lookupReplacesTheListBeforeCompleting()
 {
-    const QStringList all {QStringLiteral("abcx"), QStringLiteral("abdy"), QStringLiteral("b")};
+    const QStringList all{QStringLiteral("abcx"), QStringLiteral("abdy"), QStringLiteral("b")};
     QStringList asked;
     bool unavailable = false;
     CAutoFillComboBox combo;
@@ -116,7 +119,7 @@ void TestAutoFillCombo::lookupReplacesTheListBeforeCompleting()
         asked << text;
         if (unavailable)
             return std::nullopt;
-        QStringList l {QStringLiteral(" all")};
+        QStringList l{QStringLiteral(" all")};
         for (const QString& e : all)
             if (e.startsWith(text, Qt::CaseInsensitive))
                 l << e;
@@ -131,8 +134,8 @@ void TestAutoFillCombo::lookupReplacesTheListBeforeCompleting()
     QLineEdit* e = combo.lineEdit();
     QSignalSpy edited(&combo, &CAutoFillComboBox::textEditedByUser);
     TypeText(e, QStringLiteral("ab"));
-    QCOMPARE(asked, (QStringList {QStringLiteral("a"), QStringLiteral("ab")}));
-    QCOMPARE(entries(), (QStringList {QStringLiteral(" all"), QStringLiteral("abcx"), QStringLiteral("abdy")}));
+    QCOMPARE(asked, (QStringList{QStringLiteral("a"), QStringLiteral("ab")}));
+    QCOMPARE(entries(), (QStringList{QStringLiteral(" all"), QStringLiteral("abcx"), QStringLiteral("abdy")}));
     QCOMPARE(e->text(), QStringLiteral("abcx"));
     QCOMPARE(e->selectedText(), QStringLiteral("cx"));
     QCOMPARE(edited.size(), 2);
@@ -158,7 +161,7 @@ void TestAutoFillCombo::lookupReplacesTheListBeforeCompleting()
     e->setText(QStringLiteral("zzz"));
     e->setSelection(3, -2);
     combo.ReplaceItems({QStringLiteral("q")});
-    QCOMPARE(entries(), QStringList {QStringLiteral("q")});
+    QCOMPARE(entries(), QStringList{QStringLiteral("q")});
     QCOMPARE(e->text(), QStringLiteral("zzz"));
     QCOMPARE(e->selectedText(), QStringLiteral("zz"));
     QCOMPARE(e->cursorPosition(), 1);

@@ -138,7 +138,8 @@ void TestFullTextCombo::tipColoursFollowFocus()
         QWidget* focus;
         QColor background, text;
     } cases[] = {
-        {combo, pal.color(QPalette::Active, QPalette::Highlight), pal.color(QPalette::Active, QPalette::HighlightedText)},
+        {combo, pal.color(QPalette::Active, QPalette::Highlight),
+         pal.color(QPalette::Active, QPalette::HighlightedText)},
         {f.other, pal.color(QPalette::Active, QPalette::Base), pal.color(QPalette::Active, QPalette::Text)},
     };
     for (const Case& c : cases) {
@@ -146,7 +147,7 @@ void TestFullTextCombo::tipColoursFollowFocus()
         QTRY_VERIFY(c.focus->hasFocus());
         QTest::mouseMove(combo, QPoint(12, combo->height() / 2));
         QVERIFY(combo->tipShown());
-        QVERIFY(c.focus->hasFocus());  // the tip takes no focus
+        QVERIFY(c.focus->hasFocus()); // the tip takes no focus
         const QImage img = combo->tip()->grab().toImage();
         QCOMPARE(Dominant(img), c.background);
         QVERIFY(Contains(img, c.text));

@@ -9,7 +9,8 @@
 namespace {
 const QColor kOutline(50, 100, 160);
 const QColor kHoverLeft(250, 196, 88), kHoverRight(251, 202, 106), kHoverTop(252, 210, 121), kHoverBottom(229, 151, 0);
-const QColor kFocusLeft(153, 198, 252), kFocusRight(162, 189, 252), kFocusTop(162, 201, 255), kFocusBottom(162, 201, 255);
+const QColor kFocusLeft(153, 198, 252), kFocusRight(162, 189, 252), kFocusTop(162, 201, 255),
+    kFocusBottom(162, 201, 255);
 
 QColor Inverted(const QColor& c)
 {
@@ -84,7 +85,8 @@ void TestHoverButton::faceFirstAndLastRow()
     QCOMPARE(img.pixelColor(x, 1), QColor(255, 255, 255));
     QCOMPARE(img.pixelColor(x, 2), CHoverButton::FaceColor(0, false));
     QCOMPARE(img.pixelColor(x, height - 2), CHoverButton::FaceColor(63, false));
-    QCOMPARE(img.pixelColor(x, height - 3), CHoverButton::FaceColor(CHoverButton::FaceRowIndex(height - 5, height - 4), false));
+    QCOMPARE(img.pixelColor(x, height - 3),
+             CHoverButton::FaceColor(CHoverButton::FaceRowIndex(height - 5, height - 4), false));
 }
 
 void TestHoverButton::hoverAndFocusFrames()
@@ -131,7 +133,7 @@ void TestHoverButton::hoverAndFocusFrames()
     QTRY_VERIFY(a->hasFocus());
     img = a->grab().toImage();
     QVERIFY(a->IsFocusedDrawn());
-    const int even = mid % 2 == 0 ? mid : mid + 1;  // (2 + even) is even: a dot
+    const int even = mid % 2 == 0 ? mid : mid + 1; // (2 + even) is even: a dot
     QCOMPARE(img.pixelColor(2, even), Inverted(kFocusLeft));
     QCOMPARE(img.pixelColor(2, even + 1), kFocusLeft);
     QCOMPARE(img.pixelColor(3, mid), kFocusLeft);

@@ -25,7 +25,7 @@ void TestSortListCtrl::headerClicksColumnsAndSelection()
     list.SetColumnWidth(2, 50);
     list.SetColumnWidth(3, 0);
     QCOMPARE(list.horizontalHeader()->sectionSize(1), 0);
-    QVERIFY(!list.isColumnHidden(1));   // out of sight, but still in the header for dragging
+    QVERIFY(!list.isColumnHidden(1)); // out of sight, but still in the header for dragging
     QCOMPARE(list.verticalHeader()->defaultSectionSize(), 17);
     QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
     QVERIFY(list.horizontalHeader()->sectionsMovable());
@@ -71,7 +71,7 @@ void TestSortListCtrl::rowBandsFollowPosition()
         model.setItem(r, 0, new QStandardItem(QString::number(3 - r)));
     auto* own = new QStandardItem;
     own->setBackground(QColor(Qt::red));
-    model.setItem(0, 1, own);   // on the row of "3"
+    model.setItem(0, 1, own); // on the row of "3"
     CSortListCtrl list;
     list.setModel(&model);
     list.resize(300, 200);

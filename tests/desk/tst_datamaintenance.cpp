@@ -39,7 +39,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString g_hashPw;   // hash of "pw", made once
+QString g_hashPw; // hash of "pw", made once
 
 void AddReceipt(ProgramFolder& folder, const QString& no, const QString& remark, const QString& total = u"100.00"_s)
 {
@@ -72,8 +72,8 @@ QByteArray Digest(const QString& path)
 
 bool OwnerOnly(const QString& path)
 {
-    return QFile::permissions(path) == (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                                        | QFileDevice::WriteUser);
+    return QFile::permissions(path) ==
+           (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
 // The journal mode a database file is marked with in its header: 1 rollback, 2 write-ahead log.
@@ -191,7 +191,7 @@ QList<QStringList> ParseCsv(const QString& text)
         }
     }
     if (!field.isEmpty() || !fields.isEmpty())
-        records << (fields << field);   // an unterminated last line
+        records << (fields << field); // an unterminated last line
     return records;
 }
 
@@ -252,7 +252,7 @@ private slots:
     void csvFormulaCellsAreTexts();
 
 private:
-    QTemporaryDir m_dataHome;   // XDG_DATA_HOME: the trash of these tests
+    QTemporaryDir m_dataHome; // XDG_DATA_HOME: the trash of these tests
 };
 
 void TestDataMaintenance::initTestCase()
@@ -274,9 +274,10 @@ void TestDataMaintenance::suggestedNames_data()
     QTest::addColumn<QDate>("day");
     QTest::addColumn<QString>("backup");
     QTest::addColumn<QString>("csv");
-    QTest::newRow("5 March 2024") << QDate(2024, 3, 5) << u"2024-3-5房租收据数据库备份.ksj"_s << u"2024-3-5记录表导出备份.csv"_s;
-    QTest::newRow("two-digit month and day") << QDate(2026, 12, 17) << u"2026-12-17房租收据数据库备份.ksj"_s
-                                             << u"2026-12-17记录表导出备份.csv"_s;
+    QTest::newRow("5 March 2024") << QDate(2024, 3, 5) << u"2024-3-5房租收据数据库备份.ksj"_s
+                                  << u"2024-3-5记录表导出备份.csv"_s;
+    QTest::newRow("two-digit month and day")
+        << QDate(2026, 12, 17) << u"2026-12-17房租收据数据库备份.ksj"_s << u"2026-12-17记录表导出备份.csv"_s;
 }
 
 void TestDataMaintenance::suggestedNames()
@@ -292,7 +293,7 @@ void TestDataMaintenance::exportDialog_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("defaultName");
-    QTest::addColumn<int>("pickType");   // 0: no pick
+    QTest::addColumn<int>("pickType"); // 0: no pick
     QTest::addColumn<QString>("qtFilter");
     QTest::addColumn<QStringList>("extensions");
     QTest::addColumn<int>("type");
@@ -306,10 +307,10 @@ void TestDataMaintenance::exportDialog_data()
                                << u"2024-3-5房租收据数据库备份.ksj"_s;
     QTest::newRow("name picks the second type") << two << u"a.csv"_s << 0 << twoQt << twoExt << 2 << u"a.csv"_s;
     QTest::newRow("extension compared with case") << two << u"a.CSV"_s << 0 << twoQt << twoExt << 1 << u"a.CSV"_s;
-    QTest::newRow("empty name: star and first extension") << two << QString() << 0 << twoQt << twoExt << 1
-                                                          << u"*.ksj"_s;
-    QTest::newRow("type change replaces from the first dot") << two << u"a.b.ksj"_s << 2 << twoQt << twoExt << 2
-                                                             << u"a.csv"_s;
+    QTest::newRow("empty name: star and first extension")
+        << two << QString() << 0 << twoQt << twoExt << 1 << u"*.ksj"_s;
+    QTest::newRow("type change replaces from the first dot")
+        << two << u"a.b.ksj"_s << 2 << twoQt << twoExt << 2 << u"a.csv"_s;
     QTest::newRow("type change appends") << two << u"name"_s << 2 << twoQt << twoExt << 2 << u"name.csv"_s;
 }
 
@@ -329,8 +330,8 @@ void TestDataMaintenance::exportDialog()
 
 void TestDataMaintenance::backup_data()
 {
-    QTest::addColumn<QString>("target");   // relative to the program folder; "<live>": the database itself
-    QTest::addColumn<bool>("existing");    // a file of that name is there before
+    QTest::addColumn<QString>("target"); // relative to the program folder; "<live>": the database itself
+    QTest::addColumn<bool>("existing");  // a file of that name is there before
     QTest::addColumn<bool>("ok");
     QTest::newRow("new file, another connection writing") << u"b/备份.ksj"_s << false << true;
     QTest::newRow("replaces an existing file") << u"b/备份.ksj"_s << true << true;
@@ -405,7 +406,13 @@ void TestDataMaintenance::backupInStepsCanBeStopped()
     QList<int> done;
     int total = 0;
     DatabaseFiles::Result r = DatabaseFiles::Backup(
-        db, target, [&](int d, int t) { done << d; total = t; return true; }, 1);
+        db, target,
+        [&](int d, int t) {
+            done << d;
+            total = t;
+            return true;
+        },
+        1);
     QVERIFY(r.ok);
     QVERIFY(done.size() > 10);
     QVERIFY(std::is_sorted(done.begin(), done.end()));
@@ -414,7 +421,8 @@ void TestDataMaintenance::backupInStepsCanBeStopped()
 
     // Stopped half-way: the earlier backup of that name stays as it was.
     const QByteArray before = Digest(target);
-    r = DatabaseFiles::Backup(db, target, [](int d, int t) { return d < t / 2; }, 1);
+    r = DatabaseFiles::Backup(
+        db, target, [](int d, int t) { return d < t / 2; }, 1);
     QVERIFY(!r.ok);
     QVERIFY(r.cancelled);
     QCOMPARE(Digest(target), before);
@@ -423,23 +431,23 @@ void TestDataMaintenance::backupInStepsCanBeStopped()
 
 void TestDataMaintenance::restoreRefused_data()
 {
-    QTest::addColumn<QString>("chosen");         // "<text>", "<foreign>", "<LIVE>", "<backup>", "" (cancel)
-    QTest::addColumn<QString>("right");          // g_userRight
-    QTest::addColumn<int>("answer");             // to the question
-    QTest::addColumn<QString>("message");        // the first message begins with it
+    QTest::addColumn<QString>("chosen");  // "<text>", "<foreign>", "<LIVE>", "<backup>", "" (cancel)
+    QTest::addColumn<QString>("right");   // g_userRight
+    QTest::addColumn<int>("answer");      // to the question
+    QTest::addColumn<QString>("message"); // the first message begins with it
     QTest::addColumn<int>("messages");
 
     QTest::newRow("dialog cancelled") << QString() << u"1"_s << int(Prompt::AnswerYes) << QString() << 0;
     QTest::newRow("not a database") << u"<text>"_s << u"1"_s << int(Prompt::AnswerYes)
                                     << u"所选文件不是本程序的数据库，不能用于恢复。\n"_s << 1;
-    QTest::newRow("SQLite file without the tables") << u"<foreign>"_s << u"1"_s << int(Prompt::AnswerYes)
-                                                    << u"所选文件不是本程序的数据库，不能用于恢复。\n"_s << 1;
-    QTest::newRow("live file in other capitals") << u"<LIVE>"_s << u"1"_s << int(Prompt::AnswerYes)
-                                                 << u"试图用原数据库进行恢复,操作失败!"_s << 1;
+    QTest::newRow("SQLite file without the tables")
+        << u"<foreign>"_s << u"1"_s << int(Prompt::AnswerYes) << u"所选文件不是本程序的数据库，不能用于恢复。\n"_s << 1;
+    QTest::newRow("live file in other capitals")
+        << u"<LIVE>"_s << u"1"_s << int(Prompt::AnswerYes) << u"试图用原数据库进行恢复,操作失败!"_s << 1;
     QTest::newRow("answered No") << u"<backup>"_s << u"1"_s << int(Prompt::AnswerNo)
                                  << u"进行数据恢复操作后，现有数据将会被全部覆盖，是否继续数据恢复操作？"_s << 1;
-    QTest::newRow("normal user") << u"<backup>"_s << u"0"_s << int(Prompt::AnswerYes)
-                                 << u"只有管理员才能进行此操作！"_s << 1;
+    QTest::newRow("normal user") << u"<backup>"_s << u"0"_s << int(Prompt::AnswerYes) << u"只有管理员才能进行此操作！"_s
+                                 << 1;
 }
 
 void TestDataMaintenance::restoreRefused()
@@ -573,7 +581,7 @@ void TestDataMaintenance::logFilesFollowTheDatabase()
             QVERIFY(!HasLogFiles(path));
             QVERIFY(DatabaseFiles::IsProgramDatabase(path));
             QVERIFY(!HasLogFiles(path)); // the check reads it without leaving any
-            QCOMPARE(Numbers(path), QStringList {u"0000001"_s});
+            QCOMPARE(Numbers(path), QStringList{u"0000001"_s});
             QVERIFY(OwnerOnly(path));
         }
     }
@@ -621,15 +629,15 @@ void TestDataMaintenance::restoreOverLogOfBrokenOffProgram()
     QVERIFY(mainDb.OpenFile(folder.databasePath()));
     dialogs.nextOpen = backup;
     DataMaintenanceActions::RestoreDatabase(nullptr, mainDb);
-    QCOMPARE(exit.codes, QList<int> {0});
+    QCOMPARE(exit.codes, QList<int>{0});
     QVERIFY2(prompt.lastText().startsWith(u"数据库恢复成功!"_s), qPrintable(prompt.lastText()));
     QVERIFY(!HasLogFiles(folder.databasePath()));
     QCOMPARE(HeaderJournalMode(folder.databasePath()), 1);
     const QStringList kept = FilesStarting(folder.path(), u"Brennix.ksj.恢复前-"_s);
     QCOMPARE(kept.size(), 1);
     QVERIFY(!HasLogFiles(folder.file(kept[0])));
-    QCOMPARE(Numbers(folder.file(kept[0])), (QStringList {u"0000001"_s, u"0000002"_s}));
-    QCOMPARE(Numbers(folder.databasePath()), QStringList {u"0000001"_s});
+    QCOMPARE(Numbers(folder.file(kept[0])), (QStringList{u"0000001"_s, u"0000002"_s}));
+    QCOMPARE(Numbers(folder.databasePath()), QStringList{u"0000001"_s});
 }
 
 void TestDataMaintenance::restoreRefusedWhileAnotherConnectionIsOpen()
@@ -652,26 +660,26 @@ void TestDataMaintenance::restoreRefusedWhileAnotherConnectionIsOpen()
     QCOMPARE(exit.codes, QList<int>());
     QVERIFY2(prompt.lastText().contains(u"正在使用中"_s), qPrintable(prompt.lastText()));
     QVERIFY(mainDb.IsOpen());
-    QCOMPARE(Numbers(folder.databasePath()), (QStringList {u"0000001"_s, u"0000002"_s}));
+    QCOMPARE(Numbers(folder.databasePath()), (QStringList{u"0000001"_s, u"0000002"_s}));
     QCOMPARE(FilesStarting(folder.path(), u"Brennix.ksj."_s), QStringList());
 }
 
 void TestDataMaintenance::restartRefused_data()
 {
-    QTest::addColumn<QString>("templateKind");   // "good", "missing", "broken"
+    QTest::addColumn<QString>("templateKind"); // "good", "missing", "broken"
     QTest::addColumn<QString>("right");
-    QTest::addColumn<int>("answer");             // to the question
-    QTest::addColumn<QString>("password");       // typed, then OK; empty: cancelled
-    QTest::addColumn<QStringList>("messages");   // each message begins with its entry
+    QTest::addColumn<int>("answer");           // to the question
+    QTest::addColumn<QString>("password");     // typed, then OK; empty: cancelled
+    QTest::addColumn<QStringList>("messages"); // each message begins with its entry
 
     const QString question = u"重新记账会清空帐本中所有记录"_s;
     QTest::newRow("template missing") << u"missing"_s << u"1"_s << int(Prompt::AnswerYes) << u"pw"_s
                                       << QStringList{u"找不到空白数据库"_s};
-    QTest::newRow("template not a database") << u"broken"_s << u"1"_s << int(Prompt::AnswerYes) << u"pw"_s
-                                             << QStringList{u"空白数据库"_s};
+    QTest::newRow("template not a database")
+        << u"broken"_s << u"1"_s << int(Prompt::AnswerYes) << u"pw"_s << QStringList{u"空白数据库"_s};
     QTest::newRow("answered No") << u"good"_s << u"1"_s << int(Prompt::AnswerNo) << u"pw"_s << QStringList{question};
-    QTest::newRow("wrong password, then cancelled") << u"good"_s << u"1"_s << int(Prompt::AnswerYes) << u"bad"_s
-                                                    << QStringList{question, u"密码错误!"_s};
+    QTest::newRow("wrong password, then cancelled")
+        << u"good"_s << u"1"_s << int(Prompt::AnswerYes) << u"bad"_s << QStringList{question, u"密码错误!"_s};
     QTest::newRow("password cancelled") << u"good"_s << u"1"_s << int(Prompt::AnswerYes) << QString()
                                         << QStringList{question};
     QTest::newRow("normal user") << u"good"_s << u"0"_s << int(Prompt::AnswerYes) << u"pw"_s
@@ -705,13 +713,15 @@ void TestDataMaintenance::restartRefused()
 
     QObject watch;
     bool dialogShown = false;
-    WhenModal([&](QWidget* w) {
-        dialogShown = true;
-        if (!password.isEmpty())
-            ConfirmPassword(w, password);
-        if (w->isVisible())
-            CancelDialog(w);
-    }, &watch);
+    WhenModal(
+        [&](QWidget* w) {
+            dialogShown = true;
+            if (!password.isEmpty())
+                ConfirmPassword(w, password);
+            if (w->isVisible())
+                CancelDialog(w);
+        },
+        &watch);
     CDatabase mainDb;
     QVERIFY(mainDb.OpenFile(folder.databasePath()));
     const QByteArray before = Digest(folder.databasePath());
@@ -763,7 +773,7 @@ void TestDataMaintenance::restartStartsEmptyAndKeepsOldDatabase()
 
     QCOMPARE(prompt.records.size(), 2);
     QCOMPARE(prompt.records[0].caption, u"重新记账"_s);
-    QCOMPARE(prompt.records[0].buttons, Prompt::YesNoDefaultNo);   // Enter out of habit keeps the book
+    QCOMPARE(prompt.records[0].buttons, Prompt::YesNoDefaultNo); // Enter out of habit keeps the book
     QVERIFY(prompt.records[1].text.startsWith(u"开始新的记账，请重启软件！"_s));
     QCOMPARE(exit.codes, QList<int>{0});
     QVERIFY(!mainDb.IsOpen());
@@ -820,7 +830,7 @@ void TestDataMaintenance::restartKeepsPeopleAndSettings()
     QObject watch;
     WhenModal([](QWidget* w) { ConfirmPassword(w, u"pw"_s); }, &watch);
     DataMaintenanceActions::RestartBookkeeping(nullptr, mainDb);
-    QCOMPARE(exit.codes, QList<int> {0});
+    QCOMPARE(exit.codes, QList<int>{0});
     // The question says what goes and what stays.
     const QString question = prompt.records.value(0).text;
     for (const QString& word : {u"全部收据"_s, u"0000001"_s, u"用户"_s, u"密码"_s, u"设置"_s, u"项目列表"_s, u"单价"_s,
@@ -854,7 +864,7 @@ void TestDataMaintenance::restartKeepsPeopleAndSettings()
         QVERIFY2(QFileInfo(kept).fileName().startsWith(u"Brennix.ksj.重新记账前-"_s), qPrintable(kept));
         QVERIFY(kept.endsWith(u".bak"_s));
     }
-    QCOMPARE(Numbers(kept), (QStringList {u"0000014"_s, u"0000015"_s}));
+    QCOMPARE(Numbers(kept), (QStringList{u"0000014"_s, u"0000015"_s}));
     QVERIFY(!QFileInfo::exists(folder.file(u"files"_s)));
     QVERIFY(!QFileInfo::exists(folder.file(u"info"_s)));
 }
@@ -905,7 +915,7 @@ void TestDataMaintenance::restartKilledAtEachStep()
     QString why;
     QVERIFY2(DatabaseFiles::IsProgramDatabase(live, &why), qPrintable(why));
     const bool swapped = step == int(DataMaintenance::RestartStep::Swapped);
-    QCOMPARE(Numbers(live), swapped ? QStringList() : (QStringList {u"0000014"_s, u"0000015"_s}));
+    QCOMPARE(Numbers(live), swapped ? QStringList() : (QStringList{u"0000014"_s, u"0000015"_s}));
     QCOMPARE(TableRows(live, u"USER"_s), users);
     // What the killed run left is removed at the next start; the kept old book is not.
     DailySnapshot::RemoveLeftovers(live);
@@ -919,7 +929,7 @@ void TestDataMaintenance::restartKilledAtEachStep()
 
 void TestDataMaintenance::csvExport_data()
 {
-    QTest::addColumn<bool>("recordList");   // the record list itself, else a plain item model
+    QTest::addColumn<bool>("recordList"); // the record list itself, else a plain item model
     QTest::newRow("record list, sorted by total descending") << true;
     QTest::newRow("plain item model") << false;
 }
@@ -942,7 +952,7 @@ void TestDataMaintenance::csvExport()
     list.Load(db, u"select * from RECEIPT order by id asc"_s);
     list.SetHeaderText(RecordListModel::ColAddress, u"房间, 楼栋"_s);
     list.HeaderClicked(RecordListModel::ColTotal);
-    list.HeaderClicked(RecordListModel::ColTotal);   // descending: rows 2, 3, 1, 4
+    list.HeaderClicked(RecordListModel::ColTotal); // descending: rows 2, 3, 1, 4
 
     QStandardItemModel plain(list.rowCount(), RecordListModel::ColumnCount);
     for (int c = 0; c < RecordListModel::ColumnCount; ++c) {
@@ -966,14 +976,14 @@ void TestDataMaintenance::csvExport()
     const QByteArray bytes = f.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(bytes.endsWith(",\r\n"));
-    QCOMPARE(bytes.count("\r\n"), list.rowCount() + 1);   // no break survives inside a field
+    QCOMPARE(bytes.count("\r\n"), list.rowCount() + 1); // no break survives inside a field
     QCOMPARE(bytes.count('\n'), list.rowCount() + 1);
 
     QList<QStringList> records = ParseCsv(QString::fromUtf8(bytes.mid(3)));
     QCOMPARE(records.size(), list.rowCount() + 1);
     for (QStringList& r : records) {
         QCOMPARE(r.size(), CsvExport::ExportedColumns + 1);
-        QCOMPARE(r.takeLast(), QString());   // the comma at each line's end
+        QCOMPARE(r.takeLast(), QString()); // the comma at each line's end
     }
     QStringList headers;
     for (int c = 0; c < CsvExport::ExportedColumns; ++c)
@@ -1053,13 +1063,13 @@ void TestDataMaintenance::csvOnFullDiskIsAFailure()
     QFile older(path);
     QVERIFY(older.open(QIODevice::ReadOnly));
     QCOMPARE(older.readAll(), QByteArray("older export\r\n"));
-    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), (QStringList {u"filler"_s, u"list.csv"_s}));
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{u"filler"_s, u"list.csv"_s}));
 
     // A list that fits is written on the same file system.
     QStandardItemModel small(3, CsvExport::ExportedColumns);
     prompt.clear();
     DataMaintenanceActions::ExportCsv(nullptr, small);
-    QCOMPARE(prompt.texts(), QStringList {path + u"已经成功保存！"_s});
+    QCOMPARE(prompt.texts(), QStringList{path + u"已经成功保存！"_s});
 }
 
 void TestDataMaintenance::csvFormulaCellsAreTexts()
@@ -1072,7 +1082,7 @@ void TestDataMaintenance::csvFormulaCellsAreTexts()
         QString typed;
         QString written; // the field read back
     };
-    const QList<Cell> cells {
+    const QList<Cell> cells{
         {C::ColRemark, u"=SUM(1,2)"_s, u"'=SUM(1,2)"_s},
         {C::ColAddress, u"=HYPERLINK(\"http://x\",\"点这里\")"_s, u"'=HYPERLINK(\"http://x\",\"点这里\")"_s},
         {C::ColIssuer, u"+cmd|' /C calc'!A0"_s, u"'+cmd|' /C calc'!A0"_s},

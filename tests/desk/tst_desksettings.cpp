@@ -118,7 +118,7 @@ void TestDeskSettings::storedValuesAreLoaded()
     QCOMPARE(g_customPaperWidth, 2000);
     QCOMPARE(g_customPaperHeight, 1000);
     QCOMPARE(f.itemRowMode, 0);
-    QCOMPARE(f.thirdLast, QStringLiteral("0.0"));   // two rows: the third item is zeroed
+    QCOMPARE(f.thirdLast, QStringLiteral("0.0")); // two rows: the third item is zeroed
     QCOMPARE(f.thirdAmount, QStringLiteral("0.0"));
     QVERIFY(!f.round);
     QCOMPARE(f.thirdCaption, QStringLiteral("燃气(方)"));
@@ -194,7 +194,7 @@ void TestDeskSettings::unitPrices()
     QCOMPARE(f.waterPrice, QStringLiteral("3.20"));
     QCOMPARE(f.elecPrice, QStringLiteral("0.5283"));
     QCOMPARE(f.thirdPrice, QStringLiteral("keep"));   // the inserted row has no price
-    QCOMPARE(f.waterAmount, QStringLiteral("32.00"));  // the change handlers ran
+    QCOMPARE(f.waterAmount, QStringLiteral("32.00")); // the change handlers ran
     QCOMPARE(folder.rows(QStringLiteral("select items, price from price where items='热水费'")),
              QList<QStringList>({{QStringLiteral("热水费"), QString()}}));
 
@@ -248,7 +248,7 @@ void TestDeskSettings::prefillFromNewestReceiptByDate()
         f.payee = QStringLiteral("乙");
         DeskStore::InsertReceipt(db, f);
     };
-    save("0000002", QDate(2024, 3, 1), "150", "800");   // newest by date, lower number
+    save("0000002", QDate(2024, 3, 1), "150", "800"); // newest by date, lower number
     save("0000003", QDate(2024, 2, 1), "120", "700");
     ReceiptForm f;
     f.round = false;
@@ -323,7 +323,7 @@ void TestDeskSettings::prefillKeepsThirdItemOfTwoRowsAtZero()
     QCOMPARE(f.rent, QStringLiteral("1000"));
     QCOMPARE(f.thirdLast, QStringLiteral("0.0"));
     QCOMPARE(f.thirdAmount, QStringLiteral("0.0"));
-    QCOMPARE(f.total, QStringLiteral("1000"));   // no hidden hot-water credit of 35 x 5
+    QCOMPARE(f.total, QStringLiteral("1000")); // no hidden hot-water credit of 35 x 5
 
     // With three rows the third item is taken over as before.
     ReceiptForm three;
@@ -339,29 +339,29 @@ void TestDeskSettings::prefillSkipsReceiptsWithoutReadings_data()
     QTest::addColumn<QStringList>("receipts");
     QTest::addColumn<QStringList>("last"); // water, electricity, third item
     QTest::addColumn<QString>("otherFee"); // charges still come from the newest
-    const QStringList normal {QStringLiteral("2024-01-05|120|1200|10|"), QStringLiteral("2024-02-05|147|1290|15|")};
+    const QStringList normal{QStringLiteral("2024-01-05|120|1200|10|"), QStringLiteral("2024-02-05|147|1290|15|")};
     QTest::newRow("repair with readings 0")
-        << normal + QStringList {QStringLiteral("2024-02-20|0|0|0|200")}
-        << QStringList {QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("200");
+        << normal + QStringList{QStringLiteral("2024-02-20|0|0|0|200")}
+        << QStringList{QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("200");
     QTest::newRow("repair with empty readings")
-        << normal + QStringList {QStringLiteral("2024-02-20||||200")}
-        << QStringList {QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("200");
+        << normal + QStringList{QStringLiteral("2024-02-20||||200")}
+        << QStringList{QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("200");
     QTest::newRow("two repairs in a row")
-        << normal + QStringList {QStringLiteral("2024-02-20|||0.00|200"), QStringLiteral("2024-02-25|0|0||50")}
-        << QStringList {QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("50");
+        << normal + QStringList{QStringLiteral("2024-02-20|||0.00|200"), QStringLiteral("2024-02-25|0|0||50")}
+        << QStringList{QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("50");
     QTest::newRow("only water read last")
-        << normal + QStringList {QStringLiteral("2024-03-05|160|||")}
-        << QStringList {QStringLiteral("160"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("0");
+        << normal + QStringList{QStringLiteral("2024-03-05|160|||")}
+        << QStringList{QStringLiteral("160"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("0");
     QTest::newRow("only the third item skipped")
-        << normal + QStringList {QStringLiteral("2024-03-05|160|1400||")}
-        << QStringList {QStringLiteral("160"), QStringLiteral("1400"), QStringLiteral("15")} << QStringLiteral("0");
+        << normal + QStringList{QStringLiteral("2024-03-05|160|1400||")}
+        << QStringList{QStringLiteral("160"), QStringLiteral("1400"), QStringLiteral("15")} << QStringLiteral("0");
     QTest::newRow("newest reading by issue date, not by saving")
-        << QStringList {QStringLiteral("2024-02-05|147|1290|15|"), QStringLiteral("2024-01-05|120|1200|10|"),
-                        QStringLiteral("2024-02-20|0|0||200")}
-        << QStringList {QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("200");
+        << QStringList{QStringLiteral("2024-02-05|147|1290|15|"), QStringLiteral("2024-01-05|120|1200|10|"),
+                       QStringLiteral("2024-02-20|0|0||200")}
+        << QStringList{QStringLiteral("147"), QStringLiteral("1290"), QStringLiteral("15")} << QStringLiteral("200");
     QTest::newRow("never read: the newest receipt as it is")
-        << QStringList {QStringLiteral("2024-01-05|0|0||300"), QStringLiteral("2024-02-05||||200")}
-        << QStringList {QStringLiteral("0"), QStringLiteral("0"), QString()} << QStringLiteral("200");
+        << QStringList{QStringLiteral("2024-01-05|0|0||300"), QStringLiteral("2024-02-05||||200")}
+        << QStringList{QStringLiteral("0"), QStringLiteral("0"), QString()} << QStringLiteral("200");
 }
 
 void TestDeskSettings::prefillSkipsReceiptsWithoutReadings()
@@ -394,7 +394,7 @@ void TestDeskSettings::prefillSkipsReceiptsWithoutReadings()
     ReceiptForm f;
     f.round = false;
     DeskStore::LoadLastReadings(db, QStringLiteral("5栋301"), f);
-    QCOMPARE((QStringList {f.waterLast, f.elecLast, f.thirdLast}), last);
+    QCOMPARE((QStringList{f.waterLast, f.elecLast, f.thirdLast}), last);
     QCOMPARE(f.otherFee, otherFee);
     QCOMPARE(f.rent, QStringLiteral("800"));
 }

@@ -86,8 +86,8 @@ void TestMeterRound::rowsOfTheUnpaidRooms()
     const ReceiptForm& f = rows[0].form;
     QCOMPARE(f.waterLast, u"120"_s);
     QCOMPARE(f.elecLast, u"3400"_s);
-    QCOMPARE(f.otherFee, u"80"_s);     // the newest receipt's fees
-    QCOMPARE(f.rent, QString());       // the newest receipt had no rent, the register none either
+    QCOMPARE(f.otherFee, u"80"_s); // the newest receipt's fees
+    QCOMPARE(f.rent, QString());   // the newest receipt had no rent, the register none either
     QCOMPARE(f.waterThis, QString());
     QCOMPARE(f.waterPrice, u"3.50"_s); // today's prices
     QCOMPARE(f.periodStart.date(), QDate(2026, 12, 1));
@@ -116,9 +116,9 @@ void TestMeterRound::warnings_data()
     QTest::newRow("usual") << u"197"_s << QStringList();
     QTest::newRow("three times the median") << u"218.5"_s << QStringList();
     QTest::newRow("over three times the median")
-        << u"218.51"_s << QStringList {u"水表用量超过近六次中位数（10.50）的三倍"_s};
-    QTest::newRow("below the last reading") << u"186.99"_s << QStringList {u"水表本月读数小于上月读数"_s};
-    QTest::newRow("nothing used") << u"187"_s << QStringList {u"水表用量为零"_s};
+        << u"218.51"_s << QStringList{u"水表用量超过近六次中位数（10.50）的三倍"_s};
+    QTest::newRow("below the last reading") << u"186.99"_s << QStringList{u"水表本月读数小于上月读数"_s};
+    QTest::newRow("nothing used") << u"187"_s << QStringList{u"水表用量为零"_s};
     QTest::newRow("not read") << QString() << QStringList();
 }
 
@@ -167,33 +167,31 @@ void TestMeterRound::generateSavesAllInRoomOrder()
     const QDateTime issued(QDate(2026, 12, 3), QTime(9, 30));
     const MeterRound::Outcome outcome = MeterRound::Generate(db, rows, issued);
     QCOMPARE(outcome.message, QString());
-    QCOMPARE(outcome.numbers, (QStringList {u"0000042"_s, u"0000043"_s, u"0000044"_s}));
-    QCOMPARE(pf.rows(u"select NO, district, waterthis, total_money, Rdate, Tdate, standby6 from RECEIPT"
-                     " where district <> 'X' and Rdate >= '2026-12' order by NO"_s),
-             (QList<QStringList> {
-                 {u"0000042"_s, u"1"_s, u"0"_s, u"1000"_s, u"2026-12-03 09:30:00"_s, u"2026-12-31 00:00:00"_s,
-                  u"30"_s},
-                 // 12 tons at 3.50, the register's rent, the last receipt's cleaning fee
-                 {u"0000043"_s, u"2"_s, u"17"_s, u"1062"_s, u"2026-12-03 09:30:00"_s, u"2026-12-31 00:00:00"_s,
-                  u"30"_s},
-                 {u"0000044"_s, u"3"_s, u"0"_s, u"1000"_s, u"2026-12-03 09:30:00"_s, u"2026-12-31 00:00:00"_s,
-                  u"30"_s}}));
+    QCOMPARE(outcome.numbers, (QStringList{u"0000042"_s, u"0000043"_s, u"0000044"_s}));
+    QCOMPARE(
+        pf.rows(u"select NO, district, waterthis, total_money, Rdate, Tdate, standby6 from RECEIPT"
+                " where district <> 'X' and Rdate >= '2026-12' order by NO"_s),
+        (QList<QStringList>{
+            {u"0000042"_s, u"1"_s, u"0"_s, u"1000"_s, u"2026-12-03 09:30:00"_s, u"2026-12-31 00:00:00"_s, u"30"_s},
+            // 12 tons at 3.50, the register's rent, the last receipt's cleaning fee
+            {u"0000043"_s, u"2"_s, u"17"_s, u"1062"_s, u"2026-12-03 09:30:00"_s, u"2026-12-31 00:00:00"_s, u"30"_s},
+            {u"0000044"_s, u"3"_s, u"0"_s, u"1000"_s, u"2026-12-03 09:30:00"_s, u"2026-12-31 00:00:00"_s, u"30"_s}}));
     // The month is now paid for those rooms; only room 4 is left.
     QCOMPARE(MeterRound::Prepare(db, Base(), {2026, 12}, QDate(2026, 12, 3)).size(), 1);
 }
 
 void TestMeterRound::generateSavesNothingWhenOneFails_data()
 {
-    QTest::addColumn<QString>("trigger");  // a statement that makes the third insert fail
-    QTest::addColumn<QString>("rentOfB");  // the second room's rent: "0" makes its total zero
+    QTest::addColumn<QString>("trigger"); // a statement that makes the third insert fail
+    QTest::addColumn<QString>("rentOfB"); // the second room's rent: "0" makes its total zero
     QTest::addColumn<int>("failedRow");
     QTest::addColumn<QString>("message");
     QTest::newRow("database fails in the middle")
         << u"create trigger fail_c before insert on RECEIPT when NEW.district = 'C'"
            " begin select raise(abort, 'disk I/O'); end"_s
         << u"1000"_s << 2 << u"C："_s;
-    QTest::newRow("a row with a zero total") << QString() << u"0"_s << 1
-                                             << u"B：此次房租总金额为0，输入错误，请重新输入！"_s;
+    QTest::newRow("a row with a zero total")
+        << QString() << u"0"_s << 1 << u"B：此次房租总金额为0，输入错误，请重新输入！"_s;
 }
 
 void TestMeterRound::generateSavesNothingWhenOneFails()
@@ -227,8 +225,8 @@ void TestMeterRound::generateSavesNothingWhenOneFails()
 void TestMeterRound::pastedColumn()
 {
     QCOMPARE(MeterRound::PastedColumn(u"120\r\n 130.5\r\n\r\n140\t9\r\n"_s),
-             (QStringList {u"120"_s, u"130.5"_s, QString(), u"140"_s}));
-    QCOMPARE(MeterRound::PastedColumn(u"7"_s), QStringList {u"7"_s});
+             (QStringList{u"120"_s, u"130.5"_s, QString(), u"140"_s}));
+    QCOMPARE(MeterRound::PastedColumn(u"7"_s), QStringList{u"7"_s});
 }
 
 QTEST_MAIN(TestMeterRound)

@@ -6,16 +6,16 @@
 #include "desk/ui/ReceiptDlgControls.h"
 #include "month/ui/CMonthBoardDlg.h"
 #include "month/ui/MonthBoardDlgControls.h"
-#include "tests/support/DeskFixture.h"
 #include "search/TenantStore.h"
+#include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -70,8 +70,7 @@ void TestMeterRoundDlg::typeEnterPasteAndGenerate()
     const Month::YearMonth month = Month::YearMonth::Of(QDate::currentDate());
 
     QStringList printed;
-    CMeterRoundDlg dlg(db, base, month,
-                       {[&printed](const QStringList& numbers, QWidget*) { printed = numbers; }, {}});
+    CMeterRoundDlg dlg(db, base, month, {[&printed](const QStringList& numbers, QWidget*) { printed = numbers; }, {}});
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     CRoundTable* table = dlg.table();
@@ -95,7 +94,7 @@ void TestMeterRoundDlg::typeEnterPasteAndGenerate()
     QTRY_COMPARE(table->currentIndex(), model->index(2, water));
     QTest::keyClicks(QApplication::focusWidget(), u"33"_s); // still open when generating
     QCOMPARE(model->Rows()[0].form.waterAmount, u"10.00"_s);
-    QCOMPARE(model->Rows()[1].warnings, QStringList {u"水表本月读数小于上月读数"_s});
+    QCOMPARE(model->Rows()[1].warnings, QStringList{u"水表本月读数小于上月读数"_s});
     QVERIFY(model->data(model->index(1, model->ColumnOf(MeterRoundModel::Warnings))).toString().contains(u"小于"_s));
 
     // A column of electricity readings pasted from a spreadsheet.
@@ -116,7 +115,7 @@ void TestMeterRoundDlg::typeEnterPasteAndGenerate()
     QVERIFY2(prompt.lastText().startsWith(u"已生成 2 张收据"_s), qPrintable(prompt.lastText()));
     QCOMPARE(pf.rows(u"select district, waterthis, electhis, total_money from RECEIPT where NO not like 'R%'"
                      " order by NO"_s),
-             (QList<QStringList> {{u"A-1"_s, u"15"_s, u"110"_s, u"820"_s}, {u"A-3"_s, u"33"_s, u"130"_s, u"836"_s}}));
+             (QList<QStringList>{{u"A-1"_s, u"15"_s, u"110"_s, u"820"_s}, {u"A-3"_s, u"33"_s, u"130"_s, u"836"_s}}));
     QCOMPARE(model->rowCount(), 1); // only A-2 is still unpaid
     QVERIFY(Find<QPushButton>(&dlg, IdPrint)->isEnabled());
     Find<QPushButton>(&dlg, IdPrint)->click();
@@ -168,7 +167,7 @@ void TestMeterRoundDlg::fromTheBoardOfTheMainWindow()
     desk.showActive();
     Find<QPushButton>(desk.dlg.get(), ReceiptDlgControls::IdMonthButton)->click();
 
-    QCOMPARE(generated, (QStringList {u"0000001"_s, u"0000002"_s, u"0000003"_s}));
+    QCOMPARE(generated, (QStringList{u"0000001"_s, u"0000002"_s, u"0000003"_s}));
     QCOMPARE(desk.folder.value(u"select count(*) from RECEIPT where NO like '000000%'"_s), u"3"_s);
     QCOMPARE(desk.text(ReceiptDlgControls::IdReceiptNumber), u"0000004"_s);
     QCOMPARE(files.lastDir, u"收据0000001-0000003.pdf"_s);

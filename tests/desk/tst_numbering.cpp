@@ -79,11 +79,16 @@ void TestNumbering::numbering_data()
 {
     QTest::addColumn<QString>("lastNo");
     QTest::addColumn<QString>("next");
-    QTest::newRow("ordinary") << "0000041" << "0000042";
-    QTest::newRow("non-digit") << "A0001" << "0000001";
-    QTest::newRow("empty") << "" << "0000001";
-    QTest::newRow("digits then text") << "12-b" << "0000013";
-    QTest::newRow("eight digits") << "9999999" << "10000000";
+    QTest::newRow("ordinary") << "0000041"
+                              << "0000042";
+    QTest::newRow("non-digit") << "A0001"
+                               << "0000001";
+    QTest::newRow("empty") << ""
+                           << "0000001";
+    QTest::newRow("digits then text") << "12-b"
+                                      << "0000013";
+    QTest::newRow("eight digits") << "9999999"
+                                  << "10000000";
 }
 
 void TestNumbering::numbering()
@@ -119,11 +124,11 @@ QStringList SaveNew(CDatabase& db, int count)
 void TestNumbering::deletedNumbersAreNotIssuedAgain_data()
 {
     QTest::addColumn<QStringList>("deleted");
-    QTest::newRow("the newest") << QStringList {QStringLiteral("0000015")};
-    QTest::newRow("the three newest") << QStringList {QStringLiteral("0000013"), QStringLiteral("0000014"),
-                                                      QStringLiteral("0000015")};
-    QTest::newRow("an older one") << QStringList {QStringLiteral("0000007")};
-    QTest::newRow("all of them") << QStringList {};
+    QTest::newRow("the newest") << QStringList{QStringLiteral("0000015")};
+    QTest::newRow("the three newest") << QStringList{QStringLiteral("0000013"), QStringLiteral("0000014"),
+                                                     QStringLiteral("0000015")};
+    QTest::newRow("an older one") << QStringList{QStringLiteral("0000007")};
+    QTest::newRow("all of them") << QStringList{};
 }
 
 void TestNumbering::deletedNumbersAreNotIssuedAgain()
@@ -141,7 +146,7 @@ void TestNumbering::deletedNumbersAreNotIssuedAgain()
 
     // A printed 0000015 may be in the tenant's hands: numbering goes on after it.
     QCOMPARE(DeskStore::NextReceiptNumber(db), QStringLiteral("0000016"));
-    QCOMPARE(SaveNew(db, 2), (QStringList {QStringLiteral("0000016"), QStringLiteral("0000017")}));
+    QCOMPARE(SaveNew(db, 2), (QStringList{QStringLiteral("0000016"), QStringLiteral("0000017")}));
     // A second connection (the look-up's own) sees the same.
     CDatabase aux;
     QVERIFY(aux.Open());
@@ -161,7 +166,7 @@ void TestNumbering::bookWithoutCounterRow()
     QVERIFY(db.Open());
     QCOMPARE(folder.value(QStringLiteral("select count(*) from receipt_counter")), QStringLiteral("0"));
     QCOMPARE(DeskStore::NextReceiptNumber(db), QStringLiteral("0000016"));
-    QCOMPARE(SaveNew(db, 1), QStringList {QStringLiteral("0000016")});
+    QCOMPARE(SaveNew(db, 1), QStringList{QStringLiteral("0000016")});
     QCOMPARE(folder.value(QStringLiteral("select last_no from receipt_counter where id = 1")), QStringLiteral("16"));
     QCOMPARE(DeskStore::DeleteReceipts(db, {QStringLiteral("0000015"), QStringLiteral("0000016")}), 2);
     QCOMPARE(DeskStore::NextReceiptNumber(db), QStringLiteral("0000017"));
@@ -183,7 +188,7 @@ void TestNumbering::numberRaisedByHandIsContinued()
     // The newest receipt renumbered by hand past the counter.
     folder.exec(QStringLiteral("update RECEIPT set NO = '0000500' where NO = '0000003'"));
     QCOMPARE(DeskStore::NextReceiptNumber(db), QStringLiteral("0000501"));
-    QCOMPARE(SaveNew(db, 1), QStringList {QStringLiteral("0000501")});
+    QCOMPARE(SaveNew(db, 1), QStringList{QStringLiteral("0000501")});
     // Deleting it does not bring the lower numbers back.
     QCOMPARE(DeskStore::DeleteReceipts(db, {QStringLiteral("0000501"), QStringLiteral("0000500")}), 2);
     QCOMPARE(DeskStore::NextReceiptNumber(db), QStringLiteral("0000502"));
@@ -201,8 +206,10 @@ void TestNumbering::refusals_data()
     QTest::newRow("empty") << "" << zero;
     QTest::newRow("-5") << "-5" << negative;
     QTest::newRow("-0.01") << "-0.01" << negative;
-    QTest::newRow("0.01") << "0.01" << "";
-    QTest::newRow("850") << "850" << "";
+    QTest::newRow("0.01") << "0.01"
+                          << "";
+    QTest::newRow("850") << "850"
+                         << "";
 }
 
 void TestNumbering::refusals()
@@ -228,20 +235,35 @@ void TestNumbering::savedReceiptReadsBackColumnByColumn()
     const QStringList r = rows.first();
     QCOMPARE(r.size(), 29);
     const char* const expected[] = {
-        nullptr,                        // id, given by the database
-        "0000042", "2024-03-05 09:05:07", "3栋 O'Neil 201",
-        "120", "135.5", "49.6",        // water last, this, amount
-        "1000", "1100", "52.83",       // electricity
-        "800",                          // rent
-        "10", "500", "50", "20",        // cleanfee, TVfee, netfee, managefee
-        "3.33",                         // other, two decimals
-        "1515.76",                      // total
-        "三月房租", "张三", "李四",
-        "3.2", "0.5283",                // unit prices keep their decimals
-        "5", "7.5", "30.00", "12",      // third item as shown
-        "1",                            // three rows
-        "2024-03-31 00:00:00",          // period end
-        "30",                           // whole days of the period
+        nullptr, // id, given by the database
+        "0000042",
+        "2024-03-05 09:05:07",
+        "3栋 O'Neil 201",
+        "120",
+        "135.5",
+        "49.6", // water last, this, amount
+        "1000",
+        "1100",
+        "52.83", // electricity
+        "800",   // rent
+        "10",
+        "500",
+        "50",
+        "20",      // cleanfee, TVfee, netfee, managefee
+        "3.33",    // other, two decimals
+        "1515.76", // total
+        "三月房租",
+        "张三",
+        "李四",
+        "3.2",
+        "0.5283", // unit prices keep their decimals
+        "5",
+        "7.5",
+        "30.00",
+        "12",                  // third item as shown
+        "1",                   // three rows
+        "2024-03-31 00:00:00", // period end
+        "30",                  // whole days of the period
     };
     static_assert(std::size(expected) == 29);
     for (int i = 1; i < 29; ++i)

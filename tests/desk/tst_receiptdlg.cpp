@@ -3,19 +3,19 @@
 // wheel, caption and item-row handling, checked against the database, the
 // record list and the recorded messages.
 #include "app/AppState.h"
+#include "controls/CSortListCtrl.h"
 #include "desk/DeskStore.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/CReceiptDlg.h"
+#include "desk/ui/SettingsDlgControls.h"
 #include "print/ReceiptRenderer.h"
 #include "print/ui/PrintJobs.h"
 #include "search/ui/CQueryDlg.h"
-#include "controls/CSortListCtrl.h"
-#include "tests/support/DeskFixture.h"
-#include "tests/support/TestSupport.h"
 #include "search/ui/ClientDlgControls.h"
 #include "search/ui/QueryDlgControls.h"
+#include "tests/support/DeskFixture.h"
+#include "tests/support/TestSupport.h"
 #include "update/ui/AboutDlgControls.h"
-#include "desk/ui/SettingsDlgControls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,7 +33,10 @@
 using namespace ReceiptDlgControls;
 
 namespace {
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // The amounts the digit boxes of rows 1-6 show, added up in cents.
 qint64 BoxCents(const ReceiptRenderer& r)
@@ -112,8 +115,7 @@ void TestReceiptDlg::opensWithDefaults()
     // Charge period: the whole current month, to 23:00 on its last day.
     const QDate today = QDate::currentDate();
     QCOMPARE(d.dlg->form().periodStart, QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
-    QCOMPARE(d.dlg->form().periodEnd,
-             QDateTime(QDate(today.year(), today.month(), today.daysInMonth()), QTime(23, 0)));
+    QCOMPARE(d.dlg->form().periodEnd, QDateTime(QDate(today.year(), today.month(), today.daysInMonth()), QTime(23, 0)));
     // The table2 row was created with its defaults.
     QCOMPARE(d.folder.rows(QStringLiteral("select * from table2")),
              (QList<QStringList>{{S("1"), S("1"), S("0"), S("0"), S("0"), S("10"), S("10")}}));
@@ -150,9 +152,9 @@ void TestReceiptDlg::typedReceiptIsSavedListedAndSummed()
     auto* issuer = d.w<QComboBox>(IdIssuer);
     issuer->lineEdit()->setFocus();
     TypeText(issuer->lineEdit(), S("王"));
-    QCOMPARE(issuer->currentText(), S("王会计"));   // completed from the staff list
+    QCOMPARE(issuer->currentText(), S("王会计")); // completed from the staff list
 
-    d.triggerMenu(IdCmdSaveOnly);   // 仅保存(&S)
+    d.triggerMenu(IdCmdSaveOnly); // 仅保存(&S)
     QVERIFY2(d.prompt.records.isEmpty(), qPrintable(d.prompt.lastText()));
 
     const QList<QStringList> rows = d.folder.rows(QStringLiteral(
@@ -211,8 +213,9 @@ void TestReceiptDlg::addressPrefillOnlyForNewReceipt()
 {
     Desk d([](ProgramFolder& f) {
         f.exec(QStringLiteral("insert into addr_items values (?)"), {S("东街5号")});
-        f.exec(QStringLiteral("insert into RECEIPT (NO, Rdate, district, waterthis, electhis, housefee, payee, standby2) "
-                              "values ('0000001', '2024-01-05 10:00:00', ?, 88.5, 1200, 650, ?, '7')"),
+        f.exec(QStringLiteral(
+                   "insert into RECEIPT (NO, Rdate, district, waterthis, electhis, housefee, payee, standby2) "
+                   "values ('0000001', '2024-01-05 10:00:00', ?, 88.5, 1200, 650, ?, '7')"),
                {S("东街5号"), S("李四")});
         f.exec(QStringLiteral("insert into RECEIPT (NO, Rdate, district, waterthis, electhis, housefee) "
                               "values ('0000002', '2023-12-05 10:00:00', ?, 80, 1100, 600)"),
@@ -252,9 +255,12 @@ void TestReceiptDlg::zeroAndNegativeTotalsAreRefused_data()
     QTest::addColumn<QString>("waterLast");
     QTest::addColumn<QString>("rent");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty, save only") << int(IdCmdSaveOnly) << "" << "" << S("此次房租总金额为0，输入错误，请重新输入！");
-    QTest::newRow("zero rent, save and print") << int(IdCmdSaveAndPrint) << "" << "0" << S("此次房租总金额为0，输入错误，请重新输入！");
-    QTest::newRow("negative, save only") << int(IdCmdSaveOnly) << "10" << "" << S("此次房租总金额小于0，输入错误，请重新输入！");
+    QTest::newRow("empty, save only") << int(IdCmdSaveOnly) << ""
+                                      << "" << S("此次房租总金额为0，输入错误，请重新输入！");
+    QTest::newRow("zero rent, save and print") << int(IdCmdSaveAndPrint) << ""
+                                               << "0" << S("此次房租总金额为0，输入错误，请重新输入！");
+    QTest::newRow("negative, save only") << int(IdCmdSaveOnly) << "10"
+                                         << "" << S("此次房租总金额小于0，输入错误，请重新输入！");
 }
 
 void TestReceiptDlg::zeroAndNegativeTotalsAreRefused()
@@ -263,9 +269,10 @@ void TestReceiptDlg::zeroAndNegativeTotalsAreRefused()
     QFETCH(QString, waterLast);
     QFETCH(QString, rent);
     QFETCH(QString, message);
-    Desk d([](ProgramFolder& f) { f.exec(QStringLiteral("update price set price = '2' where items = ?"), {S("水费")}); });
+    Desk d(
+        [](ProgramFolder& f) { f.exec(QStringLiteral("update price set price = '2' where items = ?"), {S("水费")}); });
     if (!waterLast.isEmpty()) {
-        d.type(IdWaterLast, waterLast);   // this month below last month: a negative amount
+        d.type(IdWaterLast, waterLast); // this month below last month: a negative amount
         d.type(IdWaterThis, QStringLiteral("5"));
         d.w<QCheckBox>(IdRoundCheck)->click();
         QCOMPARE(d.text(IdTotal), QStringLiteral("-10.00"));
@@ -274,11 +281,11 @@ void TestReceiptDlg::zeroAndNegativeTotalsAreRefused()
         d.type(IdRent, rent);
     d.triggerMenu(command);
     QCOMPARE(d.prompt.texts(), QStringList{message});
-    QCOMPARE(d.prompt.records[0].caption, QString());   // the program's name
+    QCOMPARE(d.prompt.records[0].caption, QString()); // the program's name
     QCOMPARE(d.folder.value(QStringLiteral("select count(*) from RECEIPT")), QStringLiteral("0"));
     QCOMPARE(d.dlg->recordModel()->rowCount(), 0);
     QCOMPARE(d.text(IdReceiptNumber), QStringLiteral("0000001"));
-    QCOMPARE(d.text(IdRent), rent);   // the form keeps its values
+    QCOMPARE(d.text(IdRent), rent); // the form keeps its values
 }
 
 void TestReceiptDlg::addressCaptionRenamesListColumn()
@@ -307,7 +314,9 @@ void TestReceiptDlg::addressCaptionRenamesListColumn()
 
 void TestReceiptDlg::itemRowSwitch()
 {
-    Desk d([](ProgramFolder& f) { f.exec(QStringLiteral("insert into price (items, price) values (?, '5')"), {S("热水费")}); });
+    Desk d([](ProgramFolder& f) {
+        f.exec(QStringLiteral("insert into price (items, price) values (?, '5')"), {S("热水费")});
+    });
     QCOMPARE(d.text(IdThirdPrice), QStringLiteral("5"));
     d.type(IdThirdLast, QStringLiteral("10"));
     d.type(IdThirdThis, QStringLiteral("12"));
@@ -379,28 +388,51 @@ void TestReceiptDlg::numberEditsTakeDigitsOnly()
 
 void TestReceiptDlg::decimalsPerFieldKind_data()
 {
-    QTest::addColumn<QList<int>>("fields");   // each gets the same input
-    QTest::addColumn<QString>("how");         // "type" key by key, "paste" over the field
+    QTest::addColumn<QList<int>>("fields"); // each gets the same input
+    QTest::addColumn<QString>("how");       // "type" key by key, "paste" over the field
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("shown");
     const QList<int> rent{IdRent};
     // Money keeps two decimals.
-    QTest::newRow("rent typed 2.675") << rent << "type" << "2.675" << "2.67";
-    QTest::newRow("rent typed 3471.475") << rent << "type" << "3471.475" << "3471.47";
-    QTest::newRow("rent pasted 3471.475") << rent << "paste" << "3471.475" << "";
-    QTest::newRow("rent pasted 1,000.50") << rent << "paste" << "1,000.50" << "1000.50";
-    QTest::newRow("rent pasted ' 42 '") << rent << "paste" << " 42 " << "42";
-    QTest::newRow("rent pasted, still no number") << rent << "paste" << "1,0a0" << "";
+    QTest::newRow("rent typed 2.675") << rent << "type"
+                                      << "2.675"
+                                      << "2.67";
+    QTest::newRow("rent typed 3471.475") << rent << "type"
+                                         << "3471.475"
+                                         << "3471.47";
+    QTest::newRow("rent pasted 3471.475") << rent << "paste"
+                                          << "3471.475"
+                                          << "";
+    QTest::newRow("rent pasted 1,000.50") << rent << "paste"
+                                          << "1,000.50"
+                                          << "1000.50";
+    QTest::newRow("rent pasted ' 42 '") << rent << "paste"
+                                        << " 42 "
+                                        << "42";
+    QTest::newRow("rent pasted, still no number") << rent << "paste"
+                                                  << "1,0a0"
+                                                  << "";
     QTest::newRow("other fee pasted 1，234.5") << QList<int>{IdOtherFee} << "paste" << S("1，234.5") << "1234.5";
-    QTest::newRow("three charges typed 333333.333")
-        << QList<int>{IdNetFee, IdDepositFee, IdCleanFee} << "type" << "333333.333" << "333333.33";
+    QTest::newRow("three charges typed 333333.333") << QList<int>{IdNetFee, IdDepositFee, IdCleanFee} << "type"
+                                                    << "333333.333"
+                                                    << "333333.33";
     // Unit prices keep four.
-    QTest::newRow("water price typed 0.09372") << QList<int>{IdWaterPrice} << "type" << "0.09372" << "0.0937";
-    QTest::newRow("water price pasted 0.09372") << QList<int>{IdWaterPrice} << "paste" << "0.09372" << "";
-    QTest::newRow("water price pasted 0.5283") << QList<int>{IdWaterPrice} << "paste" << "0.5283" << "0.5283";
+    QTest::newRow("water price typed 0.09372") << QList<int>{IdWaterPrice} << "type"
+                                               << "0.09372"
+                                               << "0.0937";
+    QTest::newRow("water price pasted 0.09372") << QList<int>{IdWaterPrice} << "paste"
+                                                << "0.09372"
+                                                << "";
+    QTest::newRow("water price pasted 0.5283") << QList<int>{IdWaterPrice} << "paste"
+                                               << "0.5283"
+                                               << "0.5283";
     // Readings are stored with two decimals, like amounts.
-    QTest::newRow("third reading typed 12.345") << QList<int>{IdThirdThis} << "type" << "12.345" << "12.34";
-    QTest::newRow("water reading pasted 1,012.5") << QList<int>{IdWaterLast} << "paste" << "1,012.5" << "1012.5";
+    QTest::newRow("third reading typed 12.345") << QList<int>{IdThirdThis} << "type"
+                                                << "12.345"
+                                                << "12.34";
+    QTest::newRow("water reading pasted 1,012.5") << QList<int>{IdWaterLast} << "paste"
+                                                  << "1,012.5"
+                                                  << "1012.5";
 }
 
 void TestReceiptDlg::decimalsPerFieldKind()
@@ -410,7 +442,7 @@ void TestReceiptDlg::decimalsPerFieldKind()
     QFETCH(QString, input);
     QFETCH(QString, shown);
     Desk d;
-    d.w<QCheckBox>(IdRoundCheck)->click();   // the total keeps its cents
+    d.w<QCheckBox>(IdRoundCheck)->click(); // the total keeps its cents
     d.w<QCheckBox>(IdEditPricesCheck)->click();
     // A thousand cubic metres of water, so that a price's fifth decimal would count.
     d.type(IdWaterThis, QStringLiteral("1000"));
@@ -430,9 +462,9 @@ void TestReceiptDlg::decimalsPerFieldKind()
     }
     d.dlg->takeControls();
     const ReceiptForm form = d.dlg->form();
-    QCOMPARE(ReadScaled(form.total, 2), CentsOfSum({&form.waterAmount, &form.elecAmount, &form.thirdAmount, &form.rent,
-                                                    &form.cleanFee, &form.depositFee, &form.netFee, &form.manageFee,
-                                                    &form.otherFee}));
+    QCOMPARE(ReadScaled(form.total, 2),
+             CentsOfSum({&form.waterAmount, &form.elecAmount, &form.thirdAmount, &form.rent, &form.cleanFee,
+                         &form.depositFee, &form.netFee, &form.manageFee, &form.otherFee}));
     // The digit boxes show the cents the total and the words are made of.
     ReceiptRenderer renderer;
     renderer.FillReceiptCells(form);
@@ -484,9 +516,9 @@ void TestReceiptDlg::wheelStepsNumberOrDates()
     wheel(rent, 120);
     QCOMPARE(rent->text(), QStringLiteral("1.0"));
     QCOMPARE(d.text(IdTotal), QStringLiteral("1"));
-    QCOMPARE(d.w<QDateTimeEdit>(IdIssueDate)->date(), issue);   // a stepped number leaves the dates alone
+    QCOMPARE(d.w<QDateTimeEdit>(IdIssueDate)->date(), issue); // a stepped number leaves the dates alone
     wheel(rent, -120);
-    QCOMPARE(rent->text(), QStringLiteral("1.0"));       // not below 1
+    QCOMPARE(rent->text(), QStringLiteral("1.0")); // not below 1
 
     // Focus elsewhere: the enabled date pickers step.
     d.edit(IdReceiptNumber)->setFocus();
@@ -563,8 +595,10 @@ void TestReceiptDlg::displayRangeRemembered()
     Desk d([](ProgramFolder& f) {
         f.exec(QStringLiteral("insert into table2 values ('1','1','0','0','1','10','10')"));
         for (int i = 1; i <= 25; ++i)
-            f.exec(QStringLiteral("insert into RECEIPT (NO, Rdate, housefee, total_money) values (?, '2024-01-05 10:00:00', 10, 10)"),
-                   {QString::asprintf("%07d", i)});
+            f.exec(
+                QStringLiteral(
+                    "insert into RECEIPT (NO, Rdate, housefee, total_money) values (?, '2024-01-05 10:00:00', 10, 10)"),
+                {QString::asprintf("%07d", i)});
     });
     auto* range = d.w<QComboBox>(IdDisplayRange);
     QCOMPARE(range->currentText(), S("最近20条记录"));
@@ -575,7 +609,7 @@ void TestReceiptDlg::displayRangeRemembered()
     auto* remark = d.w<QComboBox>(IdRemark);
     remark->lineEdit()->setFocus();
     TypeText(remark->lineEdit(), S("押一付三"));
-    d.w<QPushButton>(IdShowAllButton)->click();   // the hidden "显示全部(&A)"
+    d.w<QPushButton>(IdShowAllButton)->click(); // the hidden "显示全部(&A)"
     QCOMPARE(remark->currentText(), S("押一付三"));
     QCOMPARE(d.dlg->recordModel()->rowCount(), 20);
     range->setCurrentIndex(0);
@@ -645,9 +679,8 @@ void TestReceiptDlg::enterChainFromAddressToTotal()
     d.w<QComboBox>(IdAddress)->setFocus();
     QTRY_COMPARE(FocusedControl(*d.dlg), int(IdAddress));
     // Captions, unit prices while locked and the computed fields are not stops.
-    const int expected[] = {IdWaterLast, IdWaterThis, IdElecLast, IdElecThis, IdThirdLast, IdThirdThis,
-                            IdRent,      IdCleanFee,  IdDepositFee, IdManageFee, IdNetFee, IdOtherFee,
-                            IdRemark,    IdRoundCheck};
+    const int expected[] = {IdWaterLast, IdWaterThis,  IdElecLast,  IdElecThis, IdThirdLast, IdThirdThis, IdRent,
+                            IdCleanFee,  IdDepositFee, IdManageFee, IdNetFee,   IdOtherFee,  IdRemark,    IdRoundCheck};
     for (int id : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(FocusedControl(*d.dlg), id);
@@ -668,7 +701,7 @@ void TestReceiptDlg::enterChainFromAddressToTotal()
 void TestReceiptDlg::leavingAsksOnlyWithUnsavedTyping_data()
 {
     QTest::addColumn<bool>("typed");
-    QTest::addColumn<bool>("closeBox");   // else Escape
+    QTest::addColumn<bool>("closeBox"); // else Escape
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("ends");
     QTest::newRow("nothing typed, Escape") << false << false << 0 << true;
@@ -697,10 +730,10 @@ void TestReceiptDlg::leavingAsksOnlyWithUnsavedTyping()
     }
     QCOMPARE(d.prompt.texts(), typed ? QStringList{S("当前收据尚未保存，确定退出吗？")} : QStringList());
     for (const PromptRecord& r : d.prompt.records)
-        QCOMPARE(r.buttons, Prompt::YesNoDefaultNo);   // a stray Escape, then Enter, keeps the receipt
+        QCOMPARE(r.buttons, Prompt::YesNoDefaultNo); // a stray Escape, then Enter, keeps the receipt
     QCOMPARE(d.dlg->isVisible(), !ends);
     if (!ends)
-        QCOMPARE(d.text(IdRent), QStringLiteral("800"));   // nothing typed is lost
+        QCOMPARE(d.text(IdRent), QStringLiteral("800")); // nothing typed is lost
 }
 
 void TestReceiptDlg::numberTakenMeanwhileIsSaidBeforePrinting()
@@ -711,8 +744,8 @@ void TestReceiptDlg::numberTakenMeanwhileIsSaidBeforePrinting()
     d.folder.exec(QStringLiteral("insert into RECEIPT ([NO], [total_money]) values ('0000001', 5)"));
     d.type(IdRent, QStringLiteral("800"));
     d.triggerMenu(IdCmdSaveOnly);
-    QCOMPARE(d.prompt.texts(), QStringList{DeskStore::NumberTakenText(QStringLiteral("0000001"),
-                                                                      QStringLiteral("0000002"))});
+    QCOMPARE(d.prompt.texts(),
+             QStringList{DeskStore::NumberTakenText(QStringLiteral("0000001"), QStringLiteral("0000002"))});
     QCOMPARE(d.folder.value(QStringLiteral("select housefee from RECEIPT where NO = '0000002'")),
              QStringLiteral("800"));
     QCOMPARE(d.folder.value(QStringLiteral("select total_money from RECEIPT where NO = '0000001'")),
@@ -739,7 +772,7 @@ void TestReceiptDlg::displayRangeFollowsTheClock()
     const QDateTime now = QDateTime::currentDateTime();
     Desk d([&](ProgramFolder& f) {
         f.exec(QStringLiteral("insert into table2 (row1, row2, row3, row4, row5, row6, row7) "
-                              "values ('1', '1', '0', '0', '4', '10', '10')"));   // 当天记录
+                              "values ('1', '1', '0', '0', '4', '10', '10')")); // 当天记录
         f.exec(QStringLiteral("insert into RECEIPT ([NO], [Rdate]) values ('0000001', ?)"),
                {now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
     });
@@ -764,7 +797,8 @@ void TestReceiptDlg::listingAfterSaveStartsAtTop()
     const QDateTime now = QDateTime::currentDateTime();
     Desk d([&](ProgramFolder& f) {
         for (int i = 1; i <= 300; ++i)
-            f.exec(QStringLiteral("insert into RECEIPT ([NO], [Rdate], [housefee], [total_money]) values (?, ?, 10, 10)"),
+            f.exec(QStringLiteral(
+                       "insert into RECEIPT ([NO], [Rdate], [housefee], [total_money]) values (?, ?, 10, 10)"),
                    {QString::asprintf("%07d", i), now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
     });
     d.showActive();
@@ -779,12 +813,13 @@ void TestReceiptDlg::listingAfterSaveStartsAtTop()
     QVERIFY(list->verticalScrollBar()->value() > 0);
 
     if (listing == QStringLiteral("search")) {
-        CQueryDlg query([&](const QString& sql, const QVariantList& params) { d.dlg->LoadRecordListFromQuery(sql, params); },
+        CQueryDlg query([&](const QString& sql,
+                            const QVariantList& params) { d.dlg->LoadRecordListFromQuery(sql, params); },
                         d.dlg.get());
         query.findChild<QPushButton*>(QString::number(QueryDlgControls::IdSearchButton))->click();
     } else if (listing == QStringLiteral("range")) {
         auto* range = d.w<QComboBox>(IdDisplayRange);
-        range->setCurrentIndex(3);   // 当前月记录
+        range->setCurrentIndex(3); // 当前月记录
         emit range->activated(3);
     } else {
         d.w<QPushButton>(IdShowAllButton)->click();

@@ -1,16 +1,16 @@
 // What the operator does with saved receipts in the main window: opening one
 // from the list into the form, deleting one or several with the selection the
 // list keeps afterwards, the context menu's rights, and saving receipts as PDF.
-#include "shell/WidgetServices.h"
-#include "receipt/Fees.h"
+#include "controls/CSortListCtrl.h"
 #include "desk/RecordListModel.h"
 #include "print/PaperKind.h"
 #include "print/ui/PrintJobs.h"
+#include "receipt/Fees.h"
 #include "search/ui/CClientDlg.h"
 #include "search/ui/CQueryDlg.h"
 #include "search/ui/ClientDlgControls.h"
-#include "controls/CSortListCtrl.h"
 #include "search/ui/QueryDlgControls.h"
+#include "shell/WidgetServices.h"
 #include "tests/support/DeskFixture.h"
 
 #include <QAction>
@@ -20,8 +20,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
-#include <QTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace ReceiptDlgControls;
@@ -56,7 +56,11 @@ void DoubleClickRow(Desk& d, int row)
 // there, as a hand used to confirming does; every other message is answered OK.
 class EnterOnTheQuestion : public PromptService {
 public:
-    explicit EnterOnTheQuestion(RecordingPrompt& recorded) : m_recorded(recorded) { Services::SetPrompt(this); }
+    explicit EnterOnTheQuestion(RecordingPrompt& recorded)
+        : m_recorded(recorded)
+    {
+        Services::SetPrompt(this);
+    }
     ~EnterOnTheQuestion() override { Services::SetPrompt(&m_recorded); }
     int Show(const QString& text, const QString& caption, Prompt::Icon icon, Prompt::Buttons buttons) override
     {
@@ -121,14 +125,30 @@ void TestRecordActions::openingFillsEveryField()
     QVERIFY(d.dlg->IsOpenedMode());
     QCOMPARE(d.dlg->editRow(), 0);
     const QList<std::pair<int, QString>> expected = {
-        {IdReceiptNumber, u"0000007"_s}, {IdWaterLast, u"10"_s},   {IdWaterThis, u"16.5"_s},
-        {IdWaterAmount, u"29.70"_s},     {IdWaterUsed, u"6.50"_s}, {IdWaterPrice, u"5.4"_s},
-        {IdElecLast, u"100"_s},          {IdElecThis, u"180"_s},   {IdElecAmount, u"96.00"_s},
-        {IdElecUsed, u"80.00"_s},        {IdElecPrice, u"1.2"_s},  {IdThirdLast, u"3"_s},
-        {IdThirdThis, u"5"_s},           {IdThirdUsed, u"2.00"_s}, {IdThirdAmount, u"24"_s},
-        {IdThirdPrice, u"12"_s},         {IdRent, u"800"_s},       {IdCleanFee, u"20"_s},
-        {IdDepositFee, u"0"_s},          {IdNetFee, u"30"_s},      {IdManageFee, u"15"_s},
-        {IdOtherFee, u"5"_s},            {IdTotal, u"1012.70"_s},  {IdTotalWords, u"壹仟零壹拾贰元柒角"_s},
+        {IdReceiptNumber, u"0000007"_s},
+        {IdWaterLast, u"10"_s},
+        {IdWaterThis, u"16.5"_s},
+        {IdWaterAmount, u"29.70"_s},
+        {IdWaterUsed, u"6.50"_s},
+        {IdWaterPrice, u"5.4"_s},
+        {IdElecLast, u"100"_s},
+        {IdElecThis, u"180"_s},
+        {IdElecAmount, u"96.00"_s},
+        {IdElecUsed, u"80.00"_s},
+        {IdElecPrice, u"1.2"_s},
+        {IdThirdLast, u"3"_s},
+        {IdThirdThis, u"5"_s},
+        {IdThirdUsed, u"2.00"_s},
+        {IdThirdAmount, u"24"_s},
+        {IdThirdPrice, u"12"_s},
+        {IdRent, u"800"_s},
+        {IdCleanFee, u"20"_s},
+        {IdDepositFee, u"0"_s},
+        {IdNetFee, u"30"_s},
+        {IdManageFee, u"15"_s},
+        {IdOtherFee, u"5"_s},
+        {IdTotal, u"1012.70"_s},
+        {IdTotalWords, u"壹仟零壹拾贰元柒角"_s},
     };
     for (const auto& [id, text] : expected)
         QVERIFY2(d.text(id) == text, qPrintable(u"%1: %2"_s.arg(id).arg(d.text(id))));
@@ -186,8 +206,8 @@ void TestRecordActions::deletingKeepsTheSelection_data()
     const QStringList all = {u"0000001"_s, u"0000002"_s, u"0000003"_s, u"0000004"_s};
     const QString one = u"确定要删除此项交易记录吗?"_s;
     const QString several = u"确定要删除选中的多条交易记录吗?"_s;
-    QTest::newRow("middle row") << QList<int>{1} << int(Prompt::AnswerOk)
-                                << QStringList{all[0], all[2], all[3]} << 1 << one;
+    QTest::newRow("middle row") << QList<int>{1} << int(Prompt::AnswerOk) << QStringList{all[0], all[2], all[3]} << 1
+                                << one;
     QTest::newRow("last row") << QList<int>{3} << int(Prompt::AnswerOk) << QStringList{all[0], all[1], all[2]} << 2
                               << one;
     QTest::newRow("several") << QList<int>{0, 2} << int(Prompt::AnswerOk) << QStringList{all[1], all[3]} << 1
@@ -236,9 +256,9 @@ void TestRecordActions::deletingKeepsTheSelection()
 
 void TestRecordActions::unsavedInputAskedBeforeTheFormIsReplaced_data()
 {
-    QTest::addColumn<bool>("remove");   // delete the first row, else open the second
+    QTest::addColumn<bool>("remove"); // delete the first row, else open the second
     QTest::addColumn<bool>("typed");
-    QTest::addColumn<int>("answer");    // to the unsaved-input question; 0: Enter on the real box
+    QTest::addColumn<int>("answer"); // to the unsaved-input question; 0: Enter on the real box
     QTest::addColumn<bool>("replaced");
     for (const bool remove : {false, true}) {
         const char* what = remove ? "delete" : "double-click";
@@ -269,7 +289,7 @@ void TestRecordActions::unsavedInputAskedBeforeTheFormIsReplaced()
     if (answer == 0)
         enter = std::make_unique<EnterOnTheQuestion>(d.prompt);
     else if (remove)
-        d.prompt.AnswerNext(Prompt::AnswerOk);   // to the delete question
+        d.prompt.AnswerNext(Prompt::AnswerOk); // to the delete question
     if (answer != 0)
         d.prompt.AnswerNext(answer);
     if (remove) {
@@ -299,8 +319,8 @@ void TestRecordActions::unsavedInputAskedBeforeTheFormIsReplaced()
         QVERIFY(d.dlg->HasUnsavedInput());
         QVERIFY(!d.dlg->IsOpenedMode());
     }
-    QCOMPARE(ListedNumbers(d), remove && replaced ? QStringList{u"0000002"_s}
-                                                  : (QStringList{u"0000001"_s, u"0000002"_s}));
+    QCOMPARE(ListedNumbers(d),
+             remove && replaced ? QStringList{u"0000002"_s} : (QStringList{u"0000001"_s, u"0000002"_s}));
     QCOMPARE(d.folder.value(u"select count(*) from RECEIPT"_s), remove && replaced ? u"1"_s : u"2"_s);
 }
 
@@ -319,8 +339,9 @@ void TestRecordActions::receiptBeyondTheBoxesIsNotReprinted()
     // Saved before the limit existed: the boxes would show 234 567.89.
     Desk d([](ProgramFolder& f) {
         InsertReceipt(f, u"0000001"_s, u"2024-03-01 10:00:00"_s, u"2024-03-31"_s);
-        f.exec(u"insert into RECEIPT (NO, Rdate, district, housefee, total_money, standby5, Tdate, standby6) "
-               u"values ('0000002', '2020-01-05 10:00:00', '1栋101', 1234567.89, 1234567.89, '1', '2020-01-31', '30')"_s);
+        f.exec(
+            u"insert into RECEIPT (NO, Rdate, district, housefee, total_money, standby5, Tdate, standby6) "
+            u"values ('0000002', '2020-01-05 10:00:00', '1栋101', 1234567.89, 1234567.89, '1', '2020-01-31', '30')"_s);
     });
     d.dlg->LoadRecordList();
     CSortListCtrl* list = d.dlg->recordList();
@@ -344,7 +365,7 @@ void TestRecordActions::receiptBeyondTheBoxesIsNotReprinted()
             d.w<QPushButton>(IdPreviewButton)->click();
         else
             d.triggerMenu(IdCmdSaveAndPrint);
-        QVERIFY(d.dlg->isVisible());   // the preview hides the main window
+        QVERIFY(d.dlg->isVisible()); // the preview hides the main window
     }
     QCOMPARE(d.prompt.texts(), QStringList{refusal});
     QCOMPARE(d.prompt.records[0].icon, Prompt::Warning);
@@ -447,8 +468,8 @@ void TestRecordActions::selectedReceiptsSavedAsOnePdf()
     QVERIFY(m.hasMatch());
     const double w = m.captured(1).toDouble() * 25.4 / 72, h = m.captured(2).toDouble() * 25.4 / 72;
     const double a = std::min(w, h), b = std::max(w, h);
-    QVERIFY2(std::abs(a - std::min(pageMm.width(), pageMm.height())) < 0.5
-                 && std::abs(b - std::max(pageMm.width(), pageMm.height())) < 0.5,
+    QVERIFY2(std::abs(a - std::min(pageMm.width(), pageMm.height())) < 0.5 &&
+                 std::abs(b - std::max(pageMm.width(), pageMm.height())) < 0.5,
              qPrintable(infoText));
 
     QProcess text;
@@ -460,8 +481,8 @@ void TestRecordActions::selectedReceiptsSavedAsOnePdf()
     QVERIFY(!printed.contains(u"0000124"_s));
     // The pages in the order "打印选中记录" prints them: the list's rows from the
     // last selected up (on A4 the upper half of a sheet first).
-    QVERIFY2(printed.indexOf(u"0000123"_s) < printed.indexOf(u"0000122"_s)
-                 && printed.indexOf(u"0000122"_s) < printed.indexOf(u"0000121"_s),
+    QVERIFY2(printed.indexOf(u"0000123"_s) < printed.indexOf(u"0000122"_s) &&
+                 printed.indexOf(u"0000122"_s) < printed.indexOf(u"0000121"_s),
              qPrintable(printed));
     // The name offered keeps the list's order.
     QCOMPARE(files.lastDir, u"收据0000121-0000123.pdf"_s);
@@ -493,8 +514,7 @@ void TestRecordActions::queryListsIntoTheMainWindow()
     WhenOpen<CQueryDlg>(
         [&](CQueryDlg* q) {
             q->findChild<QComboBox*>(QString::number(QueryDlgControls::IdAddress))->setEditText(u"5栋"_s);
-            q->findChild<QDateTimeEdit*>(QString::number(QueryDlgControls::IdDateFrom))
-                ->setDate(QDate(2024, 1, 1));
+            q->findChild<QDateTimeEdit*>(QString::number(QueryDlgControls::IdDateFrom))->setDate(QDate(2024, 1, 1));
             q->findChild<QAbstractButton*>(QString::number(QueryDlgControls::IdSearchButton))->click();
             // The result is listed behind the dialog, which stays open.
             QCOMPARE(ListedNumbers(d), QStringList{u"0000002"_s});
@@ -519,9 +539,9 @@ void TestRecordActions::tenantLookupOpensOnTheReceiptsAddress()
         [](CClientDlg* c) {
             QCOMPARE(c->findChild<QComboBox*>(QString::number(ClientDlgControls::IdAddress))->currentText(),
                      u"5栋102"_s);
-            QCOMPARE(c->findChild<QAbstractItemView*>(QString::number(ClientDlgControls::IdTenantList))
-                         ->model()->rowCount(),
-                     1);
+            QCOMPARE(
+                c->findChild<QAbstractItemView*>(QString::number(ClientDlgControls::IdTenantList))->model()->rowCount(),
+                1);
         },
         &ran);
     d.triggerMenu(IdCmdQueryTenant);

@@ -1,9 +1,9 @@
 // The record list: display ranges, the listing, the summary, sorting.
 #include "app/SqliteReader.h"
+#include "controls/CSortListCtrl.h"
 #include "desk/DeskStore.h"
 #include "desk/DisplayRange.h"
 #include "desk/RecordListModel.h"
-#include "controls/CSortListCtrl.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -87,14 +87,14 @@ void TestRecordList::rangesListTheirReceipts()
     CDatabase db;
     QVERIFY(db.Open());
     // Dates that a text comparison of unpadded dates would order wrongly.
-    AddReceipt(db, u"1"_s, QDateTime(QDate(2024, 2, 14), QTime(23, 59, 59)));   // before the month
-    AddReceipt(db, u"2"_s, QDateTime(QDate(2024, 2, 15), QTime(0, 0, 0)));      // first day of the month back
+    AddReceipt(db, u"1"_s, QDateTime(QDate(2024, 2, 14), QTime(23, 59, 59))); // before the month
+    AddReceipt(db, u"2"_s, QDateTime(QDate(2024, 2, 15), QTime(0, 0, 0)));    // first day of the month back
     AddReceipt(db, u"3"_s, QDateTime(QDate(2024, 2, 29), QTime(9, 0, 0)));
     AddReceipt(db, u"4"_s, QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0)));
-    AddReceipt(db, u"5"_s, QDateTime(QDate(2024, 3, 15), QTime(9, 5, 7)));      // today
-    AddReceipt(db, u"6"_s, QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59)));   // today, last second
-    AddReceipt(db, u"7"_s, QDateTime(QDate(2024, 3, 16), QTime(0, 0, 0)));      // tomorrow
-    AddReceipt(db, u"8"_s, QDateTime(QDate(2023, 3, 15), QTime(10, 0, 0)));     // same day a year ago
+    AddReceipt(db, u"5"_s, QDateTime(QDate(2024, 3, 15), QTime(9, 5, 7)));    // today
+    AddReceipt(db, u"6"_s, QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59))); // today, last second
+    AddReceipt(db, u"7"_s, QDateTime(QDate(2024, 3, 16), QTime(0, 0, 0)));    // tomorrow
+    AddReceipt(db, u"8"_s, QDateTime(QDate(2023, 3, 15), QTime(10, 0, 0)));   // same day a year ago
     const RangeBounds b = ComputeRangeBounds(QDateTime(QDate(2024, 3, 15), QTime(12, 0, 0)));
     RecordListModel m;
     LoadRange(m, db, AllRecords, b);
@@ -138,16 +138,30 @@ void TestRecordList::listedTextsAreTheDatabaseTexts()
     ProgramFolder folder;
     CDatabase db;
     QVERIFY(db.Open());
-    const QList<double> values{0, 0.5, -0.5, 1, 10, 49.6, 849.99, 0.07, 1234567.89, -20, 0.1 + 0.2, 1.0 / 3,
-                               1e15, 123456789012.34, 1e-7, -0.0, 999999999999.99};
-    const QList<qint64> integers{7, -42, 9007199254740993};   // the last beyond a double's whole numbers
+    const QList<double> values{0,
+                               0.5,
+                               -0.5,
+                               1,
+                               10,
+                               49.6,
+                               849.99,
+                               0.07,
+                               1234567.89,
+                               -20,
+                               0.1 + 0.2,
+                               1.0 / 3,
+                               1e15,
+                               123456789012.34,
+                               1e-7,
+                               -0.0,
+                               999999999999.99};
+    const QList<qint64> integers{7, -42, 9007199254740993}; // the last beyond a double's whole numbers
     int no = 0;
     for (double v : values)
         folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterlast],[waterfee],[standby1]) values (?, ?, ?, ?)"),
                     {++no, v, v, QStringLiteral("文本 text 𠀀é")});
     for (qint64 v : integers)
-        folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterlast],[waterfee]) values (?, ?, ?)"),
-                    {++no, v, v});
+        folder.exec(QStringLiteral("insert into RECEIPT ([NO],[waterlast],[waterfee]) values (?, ?, ?)"), {++no, v, v});
     RecordListModel m;
     m.Load(db, QStringLiteral("select * from RECEIPT order by id"));
     QCOMPARE(m.rowCount(), values.size() + integers.size());
@@ -157,17 +171,17 @@ void TestRecordList::listedTextsAreTheDatabaseTexts()
         QCOMPARE(m.text(r, RecordListModel::ColWaterLast), stored.String(0));
     // Money shows two decimals in every row, however it was stored; a value
     // that is no whole number of cents keeps the database's text.
-    const QStringList money{u"0.00"_s, u"0.50"_s, u"-0.50"_s, u"1.00"_s, u"10.00"_s, u"49.60"_s, u"849.99"_s,
-                            u"0.07"_s, u"1234567.89"_s, u"-20.00"_s};
+    const QStringList money{u"0.00"_s,  u"0.50"_s,   u"-0.50"_s, u"1.00"_s,       u"10.00"_s,
+                            u"49.60"_s, u"849.99"_s, u"0.07"_s,  u"1234567.89"_s, u"-20.00"_s};
     QCOMPARE(Column(m, RecordListModel::ColWaterFee).mid(0, money.size()), money);
-    QCOMPARE(m.text(int(values.size()), RecordListModel::ColWaterFee), u"7.00"_s);   // stored as an integer
+    QCOMPARE(m.text(int(values.size()), RecordListModel::ColWaterFee), u"7.00"_s); // stored as an integer
     // The listing's sum is the sum of the texts it shows.
     double shown = 0;
     for (const QString& t : Column(m, RecordListModel::ColWaterFee))
         shown += ReadNumber(t);
     QCOMPARE(m.sums().water, shown);
     QCOMPARE(m.text(0, RecordListModel::ColThirdLast), QStringLiteral("文本 text 𠀀é"));
-    QCOMPARE(m.text(0, RecordListModel::ColRemark), QString());   // NULL
+    QCOMPARE(m.text(0, RecordListModel::ColRemark), QString()); // NULL
 }
 
 void TestRecordList::periodColumn()
@@ -225,7 +239,7 @@ void TestRecordList::summaryEqualsColumnSums()
         DeskStore::InsertReceipt(db, f);
         m.AppendRow(f);
         m.RecomputeSummary();
-        if (i == 3)   // a listing in between
+        if (i == 3) // a listing in between
             m.Load(db, StatementForRange(AllRecords, {}).sql);
     }
     auto columnSum = [&](int c) {
@@ -256,18 +270,33 @@ void TestRecordList::appendedRowFromForm()
     f.issueDate = QDateTime(QDate(2024, 3, 5), QTime(9, 0));
     f.periodStart = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
     f.periodEnd = QDateTime(QDate(2024, 3, 31), QTime(23, 0));
-    f.waterLast = u"1"_s; f.waterThis = u"2"_s; f.waterAmount = u"3.00"_s;
-    f.elecLast = u"4"_s; f.elecThis = u"5"_s; f.elecAmount = u"6.00"_s;
-    f.thirdLast = u"7"_s; f.thirdThis = u"8"_s; f.thirdAmount = u"9.00"_s;
-    f.depositFee = u"10"_s; f.netFee = u"11"_s; f.cleanFee = u"12"_s; f.manageFee = u"13"_s; f.otherFee = u"14"_s;
-    f.rent = u"15"_s; f.total = u"850"_s; f.issuer = u"甲"_s; f.payee = u"乙"_s; f.remark = u"备"_s;
+    f.waterLast = u"1"_s;
+    f.waterThis = u"2"_s;
+    f.waterAmount = u"3.00"_s;
+    f.elecLast = u"4"_s;
+    f.elecThis = u"5"_s;
+    f.elecAmount = u"6.00"_s;
+    f.thirdLast = u"7"_s;
+    f.thirdThis = u"8"_s;
+    f.thirdAmount = u"9.00"_s;
+    f.depositFee = u"10"_s;
+    f.netFee = u"11"_s;
+    f.cleanFee = u"12"_s;
+    f.manageFee = u"13"_s;
+    f.otherFee = u"14"_s;
+    f.rent = u"15"_s;
+    f.total = u"850"_s;
+    f.issuer = u"甲"_s;
+    f.payee = u"乙"_s;
+    f.remark = u"备"_s;
     f.itemRowMode = 0;
     QCOMPARE(m.AppendRow(f), 0);
-    QCOMPARE(m.rowTexts(0), QStringList({u"1"_s, u"0000007"_s, u"A座"_s, u"2024-03-05"_s, u"2024-03-01至2024-03-31"_s,
-                                         u"1"_s, u"2"_s, u"3.00"_s, u"4"_s, u"5"_s, u"6.00"_s, u"7"_s, u"8"_s,
-                                         u"9.00"_s, u"10.00"_s, u"11.00"_s, u"12.00"_s, u"13.00"_s, u"14.00"_s,
-                                         u"15.00"_s, u"850.00"_s,
-                                         u"甲"_s, u"乙"_s, u"备"_s, u"0"_s}));
+    QCOMPARE(m.rowTexts(0),
+             QStringList({u"1"_s,      u"0000007"_s, u"A座"_s,   u"2024-03-05"_s, u"2024-03-01至2024-03-31"_s,
+                          u"1"_s,      u"2"_s,       u"3.00"_s,  u"4"_s,          u"5"_s,
+                          u"6.00"_s,   u"7"_s,       u"8"_s,     u"9.00"_s,       u"10.00"_s,
+                          u"11.00"_s,  u"12.00"_s,   u"13.00"_s, u"14.00"_s,      u"15.00"_s,
+                          u"850.00"_s, u"甲"_s,      u"乙"_s,    u"备"_s,         u"0"_s}));
     QCOMPARE(m.AppendRow(f), 1);
     QCOMPARE(m.text(1, RecordListModel::ColSeq), QStringLiteral("2"));
 }
@@ -288,7 +317,7 @@ void TestRecordList::refreshFindsRowByNumberAfterSort()
     f.rent = u"999"_s;
     QCOMPARE(m.RefreshRow(u"0000003"_s, f, 0), 2);
     QCOMPARE(m.text(2, RecordListModel::ColRent), QStringLiteral("999.00"));
-    QCOMPARE(m.text(2, RecordListModel::ColSeq), QStringLiteral("1"));   // 序号 stays
+    QCOMPARE(m.text(2, RecordListModel::ColSeq), QStringLiteral("1")); // 序号 stays
     QCOMPARE(m.text(0, RecordListModel::ColRent), QStringLiteral("1.00"));
     QCOMPARE(m.RefreshRow(u"0000009"_s, f, 0), -1);
 }
@@ -325,7 +354,7 @@ void TestRecordList::failedListingThrowsTheDatabaseText()
         return QString();
     };
     QVERIFY(failure(u"select * from NOSUCH"_s).endsWith(u"（no such table: NOSUCH）"_s));
-    QCOMPARE(m.rowCount(), 0);   // the listing before is gone
+    QCOMPARE(m.rowCount(), 0); // the listing before is gone
     QVERIFY(failure(u"select * from RECEIPT where id = ?"_s, {1, 2}).contains(u"index out of range"_s));
     QCOMPARE(failure(u"select id, NO from RECEIPT"_s), u"记录列表需要 RECEIPT 的全部列"_s);
     db.Close();
@@ -339,8 +368,8 @@ void TestRecordList::modelStaysConsistentThroughEveryChange()
     QVERIFY(db.Open());
     const QStringList addresses{u"b"_s, u"阿七"_s, u"10"_s, u"a"_s, QString()};
     for (int i = 0; i < addresses.size(); ++i)
-        AddReceipt(db, QString::asprintf("%.7d", i + 1), QDateTime(QDate(2024, 3, 5 + i), QTime(9, 0)),
-                   addresses[i], QString::number(100.5 + 7 * (i % 3)));
+        AddReceipt(db, QString::asprintf("%.7d", i + 1), QDateTime(QDate(2024, 3, 5 + i), QTime(9, 0)), addresses[i],
+                   QString::number(100.5 + 7 * (i % 3)));
     RecordListModel m;
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.Load(db, StatementForRange(AllRecords, {}).sql, {}, true);
@@ -353,7 +382,7 @@ void TestRecordList::modelStaysConsistentThroughEveryChange()
         QVERIFY(!m.sortAscending());
         QCOMPARE(m.sortColumn(), c);
     }
-    QCOMPARE(third.data().toString(), u"0000003"_s);   // followed its row through the sorts
+    QCOMPARE(third.data().toString(), u"0000003"_s); // followed its row through the sorts
     ReceiptForm f;
     f.number = u"0000009"_s;
     f.rent = u"1"_s;
@@ -380,12 +409,12 @@ void TestRecordList::sortByHeaderClicks()
         f.address = addresses[i];
         m.AppendRow(f);
     }
-    for (int i = 3; i < 10; ++i)   // 序号 up to 10
+    for (int i = 3; i < 10; ++i) // 序号 up to 10
         m.AppendRow(f);
     m.HeaderClicked(RecordListModel::ColSeq);
     QCOMPARE(Column(m, RecordListModel::ColSeq).mid(0, 3), QStringList({u"1"_s, u"2"_s, u"3"_s}));
     QCOMPARE(m.text(9, RecordListModel::ColSeq), QStringLiteral("10"));
-    m.HeaderClicked(RecordListModel::ColSeq);   // again: reversed
+    m.HeaderClicked(RecordListModel::ColSeq); // again: reversed
     QCOMPARE(Column(m, RecordListModel::ColSeq).mid(0, 3), QStringList({u"10"_s, u"9"_s, u"8"_s}));
     m.HeaderClicked(RecordListModel::ColSeq);
     m.RemoveRowsAt({3, 4, 5, 6, 7, 8, 9});
@@ -395,7 +424,8 @@ void TestRecordList::sortByHeaderClicks()
     QVERIFY(m.sortAscending());
     // A remark is a text, whatever it says.
     m.HeaderClicked(RecordListModel::ColRemark);
-    QCOMPARE(Column(m, RecordListModel::ColRemark), QStringList({u"2023年12月1日"_s, u"2024年10月1日"_s, u"2024年9月30日"_s}));
+    QCOMPARE(Column(m, RecordListModel::ColRemark),
+             QStringList({u"2023年12月1日"_s, u"2024年10月1日"_s, u"2024年9月30日"_s}));
     m.HeaderClicked(RecordListModel::ColAddress);
     QCOMPARE(Column(m, RecordListModel::ColAddress), QStringList({u"a"_s, u"b"_s, u"c"_s}));
     // Chinese texts in the order of the Chinese code page (by reading), ASCII first.
@@ -466,8 +496,9 @@ void TestRecordList::numberColumnsSortByValueWhateverTheSecondRow()
     QCOMPARE(Column(m, RecordListModel::ColRent),
              QStringList({u"12.00"_s, u"850.00"_s, u"850.10"_s, u"850.90"_s, u"851.00"_s}));
     m.HeaderClicked(RecordListModel::ColWaterLast);
-    m.HeaderClicked(RecordListModel::ColWaterLast);   // descending
-    QCOMPARE(Column(m, RecordListModel::ColWaterLast), QStringList({u"851"_s, u"850.9"_s, u"850.1"_s, u"850"_s, u"12"_s}));
+    m.HeaderClicked(RecordListModel::ColWaterLast); // descending
+    QCOMPARE(Column(m, RecordListModel::ColWaterLast),
+             QStringList({u"851"_s, u"850.9"_s, u"850.1"_s, u"850"_s, u"12"_s}));
     // Receipt numbers compare as numbers.
     m.HeaderClicked(RecordListModel::ColNo);
     QCOMPARE(Column(m, RecordListModel::ColNo), QStringList({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));

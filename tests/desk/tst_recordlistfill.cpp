@@ -4,14 +4,14 @@
 #include "app/SqliteReader.h"
 #include "desk/DeskStore.h"
 #include "desk/DisplayRange.h"
-#include "receipt/Fees.h"
 #include "desk/RecordListFill.h"
 #include "desk/RecordListModel.h"
+#include "receipt/Fees.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
-#include <algorithm>
 #include <QtTest>
+#include <algorithm>
 
 class TestRecordListFill : public QObject {
     Q_OBJECT
@@ -46,12 +46,11 @@ void AddReceipts(CDatabase& db, int n, const QDate& firstDay = QDate(2024, 1, 1)
     for (int i = 0; i < n; ++i) {
         const QDate d = firstDay.addDays(i % 400);
         const double water = (i * 37 % 1000) / 100.0;
-        const double elec = (i * 53 % 5000) / 100.0 + 0.005 * (i % 3 == 0);   // some beyond whole cents
+        const double elec = (i * 53 % 5000) / 100.0 + 0.005 * (i % 3 == 0); // some beyond whole cents
         const double rent = 500 + 50 * (i % 7);
-        batch.Run({QString::number(i + 1).rightJustified(7, u'0'),
-                   d.toString(u"yyyy-MM-dd"_s) + u" 10:00:00"_s, addresses[i % addresses.size()], water, elec, rent,
-                   water + elec + rent, thirds[i % thirds.size()], i % 4 ? QVariant() : QVariant(u"备注"_s),
-                   d.toString(u"yyyy-MM-dd"_s), QString::number(i % 31)});
+        batch.Run({QString::number(i + 1).rightJustified(7, u'0'), d.toString(u"yyyy-MM-dd"_s) + u" 10:00:00"_s,
+                   addresses[i % addresses.size()], water, elec, rent, water + elec + rent, thirds[i % thirds.size()],
+                   i % 4 ? QVariant() : QVariant(u"备注"_s), d.toString(u"yyyy-MM-dd"_s), QString::number(i % 31)});
     }
     batch.Commit();
 }
@@ -134,7 +133,7 @@ void TestRecordListFill::sortWhileFillingGivesTheFullListOrder()
     ProgramFolder folder;
     CDatabase db;
     QVERIFY(db.Open());
-    AddReceipts(db, 5000);   // a first screen and several batches
+    AddReceipts(db, 5000); // a first screen and several batches
     const QString sql = StatementForRange(AllRecords, {}).sql;
 
     RecordListModel full;
@@ -182,52 +181,50 @@ void TestRecordListFill::summaryEqualsRecountAfterChanges()
     m.StartFill(db, sql, {}, false, QDate::currentDate(), 20);
     int saved = 0;
     QElapsedTimer stepClock;
-    for (QChar step : steps) try {
-        stepClock.start();
-        switch (step.unicode()) {
-        case 'd': {
-            const QStringList numbers{m.text(0, RecordListModel::ColNo), m.text(2, RecordListModel::ColNo)};
-            DeskStore::DeleteReceipts(db, numbers);   // waits while the fill reads
-            m.RemoveRowsAt({0, 2});
-            break;
+    for (QChar step : steps)
+        try {
+            stepClock.start();
+            switch (step.unicode()) {
+            case 'd': {
+                const QStringList numbers{m.text(0, RecordListModel::ColNo), m.text(2, RecordListModel::ColNo)};
+                DeskStore::DeleteReceipts(db, numbers); // waits while the fill reads
+                m.RemoveRowsAt({0, 2});
+                break;
+            }
+            case 'c': {
+                ReceiptForm f;
+                DeskStore::LoadReceipt(db, m.text(1, RecordListModel::ColNo), f, QDate::currentDate());
+                f.rent = u"1234.56"_s;
+                f.waterAmount = u"0.01"_s;
+                RecomputeTotal(f);
+                DeskStore::SaveChangedReceipt(db, f);
+                // Row 1, or where the end of the listing has sorted it meanwhile.
+                const int at = m.RefreshRow(f.number, f, 1);
+                QVERIFY(at >= 0);
+                QCOMPARE(m.text(at, RecordListModel::ColNo), f.number);
+                break;
+            }
+            case 's': {
+                ReceiptForm f;
+                f.number = DeskStore::NextReceiptNumber(db);
+                f.issueDate = QDateTime::currentDateTime();
+                f.rent = QString::number(100 + ++saved) + u".25"_s;
+                f.elecAmount = u"3.30"_s;
+                f.thirdAmount = u"2.5"_s;
+                RecomputeTotal(f);
+                DeskStore::InsertReceipt(db, f);
+                const int row = m.AppendRow(f);
+                QCOMPARE(row, m.rowCount() - 1);
+                QCOMPARE(m.text(row, RecordListModel::ColNo), f.number);
+                break;
+            }
+            case 'o': m.HeaderClicked(RecordListModel::ColTotal); break;
+            case 'w': m.WaitForFill(); break;
+            }
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(u"step "_s + step + u" after "_s + QString::number(stepClock.elapsed()) + u" ms: "_s +
+                             e.text()));
         }
-        case 'c': {
-            ReceiptForm f;
-            DeskStore::LoadReceipt(db, m.text(1, RecordListModel::ColNo), f, QDate::currentDate());
-            f.rent = u"1234.56"_s;
-            f.waterAmount = u"0.01"_s;
-            RecomputeTotal(f);
-            DeskStore::SaveChangedReceipt(db, f);
-            // Row 1, or where the end of the listing has sorted it meanwhile.
-            const int at = m.RefreshRow(f.number, f, 1);
-            QVERIFY(at >= 0);
-            QCOMPARE(m.text(at, RecordListModel::ColNo), f.number);
-            break;
-        }
-        case 's': {
-            ReceiptForm f;
-            f.number = DeskStore::NextReceiptNumber(db);
-            f.issueDate = QDateTime::currentDateTime();
-            f.rent = QString::number(100 + ++saved) + u".25"_s;
-            f.elecAmount = u"3.30"_s;
-            f.thirdAmount = u"2.5"_s;
-            RecomputeTotal(f);
-            DeskStore::InsertReceipt(db, f);
-            const int row = m.AppendRow(f);
-            QCOMPARE(row, m.rowCount() - 1);
-            QCOMPARE(m.text(row, RecordListModel::ColNo), f.number);
-            break;
-        }
-        case 'o':
-            m.HeaderClicked(RecordListModel::ColTotal);
-            break;
-        case 'w':
-            m.WaitForFill();
-            break;
-        }
-    } catch (const DbError& e) {
-        QFAIL(qPrintable(u"step "_s + step + u" after "_s + QString::number(stepClock.elapsed()) + u" ms: "_s + e.text()));
-    }
     WaitUntilFilled(m);
     // Kept without recounting, equal to a recount and to a fresh listing.
     QVERIFY(m.ShownTotals() == m.RecountedTotals());
@@ -241,8 +238,8 @@ void TestRecordListFill::summaryEqualsRecountAfterChanges()
 
     // Rows saved, rewritten and deleted since the listing still sort by their
     // own cells: each sort equals a plain stable sort of the rows' texts.
-    for (int column : {int(RecordListModel::ColAddress), int(RecordListModel::ColTotal), int(RecordListModel::ColRemark),
-                       int(RecordListModel::ColNo), int(RecordListModel::ColDate)}) {
+    for (int column : {int(RecordListModel::ColAddress), int(RecordListModel::ColTotal),
+                       int(RecordListModel::ColRemark), int(RecordListModel::ColNo), int(RecordListModel::ColDate)}) {
         QList<QStringList> expected;
         for (int r = 0; r < m.rowCount(); ++r)
             expected << m.rowTexts(r);
@@ -277,7 +274,7 @@ void TestRecordListFill::modelTesterWhileFilling()
     m.HeaderClicked(RecordListModel::ColAddress);
     WaitUntilFilled(m);
     QCOMPARE(m.rowCount(), 4000 - 1);
-    QCOMPARE(top.data().toString(), u"0000004"_s);   // followed its row
+    QCOMPARE(top.data().toString(), u"0000004"_s); // followed its row
     m.StartFill(db, StatementForRange(Last20, {}).sql);
     QCOMPARE(m.rowCount(), 20);
 }
@@ -294,8 +291,8 @@ void TestRecordListFill::destroyedWhileFilling()
         m->StartFill(db, sql, {}, true, QDate::currentDate(), 10);
         for (int i = 0; i < events; ++i)
             QCoreApplication::processEvents();
-        m.reset();   // stops the worker and waits for it
-        QCoreApplication::processEvents();   // a wake-up posted before is dropped
+        m.reset();                         // stops the worker and waits for it
+        QCoreApplication::processEvents(); // a wake-up posted before is dropped
     }
     // A fill replaced by another, then the file is writable again at once.
     RecordListModel m;
@@ -441,10 +438,31 @@ void TestRecordListFill::storedTextsComeBackExactly_data()
     // Texts that look like numbers or dates are kept as numbers or dates only
     // when they are written back the same; the others stay texts.
     QTest::addColumn<QString>("text");
-    for (const char16_t* t : {u"0", u"7", u"-42", u"0123", u"-0", u"-0.00", u"12.5", u"12.50", u"12.500", u"0.05",
-                              u"1.", u".5", u"+3", u" 3", u"999999999999999999", u"9999999999999999999",
-                              u"123456789012345.67", u"1234567890123456.7", u"2024-03-05", u"2024-02-30",
-                              u"0000-01-01", u"2024-3-5", u"2024-03-05 10:00:00", u"锦绣花园605室", u"𠀀é"})
+    for (const char16_t* t : {u"0",
+                              u"7",
+                              u"-42",
+                              u"0123",
+                              u"-0",
+                              u"-0.00",
+                              u"12.5",
+                              u"12.50",
+                              u"12.500",
+                              u"0.05",
+                              u"1.",
+                              u".5",
+                              u"+3",
+                              u" 3",
+                              u"999999999999999999",
+                              u"9999999999999999999",
+                              u"123456789012345.67",
+                              u"1234567890123456.7",
+                              u"2024-03-05",
+                              u"2024-02-30",
+                              u"0000-01-01",
+                              u"2024-3-5",
+                              u"2024-03-05 10:00:00",
+                              u"锦绣花园605室",
+                              u"𠀀é"})
         QTest::newRow(QString::fromUtf16(t).toUtf8().constData()) << QString::fromUtf16(t);
 }
 

@@ -66,7 +66,11 @@ void TestSaveTransaction::secondConnectionGetsNextNumber()
 namespace {
 // Saves count receipts on a connection of its own, run on a thread of its own.
 struct Saver {
-    Saver(QString p, int n) : path(std::move(p)), count(n) { }
+    Saver(QString p, int n)
+        : path(std::move(p))
+        , count(n)
+    {
+    }
     QString path;
     int count = 0;
     QStringList numbers;
@@ -110,7 +114,7 @@ void TestSaveTransaction::concurrentSavesNeverShareANumber()
     QCOMPARE(folder.value(QStringLiteral("select count(distinct NO) from RECEIPT")), QString::number(2 * kEach));
     QSet<QString> told(one.numbers.begin(), one.numbers.end());
     told.unite(QSet<QString>(two.numbers.begin(), two.numbers.end()));
-    QCOMPARE(told.size(), 2 * kEach);   // each saver was told the number it really got
+    QCOMPARE(told.size(), 2 * kEach); // each saver was told the number it really got
 }
 
 void TestSaveTransaction::storedNumberIsPassedOver()
@@ -152,7 +156,7 @@ void TestSaveTransaction::olderFileGetsUniqueIndex()
     CDatabase db;
     QVERIFY(db.Open());
     QVERIFY(DeskStore::EnsureUniqueReceiptNumbers(db));
-    QVERIFY(DeskStore::EnsureUniqueReceiptNumbers(db));   // a second start finds it
+    QVERIFY(DeskStore::EnsureUniqueReceiptNumbers(db)); // a second start finds it
     QVERIFY_THROWS_EXCEPTION(DbError, db.ExecuteSQL(QStringLiteral("insert into RECEIPT ([NO]) values ('0000001')")));
 }
 

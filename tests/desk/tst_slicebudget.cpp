@@ -39,13 +39,13 @@ void TestSliceBudget::sliceStopsWhenItsTimeIsSpent_data()
 {
     QTest::addColumn<Pieces>("pieces");
     QTest::addColumn<int>("taken");
-    const std::pair<qint64, qint64> oneMs {100, 1 * kMs};
+    const std::pair<qint64, qint64> oneMs{100, 1 * kMs};
     QTest::newRow("cheap pieces fill the budget") << Pieces(8, oneMs) << 5;
-    QTest::newRow("a first piece over the budget is still taken, alone") << Pieces {{100, 12 * kMs}, oneMs, oneMs} << 1;
+    QTest::newRow("a first piece over the budget is still taken, alone") << Pieces{{100, 12 * kMs}, oneMs, oneMs} << 1;
     QTest::newRow("a big piece that would run over waits for the next slice")
-        << Pieces {oneMs, oneMs, {400, 4 * kMs}, oneMs} << 2;
-    QTest::newRow("the machine slows down: fewer pieces") << Pieces {oneMs, {100, 3 * kMs}, oneMs, oneMs} << 2;
-    QTest::newRow("nothing to take") << Pieces {} << 0;
+        << Pieces{oneMs, oneMs, {400, 4 * kMs}, oneMs} << 2;
+    QTest::newRow("the machine slows down: fewer pieces") << Pieces{oneMs, {100, 3 * kMs}, oneMs, oneMs} << 2;
+    QTest::newRow("nothing to take") << Pieces{} << 0;
 }
 
 void TestSliceBudget::sliceStopsWhenItsTimeIsSpent()

@@ -86,8 +86,8 @@ QStringList LayerFindings(const QString& root, const Layers& layers)
     for (const QString& file : ProgramFiles(root)) {
         const QString folder = file.section(u'/', 0, 0);
         // The updater is one library of its own, windows included.
-        const bool plain = !file.contains(u"/ui/") && folder != u"controls" && folder != u"shell"
-            && folder != u"updater";
+        const bool plain =
+            !file.contains(u"/ui/") && folder != u"controls" && folder != u"shell" && folder != u"updater";
         const bool listed = layers.level.contains(folder);
         if (!listed && folder != u"updater" && folder != u"tools") {
             if (!unlisted.contains(folder))
@@ -115,11 +115,10 @@ QStringList LayerFindings(const QString& root, const Layers& layers)
                     why = u"tools include only app"_s;
             } else if (target != folder && layers.level.value(target) <= layers.level.value(folder)) {
                 why = layers.level.value(target) == layers.level.value(folder)
-                    ? u"%1 stands beside %2"_s.arg(target, folder)
-                    : u"%1 is above %2"_s.arg(target, folder);
+                          ? u"%1 stands beside %2"_s.arg(target, folder)
+                          : u"%1 is above %2"_s.arg(target, folder);
             }
-            if (why.isEmpty() && plain
-                && (path.contains(u"/ui/") || target == u"controls" || target == u"shell"))
+            if (why.isEmpty() && plain && (path.contains(u"/ui/") || target == u"controls" || target == u"shell"))
                 why = u"a plain part includes windows"_s;
             if (!why.isEmpty())
                 findings << u"%1:%2: #include \"%3\": %4"_s.arg(file).arg(i + 1).arg(path, why);
@@ -156,8 +155,8 @@ QStringList ConstructFindings(const QString& root)
                 why = u"a compiler extension"_s;
             else if (window && sql.match(line).hasMatch())
                 why = u"SQL in a window's file"_s;
-            else if (!window && messageBox.match(line).hasMatch() && file != u"app/Services.cpp"
-                     && file != u"app/Services.h")
+            else if (!window && messageBox.match(line).hasMatch() && file != u"app/Services.cpp" &&
+                     file != u"app/Services.h")
                 why = u"core code showing a message box"_s;
             if (!why.isEmpty())
                 findings << u"%1:%2: %3"_s.arg(file).arg(i + 1).arg(why);
@@ -237,7 +236,7 @@ void TestLayering::findsTheIncludeThatBreaksTheLayers()
     QVERIFY2(layers.error.isEmpty(), qPrintable(layers.error));
 
     const QStringList findings = LayerFindings(root.path(), layers);
-    QCOMPARE(findings, finding.isEmpty() ? QStringList() : QStringList {finding});
+    QCOMPARE(findings, finding.isEmpty() ? QStringList() : QStringList{finding});
 }
 
 void TestLayering::theProgramKeepsItsLayers()
@@ -257,7 +256,8 @@ void TestLayering::findsTheConstructsKeptOut_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("finding");
 
-    QTest::newRow("select star") << u"desk/S.cpp"_s << QByteArray("rs.Open(QStringLiteral(\"select * from RECEIPT\"));\n")
+    QTest::newRow("select star") << u"desk/S.cpp"_s
+                                 << QByteArray("rs.Open(QStringLiteral(\"select * from RECEIPT\"));\n")
                                  << u"desk/S.cpp:1: a statement that does not name its columns"_s;
     QTest::newRow("named columns") << u"desk/S.cpp"_s
                                    << QByteArray("rs.Open(QStringLiteral(\"select NO, Rdate from RECEIPT\"));\n")
@@ -267,12 +267,11 @@ void TestLayering::findsTheConstructsKeptOut_data()
     QTest::newRow("SQL in a window") << u"print/ui/P.cpp"_s
                                      << QByteArray("db.ExecuteSQL(u\"update table2 set row2=? where row1='1'\"_s);\n")
                                      << u"print/ui/P.cpp:1: SQL in a window's file"_s;
-    QTest::newRow("select in a control") << u"controls/C.cpp"_s
-                                         << QByteArray("q(\"select count(*) from USER\");\n")
+    QTest::newRow("select in a control") << u"controls/C.cpp"_s << QByteArray("q(\"select count(*) from USER\");\n")
                                          << u"controls/C.cpp:1: SQL in a window's file"_s;
-    QTest::newRow("words in a window") << u"print/ui/P.cpp"_s
-                                       << QByteArray("setStyleSheet(u\"QHeaderView::section { padding: 2px }\"_s); // update the list\n")
-                                       << QString();
+    QTest::newRow("words in a window")
+        << u"print/ui/P.cpp"_s
+        << QByteArray("setStyleSheet(u\"QHeaderView::section { padding: 2px }\"_s); // update the list\n") << QString();
     QTest::newRow("message box in core") << u"users/U.cpp"_s << QByteArray("MessageBox(text);\n")
                                          << u"users/U.cpp:1: core code showing a message box"_s;
     QTest::newRow("message box in a window") << u"users/ui/D.cpp"_s << QByteArray("MessageBox(text);\n") << QString();
@@ -289,7 +288,7 @@ void TestLayering::findsTheConstructsKeptOut()
     QVERIFY(root.isValid());
     WriteFile(root.filePath(file), text);
     WriteFile(root.filePath(u"tests/desk/tst_x.cpp"_s), "q(\"select * from RECEIPT\"); // tests may\n");
-    QCOMPARE(ConstructFindings(root.path()), finding.isEmpty() ? QStringList() : QStringList {finding});
+    QCOMPARE(ConstructFindings(root.path()), finding.isEmpty() ? QStringList() : QStringList{finding});
 }
 
 void TestLayering::theProgramKeepsTheConstructsOut()

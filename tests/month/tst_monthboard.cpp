@@ -47,13 +47,13 @@ struct Receipt {
 
 void AddReceipt(ProgramFolder& pf, const Receipt& r)
 {
-    pf.exec(
-        u"insert into RECEIPT (NO, Rdate, district, waterlast, waterthis, eleclast, electhis, standby1,"
-        " standby2, housefee, total_money, Tdate, standby6) values (?, ?, ?, ?, ?, ?, ?, ?, ?, '1500', ?, ?, ?)"_s,
-        {r.number, r.issued + u" 10:00:00"_s, r.address, r.water.last, r.water.current, r.elec.last, r.elec.current,
-         r.third.last, r.third.current, r.total, r.periodEnd,
-         // A period runs from the first of its month.
-         r.periodEnd.isEmpty() ? u"0"_s : QString::number(QDate::fromString(r.periodEnd, u"yyyy-MM-dd"_s).day() - 1)});
+    pf.exec(u"insert into RECEIPT (NO, Rdate, district, waterlast, waterthis, eleclast, electhis, standby1,"
+            " standby2, housefee, total_money, Tdate, standby6) values (?, ?, ?, ?, ?, ?, ?, ?, ?, '1500', ?, ?, ?)"_s,
+            {r.number, r.issued + u" 10:00:00"_s, r.address, r.water.last, r.water.current, r.elec.last, r.elec.current,
+             r.third.last, r.third.current, r.total, r.periodEnd,
+             // A period runs from the first of its month.
+             r.periodEnd.isEmpty() ? u"0"_s
+                                   : QString::number(QDate::fromString(r.periodEnd, u"yyyy-MM-dd"_s).day() - 1)});
 }
 
 void AddTenant(ProgramFolder& pf, const QString& name, const QString& address, const QDate& from, const QDate& to)
@@ -97,7 +97,8 @@ void Building(ProgramFolder& pf)
     AddReceipt(pf, {u"0000002"_s, u"1-101"_s, u"2026-12-02"_s, u"2026-12-31"_s, u"1650.50"_s, {}, {}, {}});
 }
 
-template <class T = QWidget> T* Find(const QWidget* w, int id)
+template <class T = QWidget>
+T* Find(const QWidget* w, int id)
 {
     return w->findChild<T*>(QString::number(id));
 }
@@ -161,8 +162,8 @@ void TestMonthBoard::tilesSummaryAndLegendMatchTheBook()
     QCOMPARE(Find<QDateEdit>(&board, IdMonth)->date(), QDate(2026, 12, 1));
     QCOMPARE(Find<QLabel>(&board, IdSummary)->text(),
              u"已收 1 间 ￥1650.50 · 未收 2 间 · 空房 1 间 · 租约将到期 1 间"_s);
-    QCOMPARE(TileTexts(&board), (QStringList {u"1-101 · 张三 · 已收 ￥1650.50"_s, u"1-102 · 李四 · 未收 · 租约将到期"_s,
-                                              u"1-103 · 空房"_s, u"2-201 · 王五 · 未收"_s}));
+    QCOMPARE(TileTexts(&board), (QStringList{u"1-101 · 张三 · 已收 ￥1650.50"_s, u"1-102 · 李四 · 未收 · 租约将到期"_s,
+                                             u"1-103 · 空房"_s, u"2-201 · 王五 · 未收"_s}));
 
     // Each state has its own colour on the tile, and the legend names every colour.
     const QImage shot = Find<QListView>(&board, IdTiles)->viewport()->grab().toImage();
@@ -177,7 +178,7 @@ void TestMonthBoard::tilesSummaryAndLegendMatchTheBook()
     for (const QLabel* label : Find(&board, IdLegend)->findChildren<QLabel*>())
         if (!label->text().isEmpty())
             legend << label->text();
-    QCOMPARE(legend, (QStringList {u"已收"_s, u"未收"_s, u"空房"_s, u"⚠ 租约将到期"_s}));
+    QCOMPARE(legend, (QStringList{u"已收"_s, u"未收"_s, u"空房"_s, u"⚠ 租约将到期"_s}));
 
     // Another month: November, when 1-102 had paid and 1-101 had not.
     Find<QDateEdit>(&board, IdMonth)->setDate(QDate(2026, 11, 1));
@@ -192,10 +193,10 @@ void TestMonthBoard::filterNarrowsTheTiles_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("rooms");
-    QTest::newRow("empty") << QString() << QStringList {u"1-101"_s, u"1-102"_s, u"1-103"_s, u"2-201"_s};
-    QTest::newRow("a floor") << u"1-10"_s << QStringList {u"1-101"_s, u"1-102"_s, u"1-103"_s};
-    QTest::newRow("middle, blanks around") << u" 20 "_s << QStringList {u"2-201"_s};
-    QTest::newRow("nothing") << u"x"_s << QStringList {};
+    QTest::newRow("empty") << QString() << QStringList{u"1-101"_s, u"1-102"_s, u"1-103"_s, u"2-201"_s};
+    QTest::newRow("a floor") << u"1-10"_s << QStringList{u"1-101"_s, u"1-102"_s, u"1-103"_s};
+    QTest::newRow("middle, blanks around") << u" 20 "_s << QStringList{u"2-201"_s};
+    QTest::newRow("nothing") << u"x"_s << QStringList{};
 }
 
 void TestMonthBoard::filterNarrowsTheTiles()
@@ -259,8 +260,8 @@ void TestMonthBoard::doubleClickHandsTheRoomOver()
     } else {
         DoubleClickTile(&board, room);
     }
-    QCOMPARE(preparedRooms, prepared.isEmpty() ? QStringList() : QStringList {prepared});
-    QCOMPARE(openedNumbers, opened.isEmpty() ? QStringList() : QStringList {opened});
+    QCOMPARE(preparedRooms, prepared.isEmpty() ? QStringList() : QStringList{prepared});
+    QCOMPARE(openedNumbers, opened.isEmpty() ? QStringList() : QStringList{opened});
     // The board steps aside so the form is in sight.
     QVERIFY(!board.isVisible());
     QCOMPARE(board.result(), int(QDialog::Accepted));
@@ -361,12 +362,12 @@ void TestMonthBoard::historyChartPointsAreTheRoomsReceipts()
         QString number;
         int month; // months since January 2025
     };
-    const QList<QList<Point>> expected {
+    const QList<QList<Point>> expected{
         {{12.5, u"0000101"_s, 0}, {7.6, u"0000103"_s, 5}, {-28.1, u"0000104"_s, 23}},
         {{100, u"0000101"_s, 0}, {150, u"0000103"_s, 5}, {60, u"0000104"_s, 23}},
         {{3, u"0000101"_s, 0}, {4.25, u"0000104"_s, 23}},
     };
-    const QStringList names {u"水(吨)"_s, u"电(度)"_s, u"燃气(方)"_s};
+    const QStringList names{u"水(吨)"_s, u"电(度)"_s, u"燃气(方)"_s};
 
     bool checked = false;
     WhenModal(
@@ -415,8 +416,8 @@ void TestMonthBoard::screenshot()
         QSKIP("BRENNIX_SCREENSHOTS not set");
     ProgramFolder pf;
     RecordingPrompt prompt;
-    const QStringList names {u"张伟"_s, u"王芳"_s, u"李娜"_s, u"刘洋"_s, u"陈静"_s, u"杨磊"_s, u"赵敏"_s,
-                             u"黄强"_s, u"周杰"_s, u"吴霞"_s, u"徐涛"_s, u"孙丽"_s, u"马超"_s, u"朱红"_s};
+    const QStringList names{u"张伟"_s, u"王芳"_s, u"李娜"_s, u"刘洋"_s, u"陈静"_s, u"杨磊"_s, u"赵敏"_s,
+                            u"黄强"_s, u"周杰"_s, u"吴霞"_s, u"徐涛"_s, u"孙丽"_s, u"马超"_s, u"朱红"_s};
     int number = 0, room = 0;
     for (const QString& building : {u"1号楼"_s, u"2号楼"_s}) {
         for (int floor = 1; floor <= 4; ++floor) {
@@ -435,9 +436,9 @@ void TestMonthBoard::screenshot()
                     if (last && room % 4 == 1)
                         break; // not paid this month
                     const int season = issued.month() >= 6 && issued.month() <= 9 ? 1 : 0;
-                    const Reading w {QString::number(water), QString::number(water += 6 + room % 4 + 3 * season)};
-                    const Reading e {QString::number(elec), QString::number(elec += 90 + room % 7 * 10 + 80 * season)};
-                    const Reading h {QString::number(hot), QString::number(hot += 2 + (m + room) % 3)};
+                    const Reading w{QString::number(water), QString::number(water += 6 + room % 4 + 3 * season)};
+                    const Reading e{QString::number(elec), QString::number(elec += 90 + room % 7 * 10 + 80 * season)};
+                    const Reading h{QString::number(hot), QString::number(hot += 2 + (m + room) % 3)};
                     AddReceipt(
                         pf, {u"%1"_s.arg(++number, 7, 10, QLatin1Char('0')), address, issued.toString(u"yyyy-MM-dd"_s),
                              QDate(issued.year(), issued.month(), issued.daysInMonth()).toString(u"yyyy-MM-dd"_s),

@@ -110,7 +110,8 @@ void FillAwkwardRoom(ProgramFolder& pf, CDatabase& db)
                   {u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"-5"_s, u"-5.00"_s});
 }
 
-template <class T> T* Find(QWidget* w, int id)
+template <class T>
+T* Find(QWidget* w, int id)
 {
     return w->findChild<T*>(QString::number(id));
 }
@@ -241,22 +242,22 @@ void TestMonthReports::arrearsWindowLists_data()
     using L = QList<QStringList>;
     QTest::newRow("three months to December")
         << 3 << QDate(2026, 12, 1)
-        << L {{u"A"_s, u"甲"_s, u"13800000001"_s, u"2026年11月、2026年12月"_s, u"1500.50"_s, u"3001.00"_s},
-              {u"C"_s, u""_s, u""_s, u"2026年10月"_s, u"900.00"_s, u"900.00"_s},
-              {u"D"_s, u"丁"_s, u"13800000004"_s, u"2026年11月、2026年12月"_s, u"800.00"_s, u"1600.00"_s}}
+        << L{{u"A"_s, u"甲"_s, u"13800000001"_s, u"2026年11月、2026年12月"_s, u"1500.50"_s, u"3001.00"_s},
+             {u"C"_s, u""_s, u""_s, u"2026年10月"_s, u"900.00"_s, u"900.00"_s},
+             {u"D"_s, u"丁"_s, u"13800000004"_s, u"2026年11月、2026年12月"_s, u"800.00"_s, u"1600.00"_s}}
         << u"合计：3 间，欠款 ￥5501.00"_s;
     QTest::newRow("one month") << 1 << QDate(2026, 12, 1)
-                               << L {{u"A"_s, u"甲"_s, u"13800000001"_s, u"2026年12月"_s, u"1500.50"_s, u"1500.50"_s},
-                                     {u"D"_s, u"丁"_s, u"13800000004"_s, u"2026年12月"_s, u"800.00"_s, u"800.00"_s}}
+                               << L{{u"A"_s, u"甲"_s, u"13800000001"_s, u"2026年12月"_s, u"1500.50"_s, u"1500.50"_s},
+                                    {u"D"_s, u"丁"_s, u"13800000004"_s, u"2026年12月"_s, u"800.00"_s, u"800.00"_s}}
                                << u"合计：2 间，欠款 ￥2300.50"_s;
     QTest::newRow("two months to November")
         << 2 << QDate(2026, 11, 1)
-        << L {{u"A"_s, u"甲"_s, u"13800000001"_s, u"2026年11月"_s, u"1500.50"_s, u"1500.50"_s},
-              {u"C"_s, u""_s, u""_s, u"2026年10月"_s, u"900.00"_s, u"900.00"_s},
-              {u"D"_s, u"丁"_s, u"13800000004"_s, u"2026年11月"_s, u"800.00"_s, u"800.00"_s}}
+        << L{{u"A"_s, u"甲"_s, u"13800000001"_s, u"2026年11月"_s, u"1500.50"_s, u"1500.50"_s},
+             {u"C"_s, u""_s, u""_s, u"2026年10月"_s, u"900.00"_s, u"900.00"_s},
+             {u"D"_s, u"丁"_s, u"13800000004"_s, u"2026年11月"_s, u"800.00"_s, u"800.00"_s}}
         << u"合计：3 间，欠款 ￥3200.50"_s;
     QTest::newRow("all paid in October") << 1 << QDate(2026, 10, 1)
-                                         << L {{u"C"_s, u""_s, u""_s, u"2026年10月"_s, u"900.00"_s, u"900.00"_s}}
+                                         << L{{u"C"_s, u""_s, u""_s, u"2026年10月"_s, u"900.00"_s, u"900.00"_s}}
                                          << u"合计：1 间，欠款 ￥900.00"_s;
 }
 
@@ -288,7 +289,7 @@ void TestMonthReports::arrearsWindowLists()
     QStringList header;
     for (int c = 0; c < model->columnCount(); ++c)
         header << model->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(header, (QStringList {u"房间"_s, u"租户"_s, u"电话"_s, u"欠费月份"_s, u"月租金"_s, u"欠款"_s}));
+    QCOMPARE(header, (QStringList{u"房间"_s, u"租户"_s, u"电话"_s, u"欠费月份"_s, u"月租金"_s, u"欠款"_s}));
 
     // A click on "欠款" sorts the rooms by the amount owed.
     Find<CSortListCtrl>(&dlg, ArrearsDlgControls::IdList)->OnColumnClick(5);
@@ -367,7 +368,7 @@ void TestMonthReports::yearWindowShowsTheReceiptsSums()
     QStringList names;
     for (const QBarSet* set : sets)
         names << set->label();
-    QCOMPARE(names, (QStringList {u"房租"_s, u"水费"_s, u"电费"_s, u"热水费"_s, u"其他费用"_s}));
+    QCOMPARE(names, (QStringList{u"房租"_s, u"水费"_s, u"电费"_s, u"热水费"_s, u"其他费用"_s}));
     for (int k = 0; k < sets.size(); ++k) {
         QCOMPARE(sets[k]->count(), 12);
         for (int m = 0; m < 12; ++m)
@@ -426,7 +427,7 @@ void TestMonthReports::csvFiles()
     if (year)
         dlg = std::make_unique<CYearReportDlg>(db, 2026);
     else
-        dlg = std::make_unique<CArrearsDlg>(db, Month::YearMonth {2026, 12}, QDate(2026, 12, 15));
+        dlg = std::make_unique<CArrearsDlg>(db, Month::YearMonth{2026, 12}, QDate(2026, 12, 15));
     if (!year)
         Find<QSpinBox>(dlg.get(), ArrearsDlgControls::IdMonths)->setValue(2);
     const int exportId = year ? int(YearReportDlgControls::IdExportButton) : int(ArrearsDlgControls::IdExportButton);
@@ -437,8 +438,8 @@ void TestMonthReports::csvFiles()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
-    QCOMPARE(prompt.texts(), QStringList {MonthReports::SavedText(path)});
-    QCOMPARE(QDir(pf.path()).entryList({u"*.csv*"_s}, QDir::Files | QDir::Hidden), QStringList {u"out.csv"_s});
+    QCOMPARE(prompt.texts(), QStringList{MonthReports::SavedText(path)});
+    QCOMPARE(QDir(pf.path()).entryList({u"*.csv*"_s}, QDir::Files | QDir::Hidden), QStringList{u"out.csv"_s});
 
     // Cancelling the save dialog writes nothing.
     QVERIFY(QFile::remove(path));
@@ -479,7 +480,7 @@ void TestMonthReports::csvOnFullDiskKeepsTheOlderFile()
     QFile older(path);
     QVERIFY(older.open(QIODevice::ReadOnly));
     QCOMPARE(older.readAll(), QByteArray("older\r\n"));
-    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), (QStringList {u"filler"_s, u"year.csv"_s}));
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{u"filler"_s, u"year.csv"_s}));
 }
 
 // A list longer than a page goes on over pages with the headings again; the
@@ -595,7 +596,7 @@ void TestMonthReports::printsThroughTheSpooler()
     if (year)
         dlg = std::make_unique<CYearReportDlg>(db, 2026);
     else
-        dlg = std::make_unique<CArrearsDlg>(db, Month::YearMonth {2026, 12}, QDate(2026, 12, 15));
+        dlg = std::make_unique<CArrearsDlg>(db, Month::YearMonth{2026, 12}, QDate(2026, 12, 15));
     if (!year)
         Find<QSpinBox>(dlg.get(), ArrearsDlgControls::IdMonths)->setValue(2);
     const auto before = PdfFiles(outDir);
@@ -625,8 +626,8 @@ void TestMonthReports::screenshots()
     CDatabase db;
     QVERIFY(db.OpenFile(pf.databasePath()));
     RecordingPrompt prompt;
-    const QStringList names {u"王建国"_s, u"李秀英"_s, u"张伟"_s, u"刘洋"_s, u"陈静"_s, u"杨磊"_s,
-                             u"赵敏"_s,   u"黄强"_s,   u"周丽"_s, u"吴军"_s, u"徐芳"_s, u"孙涛"_s};
+    const QStringList names{u"王建国"_s, u"李秀英"_s, u"张伟"_s, u"刘洋"_s, u"陈静"_s, u"杨磊"_s,
+                            u"赵敏"_s,   u"黄强"_s,   u"周丽"_s, u"吴军"_s, u"徐芳"_s, u"孙涛"_s};
     QRandomGenerator random(7);
     for (int i = 0; i < 12; ++i) {
         const QString room = u"幸福路3号%1室"_s.arg((i / 4 + 1) * 100 + i % 4 + 1);

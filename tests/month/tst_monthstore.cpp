@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(Month::RoomState)
 namespace {
 
 struct ReceiptRow {
-    QString issued;   // "yyyy-mm-dd"
+    QString issued;    // "yyyy-mm-dd"
     QString periodEnd; // "" for a receipt without a period
     int periodDays = 0;
     QString total;
@@ -35,8 +35,8 @@ void AddReceipt(ProgramFolder& pf, const QString& address, const ReceiptRow& r)
 {
     pf.exec(u"insert into RECEIPT (NO, Rdate, district, total_money, housefee, Tdate, standby6)"
             " values (?, ?, ?, ?, ?, ?, ?)"_s,
-            {u"%1"_s.arg(++g_numbers, 7, 10, QLatin1Char('0')), r.issued + u" 10:00:00"_s, address, r.total,
-             r.rent, r.periodEnd, QString::number(r.periodDays)});
+            {u"%1"_s.arg(++g_numbers, 7, 10, QLatin1Char('0')), r.issued + u" 10:00:00"_s, address, r.total, r.rent,
+             r.periodEnd, QString::number(r.periodDays)});
 }
 
 void AddTenant(CDatabase& db, const QString& name, const QString& address, const QDate& from, const QDate& to,
@@ -78,50 +78,47 @@ void TestMonthStore::roomState_data()
     QTest::addColumn<qint64>("paidCents");
 
     // The month is December 2026, today the 10th.
-    const TenantSpec leased {true, QDate(2026, 1, 1), QDate(2027, 6, 30)};
+    const TenantSpec leased{true, QDate(2026, 1, 1), QDate(2027, 6, 30)};
     const TenantSpec none;
     using L = QList<ReceiptRow>;
-    QTest::newRow("paid by period") << leased << L {{u"2026-12-02"_s, u"2026-12-31"_s, 30, u"1650.50"_s}}
+    QTest::newRow("paid by period") << leased << L{{u"2026-12-02"_s, u"2026-12-31"_s, 30, u"1650.50"_s}}
                                     << RoomState::Paid << false << qint64(165050);
     QTest::newRow("paid by issue date, no period")
-        << leased << L {{u"2026-12-05"_s, QString(), 0, u"1200"_s}} << RoomState::Paid << false << qint64(120000);
+        << leased << L{{u"2026-12-05"_s, QString(), 0, u"1200"_s}} << RoomState::Paid << false << qint64(120000);
     QTest::newRow("period of 1998 counts as none")
-        << leased << L {{u"2026-12-05"_s, u"1998-01-01"_s, 0, u"99.99"_s}} << RoomState::Paid << false
-        << qint64(9999);
+        << leased << L{{u"2026-12-05"_s, u"1998-01-01"_s, 0, u"99.99"_s}} << RoomState::Paid << false << qint64(9999);
     QTest::newRow("period ends on the first day")
-        << leased << L {{u"2026-11-03"_s, u"2026-12-01"_s, 30, u"10"_s}} << RoomState::Paid << false << qint64(1000);
+        << leased << L{{u"2026-11-03"_s, u"2026-12-01"_s, 30, u"10"_s}} << RoomState::Paid << false << qint64(1000);
     QTest::newRow("period starts on the last day")
-        << leased << L {{u"2026-12-30"_s, u"2027-01-30"_s, 30, u"10"_s}} << RoomState::Paid << false << qint64(1000);
+        << leased << L{{u"2026-12-30"_s, u"2027-01-30"_s, 30, u"10"_s}} << RoomState::Paid << false << qint64(1000);
     QTest::newRow("two receipts for the month are added")
-        << leased << L {{u"2026-12-01"_s, u"2026-12-31"_s, 30, u"1000"_s}, {u"2026-12-20"_s, QString(), 0, u"35.5"_s}}
+        << leased << L{{u"2026-12-01"_s, u"2026-12-31"_s, 30, u"1000"_s}, {u"2026-12-20"_s, QString(), 0, u"35.5"_s}}
         << RoomState::Paid << false << qint64(103550);
     QTest::newRow("period of last month, issued this month")
-        << leased << L {{u"2026-12-01"_s, u"2026-11-30"_s, 29, u"10"_s}} << RoomState::Unpaid << false << qint64(0);
-    QTest::newRow("unpaid, leased") << leased << L {} << RoomState::Unpaid << false << qint64(0);
-    QTest::newRow("tenant without lease dates") << TenantSpec {true, {}, {}} << L {} << RoomState::Unpaid << false
-                                                << qint64(0);
+        << leased << L{{u"2026-12-01"_s, u"2026-11-30"_s, 29, u"10"_s}} << RoomState::Unpaid << false << qint64(0);
+    QTest::newRow("unpaid, leased") << leased << L{} << RoomState::Unpaid << false << qint64(0);
+    QTest::newRow("tenant without lease dates")
+        << TenantSpec{true, {}, {}} << L{} << RoomState::Unpaid << false << qint64(0);
     QTest::newRow("lease ended the month before")
-        << TenantSpec {true, QDate(2025, 1, 1), QDate(2026, 11, 30)} << L {} << RoomState::Vacant << false
-        << qint64(0);
+        << TenantSpec{true, QDate(2025, 1, 1), QDate(2026, 11, 30)} << L{} << RoomState::Vacant << false << qint64(0);
     QTest::newRow("lease starts on the last day")
-        << TenantSpec {true, QDate(2026, 12, 31), QDate(2027, 12, 30)} << L {} << RoomState::Unpaid << false
-        << qint64(0);
-    QTest::newRow("lease ends in 30 days") << TenantSpec {true, QDate(2026, 1, 1), QDate(2027, 1, 9)} << L {}
-                                           << RoomState::Unpaid << true << qint64(0);
-    QTest::newRow("lease ends in 31 days") << TenantSpec {true, QDate(2026, 1, 1), QDate(2027, 1, 10)} << L {}
-                                           << RoomState::Unpaid << false << qint64(0);
-    QTest::newRow("lease ends today, paid") << TenantSpec {true, QDate(2026, 1, 1), QDate(2026, 12, 10)}
-                                            << L {{u"2026-12-01"_s, u"2026-12-31"_s, 30, u"5"_s}} << RoomState::Paid
-                                            << true << qint64(500);
-    QTest::newRow("no tenant record, nothing") << none << L {} << RoomState::Vacant << false << qint64(0);
+        << TenantSpec{true, QDate(2026, 12, 31), QDate(2027, 12, 30)} << L{} << RoomState::Unpaid << false << qint64(0);
+    QTest::newRow("lease ends in 30 days")
+        << TenantSpec{true, QDate(2026, 1, 1), QDate(2027, 1, 9)} << L{} << RoomState::Unpaid << true << qint64(0);
+    QTest::newRow("lease ends in 31 days")
+        << TenantSpec{true, QDate(2026, 1, 1), QDate(2027, 1, 10)} << L{} << RoomState::Unpaid << false << qint64(0);
+    QTest::newRow("lease ends today, paid")
+        << TenantSpec{true, QDate(2026, 1, 1), QDate(2026, 12, 10)} << L{{u"2026-12-01"_s, u"2026-12-31"_s, 30, u"5"_s}}
+        << RoomState::Paid << true << qint64(500);
+    QTest::newRow("no tenant record, nothing") << none << L{} << RoomState::Vacant << false << qint64(0);
     QTest::newRow("no tenant record, paid October")
-        << none << L {{u"2026-10-01"_s, u"2026-10-31"_s, 30, u"10"_s}} << RoomState::Unpaid << false << qint64(0);
+        << none << L{{u"2026-10-01"_s, u"2026-10-31"_s, 30, u"10"_s}} << RoomState::Unpaid << false << qint64(0);
     QTest::newRow("no tenant record, paid September")
-        << none << L {{u"2026-09-01"_s, u"2026-09-30"_s, 29, u"10"_s}} << RoomState::Vacant << false << qint64(0);
+        << none << L{{u"2026-09-01"_s, u"2026-09-30"_s, 29, u"10"_s}} << RoomState::Vacant << false << qint64(0);
     QTest::newRow("no tenant record, paid this month")
-        << none << L {{u"2026-12-01"_s, u"2026-12-31"_s, 30, u"7.25"_s}} << RoomState::Paid << false << qint64(725);
+        << none << L{{u"2026-12-01"_s, u"2026-12-31"_s, 30, u"7.25"_s}} << RoomState::Paid << false << qint64(725);
     QTest::newRow("vacant by lease, paid anyway")
-        << TenantSpec {true, QDate(2025, 1, 1), QDate(2025, 12, 31)} << L {{u"2026-12-03"_s, QString(), 0, u"1"_s}}
+        << TenantSpec{true, QDate(2025, 1, 1), QDate(2025, 12, 31)} << L{{u"2026-12-03"_s, QString(), 0, u"1"_s}}
         << RoomState::Paid << false << qint64(100);
 }
 
@@ -155,8 +152,8 @@ void TestMonthStore::roomState()
     QCOMPARE(got.state, state);
     QCOMPARE(got.leaseEnding, leaseEnding);
     QCOMPARE(got.paidCents, paidCents);
-    const bool shown = tenant.present && (!tenant.from.isValid() || tenant.from <= QDate(2026, 12, 31))
-        && (!tenant.to.isValid() || tenant.to >= QDate(2026, 12, 1));
+    const bool shown = tenant.present && (!tenant.from.isValid() || tenant.from <= QDate(2026, 12, 31)) &&
+                       (!tenant.to.isValid() || tenant.to >= QDate(2026, 12, 1));
     QCOMPARE(got.tenant, shown ? u"张三"_s : QString());
     QCOMPARE(got.receiptNumber.isEmpty(), state != RoomState::Paid);
 }
@@ -178,7 +175,7 @@ void TestMonthStore::boardCountsAndOrder()
     QStringList order;
     for (const auto& r : board.rooms)
         order << r.address;
-    QCOMPARE(order, (QStringList {u"1-1"_s, u"2-9"_s, u"2-10"_s, u"10-1"_s}));
+    QCOMPARE(order, (QStringList{u"1-1"_s, u"2-9"_s, u"2-10"_s, u"10-1"_s}));
     QCOMPARE(Month::SummaryLine(board), u"已收 2 间 ￥1334.60 · 未收 1 间 · 空房 1 间 · 租约将到期 1 间"_s);
     QCOMPARE(Month::RoomsMatching(board, u"2-"_s).size(), 2);
     QCOMPARE(Month::RoomsMatching(board, u""_s).size(), 4);
@@ -227,7 +224,9 @@ void TestMonthStore::yearTotalsAreTheReceiptsSums()
     qint64 expected[12][3] = {};
     int counts[12] = {};
     const auto money = [&random] { return qint64(random.bounded(0, 300000)); };
-    const auto text = [](qint64 cents) { return QString::number(cents / 100) + u'.' + u"%1"_s.arg(cents % 100, 2, 10, QLatin1Char('0')); };
+    const auto text = [](qint64 cents) {
+        return QString::number(cents / 100) + u'.' + u"%1"_s.arg(cents % 100, 2, 10, QLatin1Char('0'));
+    };
     for (int i = 0; i < 400; ++i) {
         const int year = 2025 + random.bounded(3);
         const int month = 1 + random.bounded(12);

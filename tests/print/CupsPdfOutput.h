@@ -2,27 +2,27 @@
 // The output folder of the cups-pdf test queue, shared by the tests that print
 // through the real spooler and read back the PDF it writes.
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTest>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QString>
+#include <QTest>
 #include <pwd.h>
 #include <unistd.h>
 
 // Skips a spooler test when something it needs is missing (missing says
 // what), but fails it on the build server, where the test command sets the
 // queue up. Expands to statements in the test function (QSKIP returns).
-#define SKIP_OR_FAIL_IF_MISSING(missing)                                                         \
-    do {                                                                                         \
-        if (const QString what_ = (missing); !what_.isEmpty()) {                                 \
-            if (!qEnvironmentVariableIsEmpty("CI"))                                              \
-                QFAIL(qPrintable(what_ + QStringLiteral(" although CI is set")));               \
-            QSKIP(qPrintable(what_));                                                            \
-        }                                                                                        \
+#define SKIP_OR_FAIL_IF_MISSING(missing)                                                                               \
+    do {                                                                                                               \
+        if (const QString what_ = (missing); !what_.isEmpty()) {                                                       \
+            if (!qEnvironmentVariableIsEmpty("CI"))                                                                    \
+                QFAIL(qPrintable(what_ + QStringLiteral(" although CI is set")));                                      \
+            QSKIP(qPrintable(what_));                                                                                  \
+        }                                                                                                              \
     } while (false)
 
 inline QString CupsPdfQueue()

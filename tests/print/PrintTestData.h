@@ -3,8 +3,8 @@
 // defaults give them, the line widths and a filled-in receipt, as a style for
 // the renderer or as the application state the print jobs read.
 #include "app/AppState.h"
-#include "receipt/ReceiptForm.h"
 #include "print/ReceiptStyle.h"
+#include "receipt/ReceiptForm.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -20,10 +20,10 @@ inline QFont PrintTestFont(const char* family, int px)
 inline ReceiptStyle PrintTestStyle()
 {
     ReceiptStyle s;
-    s.fontBody = PrintTestFont("AR PL UKai CN", 16);        // 楷体
-    s.fontTitle = PrintTestFont("WenQuanYi Zen Hei", 24);   // 黑体
-    s.fontHeading = PrintTestFont("AR PL UMing CN", 16);    // 宋体
-    s.fontNote = PrintTestFont("WenQuanYi Zen Hei", 16);    // 幼圆
+    s.fontBody = PrintTestFont("AR PL UKai CN", 16);      // 楷体
+    s.fontTitle = PrintTestFont("WenQuanYi Zen Hei", 24); // 黑体
+    s.fontHeading = PrintTestFont("AR PL UMing CN", 16);  // 宋体
+    s.fontNote = PrintTestFont("WenQuanYi Zen Hei", 16);  // 幼圆
     s.outerLine = 3;
     s.innerLine = 2;
     s.addrLabel = QStringLiteral("房间地址");

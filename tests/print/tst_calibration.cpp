@@ -3,17 +3,17 @@
 // the sheet's frame and the receipt's frame move by exactly the offsets typed.
 // Frames are found on the PDF rendered by pdftoppm: the first pixel column and
 // row dark along most of the frame's length are its left and top edges.
-#include "tests/print/CupsPdfOutput.h"
 #include "PrintTestData.h"
-#include "tests/support/TestSupport.h"
 #include "print/CalibrationSheet.h"
-#include "print/TemplateSettings.h"
 #include "print/PaperKind.h"
 #include "print/ReceiptRenderer.h"
+#include "print/TemplateSettings.h"
 #include "print/ui/CTemplatePage.h"
 #include "print/ui/CalibrationPrint.h"
 #include "print/ui/PrintJobs.h"
 #include "print/ui/TemplatePageControls.h"
+#include "tests/print/CupsPdfOutput.h"
+#include "tests/support/TestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -38,7 +38,7 @@ using namespace TemplatePageControls;
 namespace {
 
 const QString Queue = CupsPdfQueue();
-constexpr int Dpi = 600;   // rendering of the PDFs: 0.042 mm a pixel
+constexpr int Dpi = 600; // rendering of the PDFs: 0.042 mm a pixel
 
 bool Run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
 {
@@ -90,7 +90,7 @@ double Mm(int pixels)
     return pixels * 25.4 / Dpi;
 }
 
-}  // namespace
+} // namespace
 
 class TestCalibration : public QObject {
     Q_OBJECT
@@ -129,7 +129,8 @@ QString TestCalibration::missingForSpooler()
 {
     if (QPrinterInfo::printerInfo(Queue).isNull())
         return u"No CUPS queue \"ReceiptPDF\" is reachable (scripts/setup-test-printer.sh sets it up as root)"_s;
-    if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty() || QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
+    if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
         return u"pdftoppm or pdfinfo (poppler-utils) is not installed"_s;
     QDir().mkpath(m_outDir);
     return QString();
@@ -145,7 +146,8 @@ void TestCalibration::sheetHasTheReceiptFrame_data()
     QTest::addColumn<QString>("written");
     QTest::newRow("241mm三等分 5 / -2 mm") << int(Paper241Third) << 20 << -8 << u"左右偏移 5.0 mm  上下偏移 -2.0 mm"_s;
     QTest::newRow("A4 0 / 0") << int(PaperA4) << 0 << 0 << u"左右偏移 0.0 mm  上下偏移 0.0 mm"_s;
-    QTest::newRow("自定义尺寸 -10 / -2 mm") << int(PaperCustom) << -40 << -8 << u"左右偏移 -10.0 mm  上下偏移 -2.0 mm"_s;
+    QTest::newRow("自定义尺寸 -10 / -2 mm")
+        << int(PaperCustom) << -40 << -8 << u"左右偏移 -10.0 mm  上下偏移 -2.0 mm"_s;
 }
 
 void TestCalibration::sheetHasTheReceiptFrame()
@@ -173,7 +175,8 @@ void TestCalibration::sheetHasTheReceiptFrame()
         sheet.Draw(p, PrintJobs::SheetPageRect(printer, style));
         QVERIFY(p.end());
     }
-    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() || QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
         QSKIP("pdftotext or pdftoppm (poppler-utils) is not installed");
 
     // On paper the sheet's frame stands where the receipt's does.
@@ -187,8 +190,10 @@ void TestCalibration::sheetHasTheReceiptFrame()
     const QPoint receiptCorner = FrameCorner(receiptPdf, m_work.path(), 200);
     QVERIFY(sheetCorner.x() >= 0 && sheetCorner.y() >= 0);
     QVERIFY2((sheetCorner - receiptCorner).manhattanLength() <= 1,
-             qPrintable(u"sheet (%1, %2), receipt (%3, %4)"_s.arg(sheetCorner.x()).arg(sheetCorner.y())
-                            .arg(receiptCorner.x()).arg(receiptCorner.y())));
+             qPrintable(u"sheet (%1, %2), receipt (%3, %4)"_s.arg(sheetCorner.x())
+                            .arg(sheetCorner.y())
+                            .arg(receiptCorner.x())
+                            .arg(receiptCorner.y())));
 
     QByteArray text;
     QVERIFY(Run(u"pdftotext"_s, {pdf, u"-"_s}, &text));
@@ -311,7 +316,7 @@ void TestCalibration::sheetFollowsTheFormsItemRows()
     QVERIFY(folder.isValid());
     SetPrintTestState();
     g_printerName = Queue;
-    g_marginX = g_marginY = 10;   // the first start's 2.5 mm, shown as 2.5
+    g_marginX = g_marginY = 10; // the first start's 2.5 mm, shown as 2.5
     folder.exec(u"update USER_SET set accountantSet = ? where id = 3"_s, {QString::number(rowMode)});
     RecordingPrompt prompt;
 
@@ -345,7 +350,9 @@ void TestCalibration::sheetFollowsTheFormsItemRows()
           mm(receipt.y()));
     QVERIFY(sheet.x() >= 0 && receipt.x() >= 0);
     QVERIFY2(qAbs(mm(sheet.x() - receipt.x())) <= 0.1 && qAbs(mm(sheet.y() - receipt.y())) <= 0.1,
-             qPrintable(u"sheet (%1, %2), receipt (%3, %4) pixels"_s.arg(sheet.x()).arg(sheet.y()).arg(receipt.x())
+             qPrintable(u"sheet (%1, %2), receipt (%3, %4) pixels"_s.arg(sheet.x())
+                            .arg(sheet.y())
+                            .arg(receipt.x())
                             .arg(receipt.y())));
 }
 

@@ -43,7 +43,7 @@ void TestNoPrinter::jobsAreNotStarted()
     QVERIFY(!PrintJobs::PrintSelectedRecords({row}, PrintTestForm(1), nullptr));
     QCOMPARE(prompt.texts(), QStringList({NoPrinter, NoPrinter}));
     for (const PromptRecord& r : prompt.records) {
-        QCOMPARE(r.caption, QString());   // the program's name
+        QCOMPARE(r.caption, QString()); // the program's name
         QCOMPARE(r.buttons, Prompt::Ok);
     }
 }

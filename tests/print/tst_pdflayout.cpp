@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Word {
-    QRectF box;   // points
+    QRectF box; // points
     QString text;
 };
 
@@ -76,11 +76,14 @@ QString Joined(QList<Word> words)
 
 QString Describe(const QRectF& r)
 {
-    return QStringLiteral("(%1,%2)-(%3,%4)").arg(r.left(), 0, 'f', 2).arg(r.top(), 0, 'f', 2)
-        .arg(r.right(), 0, 'f', 2).arg(r.bottom(), 0, 'f', 2);
+    return QStringLiteral("(%1,%2)-(%3,%4)")
+        .arg(r.left(), 0, 'f', 2)
+        .arg(r.top(), 0, 'f', 2)
+        .arg(r.right(), 0, 'f', 2)
+        .arg(r.bottom(), 0, 'f', 2);
 }
 
-}  // namespace
+} // namespace
 
 class TestPdfLayout : public QObject {
     Q_OBJECT
@@ -102,7 +105,8 @@ private:
     // Prints the receipt into name, in BRENNIX_PRINT_SAMPLES when set (to be
     // looked at), else in the test's own folder; returns the PDF's path, or an
     // empty string when drawing failed.
-    QString PrintSample(QPrinter& printer, const QString& name, const ReceiptForm& form, const ReceiptStyle& style) const;
+    QString PrintSample(QPrinter& printer, const QString& name, const ReceiptForm& form,
+                        const ReceiptStyle& style) const;
 
     QTemporaryDir m_dir;
 };
@@ -168,7 +172,7 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
     else
         r.LayoutTwoRowCells(F.left, F.top, F.right, F.bottom);
     const double pt = 72.0 / printer.resolution();
-    const double tol = 3.0;   // points
+    const double tol = 3.0; // points
     auto ptRect = [&](const RcRect& rc) {
         return QRectF(rc.left * pt, rc.top * pt, rc.width() * pt, rc.height() * pt);
     };
@@ -196,7 +200,7 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
     const auto date = Find(words, QStringLiteral("开票日期：2026年11月28日"));
     QCOMPARE(date.size(), 1);
     QVERIFY(qAbs(date[0].box.left() - frame.left()) < tol);
-    QVERIFY(title[0].box.center().y() < date[0].box.top());   // the title stands above the date line
+    QVERIFY(title[0].box.center().y() < date[0].box.top()); // the title stands above the date line
 
     // Address line: left-aligned at the frame's left, just above the frame, under the date.
     const auto label = Find(words, QStringLiteral("房间地址:"));
@@ -224,10 +228,13 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
     QVERIFY(ptRect(r.m_rcTotalFigure).contains(figure[0].box.center()));
 
     // Digit boxes of the rent 765.40 (百 十 元 角 分) and of the water 49.60.
-    struct Box { int row; int col; QString digit; };
-    const QList<Box> boxes = {{4, 9, u"7"_s}, {4, 10, u"6"_s}, {4, 11, u"5"_s}, {4, 12, u"4"_s},
-                              {4, 13, u"0"_s}, {1, 10, u"4"_s}, {1, 11, u"9"_s}, {1, 12, u"6"_s},
-                              {1, 13, u"0"_s}};
+    struct Box {
+        int row;
+        int col;
+        QString digit;
+    };
+    const QList<Box> boxes = {{4, 9, u"7"_s},  {4, 10, u"6"_s}, {4, 11, u"5"_s}, {4, 12, u"4"_s}, {4, 13, u"0"_s},
+                              {1, 10, u"4"_s}, {1, 11, u"9"_s}, {1, 12, u"6"_s}, {1, 13, u"0"_s}};
     for (const Box& b : boxes) {
         const QRectF cell = ptRect(r.m_cellRect[b.row][b.col]);
         // pdftotext joins digits standing close (B5) into one word: each
@@ -239,7 +246,8 @@ void TestPdfLayout::textsWhereTheLayoutPutsThem()
                 found = found || (w.text.at(i) == b.digit.at(0) && cell.contains(QPointF(cx, w.box.center().y())));
             }
         }
-        QVERIFY2(found, qPrintable(QStringLiteral("digit %1 not in row %2 column %3").arg(b.digit).arg(b.row).arg(b.col)));
+        QVERIFY2(found,
+                 qPrintable(QStringLiteral("digit %1 not in row %2 column %3").arg(b.digit).arg(b.row).arg(b.col)));
     }
     // Two item rows: the third item is neither laid out nor drawn.
     if (rowMode == 0)
@@ -306,14 +314,14 @@ void TestPdfLayout::textsStayInTheirCells()
     const double pt = 72.0 / printer.resolution();
     // A text may not reach into the ink of a rule: half the wider pen.
     const double rule = std::max(r.Y(style.outerLine), r.Y(style.innerLine)) * pt / 2;
-    const double tol = 0.2;   // points
+    const double tol = 0.2; // points
     auto ptRect = [&](const RcRect& rc) {
         return QRectF(rc.left * pt, rc.top * pt, rc.width() * pt, rc.height() * pt);
     };
     auto clearOfRules = [&](const RcRect& rc) { return ptRect(rc).adjusted(rule, rule, -rule, -rule); };
     auto inside = [&](const QRectF& box, const QRectF& room) {
-        return box.left() >= room.left() - tol && box.right() <= room.right() + tol
-            && box.top() >= room.top() - tol && box.bottom() <= room.bottom() + tol;
+        return box.left() >= room.left() - tol && box.right() <= room.right() + tol && box.top() >= room.top() - tol &&
+               box.bottom() <= room.bottom() + tol;
     };
     const QList<Word> words = ReadWords(pdf);
     QVERIFY2(!words.isEmpty(), "pdftotext found no text");
@@ -343,7 +351,8 @@ void TestPdfLayout::textsStayInTheirCells()
     {
         const QRectF band = ptRect(r.m_cellRect[0][6]).united(ptRect(r.m_cellRect[0][13]));
         QList<Word> places = WordsIn(words, band);
-        std::sort(places.begin(), places.end(), [](const Word& a, const Word& b) { return a.box.left() < b.box.left(); });
+        std::sort(places.begin(), places.end(),
+                  [](const Word& a, const Word& b) { return a.box.left() < b.box.left(); });
         QCOMPARE(Joined(places), u"十万千百十元角分"_s);
         int c = 6;
         for (const Word& w : places) {
@@ -426,7 +435,8 @@ void TestPdfLayout::rulesWhereTheDesignPutsThem()
     style.paperKind = kind;
     const bool three = rowMode != 0;
     QPrinter printer(QPrinter::HighResolution);
-    const QString pdf = PrintSample(printer, u"rules-%1-%2.pdf"_s.arg(kind).arg(rowMode), PrintTestForm(rowMode), style);
+    const QString pdf =
+        PrintSample(printer, u"rules-%1-%2.pdf"_s.arg(kind).arg(rowMode), PrintTestForm(rowMode), style);
     QVERIFY(!pdf.isEmpty());
 
     // The design in millimetres.
@@ -436,9 +446,20 @@ void TestPdfLayout::rulesWhereTheDesignPutsThem()
     const double aL = 100 * du, aT = 100 * du, aR = W - 100 * du, aB = H - 100 * du;
     double L = aL + 20 * du, T = aT, R = aR - 40 * du, B = aB;
     switch (kind) {
-    case Paper241Third: T = aT - 40 * du; B = aB + 10 * du; break;
-    case Paper190Half: L = aL - 40 * du; R = aR + 30 * du; break;
-    case Paper190Third: L = aL - 40 * du; R = aR + 30 * du; T = aT - 40 * du; B = aB + 10 * du; break;
+    case Paper241Third:
+        T = aT - 40 * du;
+        B = aB + 10 * du;
+        break;
+    case Paper190Half:
+        L = aL - 40 * du;
+        R = aR + 30 * du;
+        break;
+    case Paper190Third:
+        L = aL - 40 * du;
+        R = aR + 30 * du;
+        T = aT - 40 * du;
+        B = aB + 10 * du;
+        break;
     case PaperA4:
     case PaperB5:
         L = aL;
@@ -461,7 +482,7 @@ void TestPdfLayout::rulesWhereTheDesignPutsThem()
     QVERIFY(render.waitForFinished(60000));
     const QImage img = QImage(prefix + u".pgm"_s).convertToFormat(QImage::Format_Grayscale8);
     QVERIFY(!img.isNull());
-    const double px = 25.4 / dpi;   // mm a pixel
+    const double px = 25.4 / dpi; // mm a pixel
     auto dark = [&](int col, int row) { return img.pixelColor(col, row).value() < 128; };
 
     // A rule at pos (mm) across [from, to] (mm) along it: the run of pixel lines
@@ -560,7 +581,7 @@ void TestPdfLayout::titleWholeAtItsSize()
     QCOMPARE(date.size(), 1);
     QCOMPARE(number.size(), 1);
     Word printed;
-    for (const Word& w : words)   // the title stands above everything else
+    for (const Word& w : words) // the title stands above everything else
         if (w.text.startsWith(title.left(2)) && (printed.text.isEmpty() || w.box.top() < printed.box.top()))
             printed = w;
     QVERIFY2(!printed.text.isEmpty(), "no title");
@@ -608,8 +629,8 @@ void TestPdfLayout::addressBesideThePeriod_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("address");
-    QTest::addColumn<int>("expect");   // 0 full size, 1 whole but smaller beside the least period, 2 cut
-    const QString common = u"翠湖花园东区十二栋二单元三室"_s;   // 14 characters
+    QTest::addColumn<int>("expect"); // 0 full size, 1 whole but smaller beside the least period, 2 cut
+    const QString common = u"翠湖花园东区十二栋二单元三室"_s; // 14 characters
     QTest::newRow("241mm二等分, 14 characters") << int(Paper241Half) << common << 0;
     QTest::newRow("241mm三等分, 14 characters") << int(Paper241Third) << common << 0;
     QTest::newRow("A4, 14 characters") << int(PaperA4) << common << 0;
@@ -639,7 +660,7 @@ void TestPdfLayout::addressBesideThePeriod()
     const QString period = u"2026年11月01日至2026年11月30日"_s;
     const QList<Word> periodWord = Find(words, period);
     const QList<Word> periodLabel = Find(words, u"收费时段:"_s);
-    QCOMPARE(periodWord.size(), 1);   // whole
+    QCOMPARE(periodWord.size(), 1); // whole
     QCOMPARE(periodLabel.size(), 1);
     QVERIFY(periodWord[0].box.width() >= ReceiptRenderer::MinFitScale * fm.horizontalAdvance(period) * pt - 1);
     Word printed;

@@ -1,12 +1,12 @@
 // Print jobs without the spooler: reading list rows back, the refusals, the
 // printer dialog and the print preview window.
 #include "PrintTestData.h"
-#include "receipt/Fees.h"
 #include "print/PaperKind.h"
 #include "print/ui/CMainFrame.h"
 #include "print/ui/CPrinterDlg.h"
 #include "print/ui/PrintJobs.h"
 #include "print/ui/PrinterDlgControls.h"
+#include "receipt/Fees.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -24,14 +24,14 @@ namespace {
 QStringList ListRow(const QString& number, const QString& rowMode)
 {
     QStringList c;
-    c << u"1"_s << number << u"幸福小区3栋201"_s << u"2026-11-28"_s << u"2026-11-01至2026-11-30"_s
-      << u"120"_s << u"135.5"_s << u"49.60"_s << u"1000"_s << u"1100"_s << u"60.00"_s
-      << u"10"_s << u"12"_s << u"50.00"_s << u"500"_s << u"50"_s << u"10"_s << u"20"_s << u"3"_s << u"800"_s
-      << u"1542.6"_s << u"张三"_s << u"李四"_s << u"押一付三"_s << rowMode;
+    c << u"1"_s << number << u"幸福小区3栋201"_s << u"2026-11-28"_s << u"2026-11-01至2026-11-30"_s << u"120"_s
+      << u"135.5"_s << u"49.60"_s << u"1000"_s << u"1100"_s << u"60.00"_s << u"10"_s << u"12"_s << u"50.00"_s
+      << u"500"_s << u"50"_s << u"10"_s << u"20"_s << u"3"_s << u"800"_s << u"1542.6"_s << u"张三"_s << u"李四"_s
+      << u"押一付三"_s << rowMode;
     return c;
 }
 
-}  // namespace
+} // namespace
 
 class TestPrintJobs : public QObject {
     Q_OBJECT
@@ -62,8 +62,8 @@ void TestPrintJobs::styleTakesTheTemplateSettings()
     g_offsetY = -8;
     g_marginX = 12;
     g_marginY = -16;
-    g_outerLine = u"5.9"_s;   // the pen takes the integer
-    g_innerLine = u"x"_s;     // not a number: no width
+    g_outerLine = u"5.9"_s; // the pen takes the integer
+    g_innerLine = u"x"_s;   // not a number: no width
     g_receiptTitle = u"房租收据"_s;
     g_rightNote = u"盖章有效"_s;
     g_bottomNote = u"电话：123"_s;
@@ -117,8 +117,8 @@ void TestPrintJobs::listRowReadBack()
     QCOMPARE(r.rowItemMode, QStringLiteral("0"));
     QCOMPARE(r.form.itemRowMode, 0);
     QCOMPARE(r.periodText, QStringLiteral("2026-11-01至2026-11-30"));
-    QCOMPARE(r.form.depositCaption, QStringLiteral("保证金"));   // captions are the form's
-    QCOMPARE(r.form.waterPrice, form.waterPrice);                  // no database: the form's prices
+    QCOMPARE(r.form.depositCaption, QStringLiteral("保证金")); // captions are the form's
+    QCOMPARE(r.form.waterPrice, form.waterPrice);              // no database: the form's prices
 }
 
 void TestPrintJobs::reprintShowsTheReceiptsOwnPrices()
@@ -201,8 +201,9 @@ void TestPrintJobs::previewHidesAndRestoresTheOwner()
     QVERIFY(frame);
     // Without any printer the user is told, and the sheet is still shown.
     if (QPrinterInfo::availablePrinterNames().isEmpty())
-        QCOMPARE(prompt.texts(), QStringList({QStringLiteral("GetPrinterDevice called failed\n"),
-                                              QStringLiteral("获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！")}));
+        QCOMPARE(prompt.texts(),
+                 QStringList({QStringLiteral("GetPrinterDevice called failed\n"),
+                              QStringLiteral("获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！")}));
     else
         QVERIFY(prompt.records.isEmpty());
     prompt.clear();
@@ -215,7 +216,7 @@ void TestPrintJobs::previewHidesAndRestoresTheOwner()
     QVERIFY(qAbs(paper.width() - 241) < 0.2 && qAbs(paper.height() - 93.3) < 0.2);
     frame->previewWidget()->updatePreview();
     QCOMPARE(frame->previewWidget()->pageCount(), 1);
-    const QString shot = qEnvironmentVariable("BRENNIX_PREVIEW_SHOT");   // a look at the window
+    const QString shot = qEnvironmentVariable("BRENNIX_PREVIEW_SHOT"); // a look at the window
     if (!shot.isEmpty()) {
         frame->showNormal();
         frame->resize(1000, 560);
@@ -318,7 +319,7 @@ void TestPrintJobs::pdfOnFullDiskIsAFailure()
     SmallFileSystem fs(8192);
     if (!fs.ok())
         QSKIP("a small file system cannot be mounted here (mount needs root)");
-    const QList<QStringList> rows {ListRow(u"0000042"_s, u"1"_s), ListRow(u"0000043"_s, u"0"_s)};
+    const QList<QStringList> rows{ListRow(u"0000042"_s, u"1"_s), ListRow(u"0000043"_s, u"0"_s)};
     const QString fits = fs.path() + u"/fits.pdf"_s;
     QCOMPARE(PrintJobs::SaveRecordsAsPdf(rows, PrintTestForm(1), fits, nullptr), QString());
     QFile whole(fits);
@@ -334,7 +335,7 @@ void TestPrintJobs::pdfOnFullDiskIsAFailure()
     const QString full = fs.path() + u"/full.pdf"_s;
     const QString error = PrintJobs::SaveRecordsAsPdf(rows, PrintTestForm(1), full, nullptr);
     QVERIFY2(error.startsWith(u"无法写入文件"_s), qPrintable(error));
-    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"filler"_s});
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"filler"_s});
 }
 
 QTEST_MAIN(TestPrintJobs)

@@ -17,7 +17,6 @@ char* toString(const RcRect& r)
 }
 }
 
-
 class TestRenderer : public QObject {
     Q_OBJECT
 private slots:
@@ -41,19 +40,55 @@ void TestRenderer::digitBoxes_data()
     QTest::addColumn<QString>("rent");
     QTest::addColumn<QString>("waterBoxes");
     QTest::addColumn<QString>("rentBoxes");
-    QTest::newRow("1234.50 rent") << "0.00" << "1234.5" << "________" << "__123450";
-    QTest::newRow("leading digit lost") << "0.00" << "1234567.89" << "________" << "23456789";
-    QTest::newRow("negative") << "0.00" << "-5" << "________" << "____-500";
-    QTest::newRow("zero rent empty") << "0.00" << "0" << "________" << "________";
-    QTest::newRow("empty rent empty") << "0.00" << "" << "________" << "________";
-    QTest::newRow("water 0.0 prints zeros") << "0.0" << "" << "_____000" << "________";
-    QTest::newRow("water 0 prints zeros") << "0" << "" << "_____000" << "________";
-    QTest::newRow("water 49.6") << "49.6" << "800" << "____4960" << "___80000";
+    QTest::newRow("1234.50 rent") << "0.00"
+                                  << "1234.5"
+                                  << "________"
+                                  << "__123450";
+    QTest::newRow("leading digit lost") << "0.00"
+                                        << "1234567.89"
+                                        << "________"
+                                        << "23456789";
+    QTest::newRow("negative") << "0.00"
+                              << "-5"
+                              << "________"
+                              << "____-500";
+    QTest::newRow("zero rent empty") << "0.00"
+                                     << "0"
+                                     << "________"
+                                     << "________";
+    QTest::newRow("empty rent empty") << "0.00"
+                                      << ""
+                                      << "________"
+                                      << "________";
+    QTest::newRow("water 0.0 prints zeros") << "0.0"
+                                            << ""
+                                            << "_____000"
+                                            << "________";
+    QTest::newRow("water 0 prints zeros") << "0"
+                                          << ""
+                                          << "_____000"
+                                          << "________";
+    QTest::newRow("water 49.6") << "49.6"
+                                << "800"
+                                << "____4960"
+                                << "___80000";
     // The exact cents of the total and the words, never a binary "%.2f" (267, 347147).
-    QTest::newRow("rent 2.675") << "0.00" << "2.675" << "________" << "_____268";
-    QTest::newRow("rent 3471.475") << "0.00" << "3471.475" << "________" << "__347148";
-    QTest::newRow("water 1.005") << "1.005" << "" << "_____101" << "________";
-    QTest::newRow("negative, five integer digits") << "-99999.99" << "" << "-9999999" << "________";
+    QTest::newRow("rent 2.675") << "0.00"
+                                << "2.675"
+                                << "________"
+                                << "_____268";
+    QTest::newRow("rent 3471.475") << "0.00"
+                                   << "3471.475"
+                                   << "________"
+                                   << "__347148";
+    QTest::newRow("water 1.005") << "1.005"
+                                 << ""
+                                 << "_____101"
+                                 << "________";
+    QTest::newRow("negative, five integer digits") << "-99999.99"
+                                                   << ""
+                                                   << "-9999999"
+                                                   << "________";
 }
 
 static QString Boxes(const ReceiptRenderer& r, int row)
@@ -181,7 +216,7 @@ void TestRenderer::frameByPaperKind()
 
 void TestRenderer::offsetsAndMarginsAreExactMillimetres_data()
 {
-    QTest::addColumn<int>("offsetMm4");   // as stored: millimetres x 4
+    QTest::addColumn<int>("offsetMm4"); // as stored: millimetres x 4
     QTest::addColumn<int>("marginMm4");
     QTest::addColumn<double>("leftMovesMm");
     QTest::newRow("offset 5 mm") << 20 << 0 << 5.0;
@@ -221,8 +256,8 @@ void TestRenderer::gridSlots()
     // Frame 0..400 wide (u = 10), 0..700 / 0..800 high (h = 100).
     r.LayoutTwoRowCells(0, 0, 400, 700);
     QCOMPARE(r.m_slots, 7);
-    QVERIFY(r.m_cellRect[3][0].isEmpty());                     // no third row
-    QCOMPARE(r.m_cellRect[4][1], RcRect(70, 300, 270, 400));   // rent spans the readings
+    QVERIFY(r.m_cellRect[3][0].isEmpty());                   // no third row
+    QCOMPARE(r.m_cellRect[4][1], RcRect(70, 300, 270, 400)); // rent spans the readings
     QCOMPARE(r.m_cellRect[5][3], RcRect(150, 400, 190, 500));
     QCOMPARE(r.m_rcTotalLabel, RcRect(0, 600, 70, 700));
     QCOMPARE(r.m_rcWords, RcRect(70, 600, 260, 700));
@@ -232,7 +267,7 @@ void TestRenderer::gridSlots()
     QCOMPARE(r.m_cellRect[1][13], RcRect(340, 100, 350, 200));
     QCOMPARE(r.m_cellRect[1][14], RcRect(352, 150, 398, 650));
 
-    r.LayoutThreeRowCells(0, 0, 400, 803);   // the total row takes the remainder
+    r.LayoutThreeRowCells(0, 0, 400, 803); // the total row takes the remainder
     QCOMPARE(r.m_slots, 8);
     QCOMPARE(r.m_cellRect[3][2], RcRect(120, 300, 170, 400));
     QCOMPARE(r.m_cellRect[4][0], RcRect(0, 400, 70, 500));

@@ -21,7 +21,7 @@ const QDate kToday(2026, 12, 15);
 QList<QStringList> ListedRows(CDatabase& db)
 {
     RecordListModel m;
-    const RangeStatement st = StatementForRange(AllRecords, RangeBounds {});
+    const RangeStatement st = StatementForRange(AllRecords, RangeBounds{});
     m.Load(db, st.sql, st.params, true, kToday);
     QList<QStringList> rows;
     for (int r = 0; r < m.rowCount(); ++r)
@@ -137,7 +137,7 @@ void TestReprint::storedValuesWin()
     QVERIFY(!QFile::exists(pdf));
     RecordingPrompt prompt;
     QVERIFY(!PrintJobs::PrintSelectedRecords(rows, PrintTestForm(1), nullptr));
-    QCOMPARE(prompt.texts(), QStringList {refusal});
+    QCOMPARE(prompt.texts(), QStringList{refusal});
 }
 
 QTEST_MAIN(TestReprint)

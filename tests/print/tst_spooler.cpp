@@ -1,11 +1,11 @@
 // Receipts through the real spooler: the CUPS queue "ReceiptPDF" (cups-pdf)
 // turns every job into a PDF file; its page count and page size are what a
 // printer would have been given. scripts/setup-test-printer.sh makes the queue.
-#include "tests/print/CupsPdfOutput.h"
 #include "PrintTestData.h"
-#include "tests/support/TestSupport.h"
 #include "print/PaperKind.h"
 #include "print/ui/PrintJobs.h"
+#include "tests/print/CupsPdfOutput.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,15 +26,15 @@ const QString Queue = CupsPdfQueue();
 
 struct PdfInfo {
     int pages = 0;
-    QList<QSizeF> sizes;   // points, one per page
+    QList<QSizeF> sizes; // points, one per page
 };
 
 PdfInfo ReadPdfInfo(const QString& pdf)
 {
     PdfInfo info;
     QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                        QStringLiteral("99"), pdf});
+    p.start(QStringLiteral("pdfinfo"),
+            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("99"), pdf});
     p.waitForFinished(30000);
     if (p.exitCode() != 0)
         return info;
@@ -64,15 +64,14 @@ bool SameSize(const QSizeF& a, const QSizeF& b)
 QStringList ListRow(const QString& number, const QString& rowMode, const QString& rent)
 {
     QStringList c;
-    c << u"1"_s << number << u"幸福小区3栋"_s + number.right(3) << u"2026-11-28"_s
-      << u"2026-11-01至2026-11-30"_s
-      << u"120"_s << u"135.5"_s << u"49.60"_s << u"1000"_s << u"1100"_s << u"60.00"_s
-      << u"10"_s << u"12"_s << u"50.00"_s << u""_s << u"50"_s << u"10"_s << u"20"_s << u""_s << rent
-      << u"1000.00"_s << u"张三"_s << u"李四"_s << u"备注"_s << rowMode;
+    c << u"1"_s << number << u"幸福小区3栋"_s + number.right(3) << u"2026-11-28"_s << u"2026-11-01至2026-11-30"_s
+      << u"120"_s << u"135.5"_s << u"49.60"_s << u"1000"_s << u"1100"_s << u"60.00"_s << u"10"_s << u"12"_s
+      << u"50.00"_s << u""_s << u"50"_s << u"10"_s << u"20"_s << u""_s << rent << u"1000.00"_s << u"张三"_s << u"李四"_s
+      << u"备注"_s << rowMode;
     return c;
 }
 
-}  // namespace
+} // namespace
 
 class TestSpooler : public QObject {
     Q_OBJECT
@@ -152,8 +151,7 @@ void TestSpooler::selectedRecords()
     RecordingPrompt prompt;
 
     // Rows as the list gives them, last selected first; one saved with two item rows.
-    const QList<QStringList> rows = {ListRow(u"0000003"_s, u"1"_s, u"800"_s),
-                                     ListRow(u"0000002"_s, u"0"_s, u"700"_s),
+    const QList<QStringList> rows = {ListRow(u"0000003"_s, u"1"_s, u"800"_s), ListRow(u"0000002"_s, u"0"_s, u"700"_s),
                                      ListRow(u"0000001"_s, u"1"_s, u"600"_s)};
     const auto before = PdfFiles(m_outDir);
     QVERIFY(PrintJobs::PrintSelectedRecords(rows, PrintTestForm(1), nullptr));
@@ -177,7 +175,7 @@ void TestSpooler::missingPrinterFallsBackToDefault()
     QVERIFY(!info.isNull());
     if (!def.isEmpty())
         QCOMPARE(info.printerName(), def);
-    QCOMPARE(g_printerName, info.printerName());   // in memory: the printer actually used
+    QCOMPARE(g_printerName, info.printerName()); // in memory: the printer actually used
 }
 
 // A queue that does not accept jobs: nothing is printed and the user is told.
@@ -190,7 +188,7 @@ void TestSpooler::refusedJobIsSaid()
         return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     };
     if (!run(u"lpadmin"_s, {u"-p"_s, queue, u"-E"_s, u"-v"_s, u"cups-pdf:/"_s, u"-P"_s,
-                           u"/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd"_s}))
+                            u"/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd"_s}))
         QSKIP("Cannot add a print queue here (lpadmin needs administrator rights)");
     struct Remove {
         std::function<void()> f;

@@ -1,25 +1,25 @@
 // The receipt template page and its two small dialogs: loading, the key
 // filters, the title and length checks, storing into the settings rows and
 // the application state, and the print style taking a save at once.
+#include "PrintTestData.h"
 #include "app/AppState.h"
-#include "print/ui/FontSetDlgControls.h"
+#include "desk/RecordListModel.h"
+#include "desk/ui/CSettingsDlg.h"
+#include "desk/ui/CSettingsTab.h"
+#include "desk/ui/ReceiptDlgControls.h"
 #include "print/PaperKind.h"
 #include "print/ui/CLineWidthDlg.h"
 #include "print/ui/CPaperSizeDlg.h"
 #include "print/ui/CPrinterDlg.h"
 #include "print/ui/CTemplatePage.h"
+#include "print/ui/FontSetDlgControls.h"
 #include "print/ui/LineWidthDlgControls.h"
 #include "print/ui/PaperSizeDlgControls.h"
 #include "print/ui/PrintJobs.h"
 #include "print/ui/PrinterDlgControls.h"
 #include "print/ui/TemplatePageControls.h"
-#include "PrintTestData.h"
-#include "desk/RecordListModel.h"
-#include "desk/ui/ReceiptDlgControls.h"
 #include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"
-#include "desk/ui/CSettingsDlg.h"
-#include "desk/ui/CSettingsTab.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -70,7 +70,7 @@ void ClickSave(QWidget& w, int id)
     Control<QPushButton>(w, id)->click();
 }
 
-}  // namespace
+} // namespace
 
 class TestTemplatePage : public QObject {
     Q_OBJECT
@@ -107,10 +107,10 @@ void TestTemplatePage::loadsTheStoredTemplate()
     RecordingPrompt prompt;
     folder.exec(u"update USER_SET set set4 = ?, set5 = ?, set6 = ?, set10 = ? where id = 1"_s,
                 {u"房租收据"_s, u"地址：幸福路\r\n电话：123"_s, u"3"_s, u"盖章有效"_s});
-    g_offsetX = 22;    // 5.5 mm
+    g_offsetX = 22; // 5.5 mm
     g_offsetY = -8;
     g_marginX = 40;
-    g_marginY = -3;    // -0.75 mm
+    g_marginY = -3; // -0.75 mm
 
     CTemplatePage page;
     QCOMPARE(page.objectName(), QString::number(IdPage));
@@ -215,13 +215,13 @@ void TestTemplatePage::titleLimitCountsCodePageBytes()
 void TestTemplatePage::lengthChecksInOrderWithFocus_data()
 {
     QTest::addColumn<QStringList>("lengths");
-    QTest::addColumn<int>("refused");   // control number, 0 when it saves
-    QTest::addColumn<QString>("message");   // empty: the range message of refused
+    QTest::addColumn<int>("refused");     // control number, 0 when it saves
+    QTest::addColumn<QString>("message"); // empty: the range message of refused
     const int ids[4] = {IdOffsetX, IdOffsetY, IdMarginX, IdMarginY};
     const char* names[4] = {"打印偏差左右", "打印偏差上下", "纸张边距左右", "纸张边距上下"};
     // Per length: values that print, and ±60 where they leave the sheet.
-    const QStringList printing[4] = {{u"30"_s, u"-30"_s}, {u"25"_s, u"-25"_s}, {u"60"_s, u"-26"_s},
-                                     {u"30"_s, u"-26"_s}};
+    const QStringList printing[4] = {
+        {u"30"_s, u"-30"_s}, {u"25"_s, u"-25"_s}, {u"60"_s, u"-26"_s}, {u"30"_s, u"-26"_s}};
     const QStringList leaving[4] = {{u"60"_s, u"-60"_s}, {u"60"_s, u"-60"_s}, {u"-60"_s}, {u"60"_s, u"-60"_s}};
     for (int i = 0; i < 4; ++i) {
         auto row = [&](const QString& v) {
@@ -240,8 +240,8 @@ void TestTemplatePage::lengthChecksInOrderWithFocus_data()
             QTest::addRow("%d = %s", ids[i], v) << row(QString::fromLatin1(v)) << ids[i] << QString();
     }
     QTest::newRow("all four beyond") << QStringList{u"61"_s, u"61"_s, u"61"_s, u"61"_s} << int(IdOffsetX) << QString();
-    QTest::newRow("second and third beyond") << QStringList{u"60"_s, u"-61"_s, u"61"_s, u"0"_s} << int(IdOffsetY)
-                                             << QString();
+    QTest::newRow("second and third beyond")
+        << QStringList{u"60"_s, u"-61"_s, u"61"_s, u"0"_s} << int(IdOffsetY) << QString();
     QTest::newRow("huge number") << QStringList{u""_s, u"-0"_s, u"999999999"_s, u"61"_s} << int(IdMarginX) << QString();
 }
 
@@ -305,7 +305,7 @@ void TestTemplatePage::lengthsStoredInQuarterMillimetres()
     QCOMPARE(Table2(folder, "row4"), u"-28"_s);
     QCOMPARE(Table2(folder, "row6"), u"0"_s);
     QCOMPARE(Table2(folder, "row7"), u"-40"_s);
-    QCOMPARE(Table2(folder, "row2"), u"1"_s);   // the printer column is left alone
+    QCOMPARE(Table2(folder, "row2"), u"1"_s); // the printer column is left alone
     QCOMPARE(folder.value(u"select set6 from USER_SET where id = 1"_s), u"4"_s);
     QCOMPARE(g_offsetX, 20);
     QCOMPARE(g_offsetY, -28);
@@ -329,18 +329,18 @@ void TestTemplatePage::unprintableValuesRefused_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("field");
-    QTest::addColumn<QString>("how");      // "set": the text as it stands, "paste": through the clipboard
+    QTest::addColumn<QString>("how"); // "set": the text as it stands, "paste": through the clipboard
     QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("shown");    // the field's text after the input
-    QTest::addColumn<QString>("message");  // empty: saves
+    QTest::addColumn<QString>("shown");   // the field's text after the input
+    QTest::addColumn<QString>("message"); // empty: saves
     QTest::addColumn<int>("focus");
     const QString notANumber = u"%1的参数不是有效的数字，请重新设置！"_s;
     QTest::newRow("margin 60 on 190mm三等分")
         << int(Paper190Third) << int(IdMarginY) << u"set"_s << u"60"_s << u"60"_s
         << u"按纸张边距上下的参数，收据的表格不能完整地印在所选的纸张（190mm三等分：190×93.3毫米）上，请重新设置！"_s
         << int(IdMarginY);
-    QTest::newRow("margin 20 on 190mm三等分") << int(Paper190Third) << int(IdMarginY) << u"set"_s << u"20"_s
-                                             << u"20"_s << QString() << 0;
+    QTest::newRow("margin 20 on 190mm三等分")
+        << int(Paper190Third) << int(IdMarginY) << u"set"_s << u"20"_s << u"20"_s << QString() << 0;
     QTest::newRow("custom 0 x 0")
         << int(PaperCustom) << int(IdMarginY) << u"set"_s << u"0"_s << u"0"_s
         << u"自定义纸张的大小（宽0、高0，单位0.1毫米）不在打印机可用的范围内（50至500毫米），请点击“自定义”重新设置！"_s
@@ -349,14 +349,15 @@ void TestTemplatePage::unprintableValuesRefused_data()
                                            << notANumber.arg(u"打印偏差上下"_s) << int(IdOffsetY);
     QTest::newRow("a sign alone") << int(PaperA4) << int(IdMarginX) << u"set"_s << u"-"_s << u"-"_s
                                   << notANumber.arg(u"纸张边距左右"_s) << int(IdMarginX);
-    QTest::newRow("full-width letters as they stand") << int(PaperA4) << int(IdOffsetX) << u"set"_s << u"５ｍｍ"_s
-                                                      << u"５ｍｍ"_s << notANumber.arg(u"打印偏差左右"_s) << int(IdOffsetX);
-    QTest::newRow("pasted letters") << int(PaperA4) << int(IdOffsetX) << u"paste"_s << u"abc"_s << u"3"_s
-                                    << QString() << 0;
-    QTest::newRow("pasted full-width digits") << int(PaperA4) << int(IdOffsetX) << u"paste"_s << u"－１２"_s
-                                              << u"-12"_s << QString() << 0;
-    QTest::newRow("pasted three decimals") << int(PaperA4) << int(IdOffsetX) << u"paste"_s << u"1.125"_s << u"3"_s
-                                           << QString() << 0;
+    QTest::newRow("full-width letters as they stand")
+        << int(PaperA4) << int(IdOffsetX) << u"set"_s << u"５ｍｍ"_s << u"５ｍｍ"_s << notANumber.arg(u"打印偏差左右"_s)
+        << int(IdOffsetX);
+    QTest::newRow("pasted letters") << int(PaperA4) << int(IdOffsetX) << u"paste"_s << u"abc"_s << u"3"_s << QString()
+                                    << 0;
+    QTest::newRow("pasted full-width digits")
+        << int(PaperA4) << int(IdOffsetX) << u"paste"_s << u"－１２"_s << u"-12"_s << QString() << 0;
+    QTest::newRow("pasted three decimals")
+        << int(PaperA4) << int(IdOffsetX) << u"paste"_s << u"1.125"_s << u"3"_s << QString() << 0;
     QTest::newRow("not a quarter millimetre")
         << int(PaperA4) << int(IdMarginY) << u"set"_s << u"2.3"_s << u"2.3"_s
         << u"纸张边距上下的参数只能精确到0.25毫米（如2.25、2.5），请重新设置！"_s << int(IdMarginY);
@@ -422,9 +423,9 @@ void TestTemplatePage::saveAndPrintRefusedBeforeNumbering()
 {
     Desk d;
     g_paperSize = Paper190Third;
-    g_marginY = 240;   // 60 mm on a 93.3 mm sheet
-    const QString message
-        = u"按纸张边距上下的参数，收据的表格不能完整地印在所选的纸张（190mm三等分：190×93.3毫米）上，请在“设置模版”中重新设置！"_s;
+    g_marginY = 240; // 60 mm on a 93.3 mm sheet
+    const QString message =
+        u"按纸张边距上下的参数，收据的表格不能完整地印在所选的纸张（190mm三等分：190×93.3毫米）上，请在“设置模版”中重新设置！"_s;
     d.type(ReceiptDlgControls::IdRent, u"800"_s);
     const QString number = d.text(ReceiptDlgControls::IdReceiptNumber);
     d.triggerMenu(ReceiptDlgControls::IdCmdSaveAndPrint);
@@ -441,11 +442,13 @@ void TestTemplatePage::saveAndPrintRefusedBeforeNumbering()
 
     d.prompt.clear();
     PrintJobs::ShowPrintPreview(PrintTestForm(1), d.dlg.get());
-    QVERIFY(!PrintJobs::PrintSelectedRecords(QList<QStringList>{d.dlg->recordModel()->rowTexts(0)}, PrintTestForm(1), nullptr));
+    QVERIFY(!PrintJobs::PrintSelectedRecords(QList<QStringList>{d.dlg->recordModel()->rowTexts(0)}, PrintTestForm(1),
+                                             nullptr));
     QCOMPARE(d.prompt.texts(), (QStringList{message, message}));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"r.pdf"_s);
-    QCOMPARE(PrintJobs::SaveRecordsAsPdf(QList<QStringList>{d.dlg->recordModel()->rowTexts(0)}, PrintTestForm(1), pdf, nullptr),
+    QCOMPARE(PrintJobs::SaveRecordsAsPdf(QList<QStringList>{d.dlg->recordModel()->rowTexts(0)}, PrintTestForm(1), pdf,
+                                         nullptr),
              message);
     QVERIFY(!QFileInfo::exists(pdf));
 }
@@ -502,7 +505,7 @@ void TestTemplatePage::customSizeButtonFollowsThePaperKind()
 
     g_paperSize = Paper241Third;
     {
-        CTemplatePage page;   // the stored kind is custom, the state's is not
+        CTemplatePage page; // the stored kind is custom, the state's is not
         QCOMPARE(Control<QComboBox>(page, IdPaperKind)->currentIndex(), int(PaperCustom));
         QVERIFY(!Control<QPushButton>(page, IdCustomSizeButton)->isEnabled());
     }
@@ -602,7 +605,8 @@ void TestTemplatePage::paperSizeDialogRefuses_data()
                              << u"自定义纸张的高度不是有效的数字，请重新设置！"_s;
     QTest::newRow("empty") << int(Paper241Third) << u""_s << u"933"_s << w
                            << u"自定义纸张的宽度不是有效的数字，请重新设置！"_s;
-    QTest::newRow("in use, too low for the table") << int(PaperCustom) << u"2410"_s << u"500"_s << h
+    QTest::newRow("in use, too low for the table")
+        << int(PaperCustom) << u"2410"_s << u"500"_s << h
         << u"按现在的打印偏差和纸张边距，收据的表格不能完整地印在宽2410、高500（单位0.1毫米）的纸张上，请重新设置自定义纸张的高度！"_s;
 }
 
@@ -713,13 +717,13 @@ void TestTemplatePage::calibrationChecksTheTypedLengths_data()
 {
     QTest::addColumn<QStringList>("lengths");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("focus");   // 0: the focus stays
-    QTest::newRow("offset up/down 61") << QStringList{u"5"_s, u"61"_s, u"0"_s, u"0"_s}
-                                       << u"打印偏差上下的参数设置过大（不可超过60毫米），会超出打印机打印范围，请重新设置！"_s
-                                       << int(IdOffsetY);
-    QTest::newRow("margin left/right -61") << QStringList{u"0"_s, u"0"_s, u"-61"_s, u"0"_s}
-                                           << u"纸张边距左右的参数设置过大（不可超过60毫米），请重新设置！"_s
-                                           << int(IdMarginX);
+    QTest::addColumn<int>("focus"); // 0: the focus stays
+    QTest::newRow("offset up/down 61")
+        << QStringList{u"5"_s, u"61"_s, u"0"_s, u"0"_s}
+        << u"打印偏差上下的参数设置过大（不可超过60毫米），会超出打印机打印范围，请重新设置！"_s << int(IdOffsetY);
+    QTest::newRow("margin left/right -61")
+        << QStringList{u"0"_s, u"0"_s, u"-61"_s, u"0"_s}
+        << u"纸张边距左右的参数设置过大（不可超过60毫米），请重新设置！"_s << int(IdMarginX);
     QTest::newRow("in range, no printer") << QStringList{u"5"_s, u"-2.25"_s, u""_s, u"-0"_s}
                                           << u"获取打印机失败，请确认打印机硬件及驱动程序是否已安装好！"_s << 0;
 }
@@ -765,7 +769,7 @@ void TestTemplatePage::screenshots()
     g_customPaperHeight = 933;
     g_outerLine = u"3"_s;
     g_innerLine = u"2"_s;
-    g_marginX = g_marginY = 10;   // the first start's 2.5 mm
+    g_marginX = g_marginY = 10; // the first start's 2.5 mm
     folder.exec(u"update USER_SET set set5 = ?, set10 = ?, set6 = '1' where id = 1"_s,
                 {u"地址：幸福路88号\r\n电话：010-12345678"_s, u"未盖章无效"_s});
 
@@ -778,8 +782,9 @@ void TestTemplatePage::screenshots()
     CLineWidthDlg lines;
     lines.show();
     QTest::qWait(200);
-    QVERIFY(settings.tab()->Page(CSettingsDlg::TemplatePageIndex)->findChild<QPushButton*>(
-        QString::number(IdCalibrationButton)));
+    QVERIFY(settings.tab()
+                ->Page(CSettingsDlg::TemplatePageIndex)
+                ->findChild<QPushButton*>(QString::number(IdCalibrationButton)));
     QVERIFY(settings.grab().save(dir + u"/settings-template.png"_s));
     QVERIFY(paper.grab().save(dir + u"/settings-papersize.png"_s));
     QVERIFY(lines.grab().save(dir + u"/settings-linewidth.png"_s));

@@ -118,12 +118,18 @@ void TestFees::unitPriceKeepsTypedDecimals_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("one decimal") << "3.2" << "3.20";
-    QTest::newRow("whole") << "3" << "3.00";
-    QTest::newRow("four decimals") << "0.5283" << "0.5283";
-    QTest::newRow("three decimals") << "1.125" << "1.125";
-    QTest::newRow("five decimals") << "0.52835" << "0.5284";
-    QTest::newRow("empty") << "" << "0.00";
+    QTest::newRow("one decimal") << "3.2"
+                                 << "3.20";
+    QTest::newRow("whole") << "3"
+                           << "3.00";
+    QTest::newRow("four decimals") << "0.5283"
+                                   << "0.5283";
+    QTest::newRow("three decimals") << "1.125"
+                                    << "1.125";
+    QTest::newRow("five decimals") << "0.52835"
+                                   << "0.5284";
+    QTest::newRow("empty") << ""
+                           << "0.00";
 }
 
 void TestFees::unitPriceKeepsTypedDecimals()
@@ -141,7 +147,7 @@ void TestFees::waterExample()
     f.rent = QStringLiteral("800");
     f.waterLast = QStringLiteral("120");
     OnReadingChanged(f, MeteredItem::Water);
-    QCOMPARE(f.waterUsed, QStringLiteral("0.0"));   // one reading only: nothing yet
+    QCOMPARE(f.waterUsed, QStringLiteral("0.0")); // one reading only: nothing yet
     f.waterThis = QStringLiteral(" 135.5 ");
     OnReadingChanged(f, MeteredItem::Water);
     QCOMPARE(f.waterThis, QStringLiteral("135.5"));
@@ -161,9 +167,15 @@ void TestFees::roundingOfTheSum_data()
     QTest::addColumn<QString>("rent");
     QTest::addColumn<QString>("other");
     QTest::addColumn<QString>("total");
-    QTest::newRow("849.5") << "800" << "49.5" << "850";
-    QTest::newRow("849.49") << "800" << "49.49" << "849";
-    QTest::newRow("empty") << "" << "" << "0";
+    QTest::newRow("849.5") << "800"
+                           << "49.5"
+                           << "850";
+    QTest::newRow("849.49") << "800"
+                            << "49.49"
+                            << "849";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "0";
 }
 
 void TestFees::roundingOfTheSum()
@@ -318,7 +330,6 @@ void TestFees::wheelStepping()
     QCOMPARE(StepWheelValue(text, up), stepped);
 }
 
-
 void TestFees::exactAmounts_data()
 {
     QTest::addColumn<QString>("last");
@@ -328,12 +339,32 @@ void TestFees::exactAmounts_data()
     QTest::addColumn<QString>("amount");
     // Products whose exact value ends in a half cent, which binary doubles
     // hold a hair below it.
-    QTest::newRow("0.015") << "0" << "0.10" << "0.15" << "0.10" << "0.02";
-    QTest::newRow("2.06") << "0" << "2.05" << "1.005" << "2.05" << "2.06";
-    QTest::newRow("four decimals, six figures") << "0" << "123456.78" << "7.0001" << "123456.78" << "864209.81";
+    QTest::newRow("0.015") << "0"
+                           << "0.10"
+                           << "0.15"
+                           << "0.10"
+                           << "0.02";
+    QTest::newRow("2.06") << "0"
+                          << "2.05"
+                          << "1.005"
+                          << "2.05"
+                          << "2.06";
+    QTest::newRow("four decimals, six figures") << "0"
+                                                << "123456.78"
+                                                << "7.0001"
+                                                << "123456.78"
+                                                << "864209.81";
     // Readings with more decimals than cents: the difference is rounded once.
-    QTest::newRow("readings 0.001 apart") << "10.004" << "10.009" << "1" << "0.01" << "0.01";
-    QTest::newRow("negative") << "135.5" << "120" << "3.2" << "-15.50" << "-49.60";
+    QTest::newRow("readings 0.001 apart") << "10.004"
+                                          << "10.009"
+                                          << "1"
+                                          << "0.01"
+                                          << "0.01";
+    QTest::newRow("negative") << "135.5"
+                              << "120"
+                              << "3.2"
+                              << "-15.50"
+                              << "-49.60";
 }
 
 void TestFees::exactAmounts()
@@ -371,23 +402,53 @@ void TestFees::amountsAtTheLimits_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("amount");
     // Products of cents and millionths of a yuan beyond 64 bits, still exact.
-    QTest::newRow("beyond 64 bits") << "9876543.21" << "98765.4321" << "975461057789.97";
-    QTest::newRow("beyond 64 bits, negative") << "-9876543.21" << "98765.4321" << "-975461057789.97";
-    QTest::newRow("both negative") << "-123456789.01" << "-1234.5678" << "152415776403.14";
-    QTest::newRow("half a cent, large") << "100000000.01" << "9999.5" << "999950000100.00";
-    QTest::newRow("a hair below half a cent, large") << "99999999.99" << "1000.0005" << "100000049990.00";
-    QTest::newRow("half a cent") << "0.01" << "0.5" << "0.01";
-    QTest::newRow("half a cent, negative") << "-0.01" << "0.5" << "-0.01";
-    QTest::newRow("largest typed reading, smallest price") << "999999999.99" << "0.0001" << "100000.00";
+    QTest::newRow("beyond 64 bits") << "9876543.21"
+                                    << "98765.4321"
+                                    << "975461057789.97";
+    QTest::newRow("beyond 64 bits, negative") << "-9876543.21"
+                                              << "98765.4321"
+                                              << "-975461057789.97";
+    QTest::newRow("both negative") << "-123456789.01"
+                                   << "-1234.5678"
+                                   << "152415776403.14";
+    QTest::newRow("half a cent, large") << "100000000.01"
+                                        << "9999.5"
+                                        << "999950000100.00";
+    QTest::newRow("a hair below half a cent, large") << "99999999.99"
+                                                     << "1000.0005"
+                                                     << "100000049990.00";
+    QTest::newRow("half a cent") << "0.01"
+                                 << "0.5"
+                                 << "0.01";
+    QTest::newRow("half a cent, negative") << "-0.01"
+                                           << "0.5"
+                                           << "-0.01";
+    QTest::newRow("largest typed reading, smallest price") << "999999999.99"
+                                                           << "0.0001"
+                                                           << "100000.00";
     // Beyond a trillion yuan the amount is held there, whatever the sign.
-    QTest::newRow("largest typed") << "999999999.99" << "999999999.9999" << "1000000000000.00";
-    QTest::newRow("largest typed, negative") << "-999999999.99" << "999999999.9999" << "-1000000000000.00";
-    QTest::newRow("just below the hold") << "999999999.99" << "999.9999" << "999999899990.00";
-    QTest::newRow("just beyond the hold") << "999999999.99" << "1000.0001" << "1000000000000.00";
+    QTest::newRow("largest typed") << "999999999.99"
+                                   << "999999999.9999"
+                                   << "1000000000000.00";
+    QTest::newRow("largest typed, negative") << "-999999999.99"
+                                             << "999999999.9999"
+                                             << "-1000000000000.00";
+    QTest::newRow("just below the hold") << "999999999.99"
+                                         << "999.9999"
+                                         << "999999899990.00";
+    QTest::newRow("just beyond the hold") << "999999999.99"
+                                          << "1000.0001"
+                                          << "1000000000000.00";
     // Twenty digits are read as the readers' largest whole part.
-    QTest::newRow("twenty digits used") << "99999999999999999999" << "0.0001" << "100000000.00";
-    QTest::newRow("twenty digits price") << "0.01" << "99999999999999999999" << "10000000000.00";
-    QTest::newRow("twenty digits both") << "99999999999999999999" << "-99999999999999999999" << "-1000000000000.00";
+    QTest::newRow("twenty digits used") << "99999999999999999999"
+                                        << "0.0001"
+                                        << "100000000.00";
+    QTest::newRow("twenty digits price") << "0.01"
+                                         << "99999999999999999999"
+                                         << "10000000000.00";
+    QTest::newRow("twenty digits both") << "99999999999999999999"
+                                        << "-99999999999999999999"
+                                        << "-1000000000000.00";
 }
 
 void TestFees::amountsAtTheLimits()
@@ -404,22 +465,44 @@ void TestFees::amountsAtTheLimits()
 
 void TestFees::unprintableAmount_data()
 {
-    QTest::addColumn<QString>("field");   // which charge is set
+    QTest::addColumn<QString>("field"); // which charge is set
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("named");
-    QTest::newRow("largest rent") << "rent" << "999999.99" << "";
-    QTest::newRow("a million in rent") << "rent" << "1000000" << "房租";
-    QTest::newRow("water amount") << "water" << "1234567.89" << "水费";
-    QTest::newRow("negative million") << "other" << "-1000000" << "其他";
+    QTest::newRow("largest rent") << "rent"
+                                  << "999999.99"
+                                  << "";
+    QTest::newRow("a million in rent") << "rent"
+                                       << "1000000"
+                                       << "房租";
+    QTest::newRow("water amount") << "water"
+                                  << "1234567.89"
+                                  << "水费";
+    QTest::newRow("negative million") << "other"
+                                      << "-1000000"
+                                      << "其他";
     // A negative amount needs a box for its sign: six integer digits do not fit.
-    QTest::newRow("negative, six integer digits") << "water" << "-100000" << "水费";
-    QTest::newRow("negative, five integer digits") << "water" << "-99999.99" << "";
+    QTest::newRow("negative, six integer digits") << "water"
+                                                  << "-100000"
+                                                  << "水费";
+    QTest::newRow("negative, five integer digits") << "water"
+                                                   << "-99999.99"
+                                                   << "";
     // Each charge rounds to 333333.33, their exact sum to a million.
-    QTest::newRow("three charges of 333333.333") << "net+deposit+clean" << "333333.333" << "网费、押金、卫生费";
-    QTest::newRow("three charges of 333333.33") << "net+deposit+clean" << "333333.33" << "";
-    QTest::newRow("captioned charge") << "clean" << "1000000.00" << "卫生费";
-    QTest::newRow("a printed sum of two charges") << "net+deposit" << "500000" << "网费、押金、卫生费";
-    QTest::newRow("total without words") << "total" << "1000000000000" << "合计";
+    QTest::newRow("three charges of 333333.333") << "net+deposit+clean"
+                                                 << "333333.333"
+                                                 << "网费、押金、卫生费";
+    QTest::newRow("three charges of 333333.33") << "net+deposit+clean"
+                                                << "333333.33"
+                                                << "";
+    QTest::newRow("captioned charge") << "clean"
+                                      << "1000000.00"
+                                      << "卫生费";
+    QTest::newRow("a printed sum of two charges") << "net+deposit"
+                                                  << "500000"
+                                                  << "网费、押金、卫生费";
+    QTest::newRow("total without words") << "total"
+                                         << "1000000000000"
+                                         << "合计";
 }
 
 void TestFees::unprintableAmount()

@@ -92,7 +92,7 @@ void TestReceiptColumns::olderBookGetsNewColumns()
                                   .value(0);
     const RC::Kind kind = RC::kColumns[size_t(RC::kCount - 1)].kind;
     const QString type = kind == RC::Kind::Money || kind == RC::Kind::Number ? u"NUMERIC"_s : u"TEXT"_s;
-    QCOMPARE(added, (QStringList {QString::number(RC::kCount - 1), last, type}));
+    QCOMPARE(added, (QStringList{QString::number(RC::kCount - 1), last, type}));
 }
 
 // Each field of the form reaches its own column and comes back to the same
@@ -129,9 +129,9 @@ void TestReceiptColumns::everyFieldSurvivesASave()
                                          " standby1, standby2, standby3, standby4, standby5, Tdate, standby6"
                                          " from RECEIPT"_s)
                                    .value(0);
-    QCOMPARE(stored, (QStringList {saved.depositFee, saved.cleanFee, saved.netFee, saved.manageFee, saved.issuer,
-                                   saved.payee, saved.thirdLast, saved.thirdThis, saved.thirdAmount, saved.thirdPrice,
-                                   u"0"_s, u"2026-05-31 00:00:00"_s, u"30"_s}));
+    QCOMPARE(stored, (QStringList{saved.depositFee, saved.cleanFee, saved.netFee, saved.manageFee, saved.issuer,
+                                  saved.payee, saved.thirdLast, saved.thirdThis, saved.thirdAmount, saved.thirdPrice,
+                                  u"0"_s, u"2026-05-31 00:00:00"_s, u"30"_s}));
 
     ReceiptForm read;
     QVERIFY(DeskStore::LoadReceipt(db, u"0000077"_s, read, QDate(2030, 1, 1)));
@@ -188,7 +188,7 @@ void TestReceiptColumns::amountsStoredAsBefore()
     DeskStore::InsertReceipt(db, f);
     const QStringList row =
         folder.rows(u"select typeof(housefee), housefee, typeof(waterlast), waterlast from RECEIPT"_s).value(0);
-    QCOMPARE(row, (QStringList {type, stored, type, stored}));
+    QCOMPARE(row, (QStringList{type, stored, type, stored}));
 }
 
 QTEST_MAIN(TestReceiptColumns)

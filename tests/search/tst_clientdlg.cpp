@@ -28,9 +28,18 @@ W* Find(QWidget* root, int id)
     return root->findChild<W*>(QString::number(id));
 }
 
-QLineEdit* Edit(QWidget* dlg, int id) { return Find<QLineEdit>(dlg, id); }
-QTableView* List(QWidget* dlg) { return Find<QTableView>(dlg, IdTenantList); }
-void Press(QWidget* dlg, int id) { Find<QPushButton>(dlg, id)->click(); }
+QLineEdit* Edit(QWidget* dlg, int id)
+{
+    return Find<QLineEdit>(dlg, id);
+}
+QTableView* List(QWidget* dlg)
+{
+    return Find<QTableView>(dlg, IdTenantList);
+}
+void Press(QWidget* dlg, int id)
+{
+    Find<QPushButton>(dlg, id)->click();
+}
 
 // Typing into an edit key by key, Chinese and full-width characters included.
 void Type(QLineEdit* edit, const QString& text)
@@ -49,12 +58,12 @@ struct Row {
 
 // Three tenants with ids 1, 2 and 3.
 const Row kTenants[] = {
-    {u"张伟"_s, u"110101199003074512"_s, u"13800138000"_s, u"一号楼101"_s, u"10001"_s, u"华联超市"_s,
-     u"1000.00"_s, u"800"_s, u"2026-01-01 00:00:00"_s, u"2026-12-31 00:00:00"_s},
-    {u"李娜"_s, u"310104198807152228"_s, u"13912345678"_s, u"一号楼102"_s, u"wx_lina"_s, u"市一中"_s,
-     u"500.00"_s, u"650.5"_s, u"2026-02-15 00:00:00"_s, u"2027-02-14 00:00:00"_s},
-    {u"王强"_s, u"440305199512013317"_s, u"13713800999"_s, u"二号楼201"_s, u"20002"_s, QString(),
-     u"0.00"_s, u"1200"_s, u"2026-03-01 00:00:00"_s, u"2026-08-31 00:00:00"_s},
+    {u"张伟"_s, u"110101199003074512"_s, u"13800138000"_s, u"一号楼101"_s, u"10001"_s, u"华联超市"_s, u"1000.00"_s,
+     u"800"_s, u"2026-01-01 00:00:00"_s, u"2026-12-31 00:00:00"_s},
+    {u"李娜"_s, u"310104198807152228"_s, u"13912345678"_s, u"一号楼102"_s, u"wx_lina"_s, u"市一中"_s, u"500.00"_s,
+     u"650.5"_s, u"2026-02-15 00:00:00"_s, u"2027-02-14 00:00:00"_s},
+    {u"王强"_s, u"440305199512013317"_s, u"13713800999"_s, u"二号楼201"_s, u"20002"_s, QString(), u"0.00"_s, u"1200"_s,
+     u"2026-03-01 00:00:00"_s, u"2026-08-31 00:00:00"_s},
 };
 
 void Insert(ProgramFolder& folder, const Row& r)
@@ -160,8 +169,10 @@ void TestClientDlg::windowAndColumns()
         QVERIFY2(Edit(&w.dlg, id), qPrintable(QString::number(id)));
     QVERIFY(Find<QComboBox>(&w.dlg, IdAddress)->isEditable());
     QVERIFY(Find<QDateTimeEdit>(&w.dlg, IdLeaseFrom) && Find<QDateTimeEdit>(&w.dlg, IdLeaseTo));
-    const QList<std::pair<int, QString>> buttons{{IdAddButton, u"添加(&A)"_s}, {IdModifyButton, u"修改(&U)"_s},
-                                                 {IdDeleteButton, u"删除(&D)"_s}, {IdSearchButton, u"查询(&Q)"_s}};
+    const QList<std::pair<int, QString>> buttons{{IdAddButton, u"添加(&A)"_s},
+                                                 {IdModifyButton, u"修改(&U)"_s},
+                                                 {IdDeleteButton, u"删除(&D)"_s},
+                                                 {IdSearchButton, u"查询(&Q)"_s}};
     for (const auto& [id, text] : buttons)
         QCOMPARE(Find<QPushButton>(&w.dlg, id)->text(), text);
     QStringList labels;
@@ -172,8 +183,8 @@ void TestClientDlg::windowAndColumns()
         QVERIFY2(labels.contains(l), qPrintable(l));
 
     QTableView* list = List(&w.dlg);
-    const QStringList headers{u"序"_s, u"姓名"_s, u"身份证号"_s, u"电话"_s, u"房间地址"_s, u"QQ/微信"_s,
-                              u"工作单位"_s, u"押金"_s, u"租金"_s, u"起租"_s, u"止租"_s};
+    const QStringList headers{u"序"_s,       u"姓名"_s, u"身份证号"_s, u"电话"_s, u"房间地址"_s, u"QQ/微信"_s,
+                              u"工作单位"_s, u"押金"_s, u"租金"_s,     u"起租"_s, u"止租"_s};
     const int widths[] = {27, 60, 140, 90, 125, 80, 70, 70, 70, 90, 90};
     QCOMPARE(list->model()->columnCount(), 11);
     // The widths keep their proportions; a face wider than the original one
@@ -213,7 +224,7 @@ void TestClientDlg::windowAndColumns()
 
 void TestClientDlg::addStoresNormalisedValues_data()
 {
-    QTest::addColumn<QString>("deposit");   // typed into the field
+    QTest::addColumn<QString>("deposit"); // typed into the field
     QTest::addColumn<QString>("rent");
     QTest::addColumn<QString>("storedDeposit");
     QTest::addColumn<double>("storedRent");
@@ -238,7 +249,7 @@ void TestClientDlg::addStoresNormalisedValues()
     ProgramFolder folder;
     QVERIFY(folder.isValid());
     InsertThree(folder);
-    folder.exec(u"delete from client where id = 3"_s);   // the next id is 4, not a reused 3
+    folder.exec(u"delete from client where id = 3"_s); // the next id is 4, not a reused 3
     RecordingPrompt prompt;
     Window w;
     QVERIFY(w.exposed);
@@ -255,8 +266,8 @@ void TestClientDlg::addStoresNormalisedValues()
     QCOMPARE(prompt.texts(), QStringList{u"添加完成！"_s});
     QCOMPARE(StoredIds(folder), (QStringList{u"1"_s, u"2"_s, u"4"_s}));
     const QStringList s = Stored(folder, 4);
-    QCOMPARE(s.mid(0, 7), (QStringList{u"赵敏"_s, QString(), u"18600001111"_s, u"三号楼301"_s, QString(),
-                                       QString(), storedDeposit}));
+    QCOMPARE(s.mid(0, 7), (QStringList{u"赵敏"_s, QString(), u"18600001111"_s, u"三号楼301"_s, QString(), QString(),
+                                       storedDeposit}));
     QCOMPARE(s.value(7).toDouble(), storedRent);
     QCOMPARE(s.value(8), u"2026-03-05 00:00:00"_s);
     QCOMPARE(s.value(9), u"2027-03-04 00:00:00"_s);
@@ -267,8 +278,8 @@ void TestClientDlg::addStoresNormalisedValues()
     QCOMPARE(list->model()->rowCount(), 3);
     QCOMPARE(SelectedRow(list), 2);
     QCOMPARE(list->currentIndex().row(), 2);
-    const QStringList shown{u"4"_s, u"赵敏"_s, QString(), u"18600001111"_s, u"三号楼301"_s, QString(), QString(),
-                            storedDeposit, shownRent, u"2026-03-05"_s, u"2027-03-04"_s};
+    const QStringList shown{u"4"_s,    u"赵敏"_s,     QString(), u"18600001111"_s, u"三号楼301"_s, QString(),
+                            QString(), storedDeposit, shownRent, u"2026-03-05"_s,  u"2027-03-04"_s};
     for (int c = 0; c < 11; ++c)
         QCOMPARE(list->model()->index(2, c).data().toString(), shown[c]);
 
@@ -319,7 +330,7 @@ void TestClientDlg::search_data()
 {
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("ids");   // the "序" column after the search
+    QTest::addColumn<QStringList>("ids"); // the "序" column after the search
 
     QTest::newRow("all fields empty") << int(IdName) << QString() << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s};
     QTest::newRow("part of a telephone") << int(IdTel) << u"1380"_s << QStringList{u"1"_s, u"3"_s};
@@ -408,10 +419,10 @@ void TestClientDlg::clickShowsTenant()
 
     ClickRow(list, 1, Qt::RightButton);
     QCOMPARE(SelectedRow(list), 1);
-    const QList<std::pair<int, QString>> fields{
-        {IdName, u"李娜"_s},    {IdIdCard, u"310104198807152228"_s}, {IdTel, u"13912345678"_s},
-        {IdQQ, u"wx_lina"_s},   {IdCompany, u"市一中"_s},            {IdDeposit, u"500.00"_s},
-        {IdRent, u"650.50"_s}};
+    const QList<std::pair<int, QString>> fields{{IdName, u"李娜"_s},       {IdIdCard, u"310104198807152228"_s},
+                                                {IdTel, u"13912345678"_s}, {IdQQ, u"wx_lina"_s},
+                                                {IdCompany, u"市一中"_s},  {IdDeposit, u"500.00"_s},
+                                                {IdRent, u"650.50"_s}};
     for (const auto& [id, text] : fields)
         QCOMPARE(Edit(&w.dlg, id)->text(), text);
     QCOMPARE(Find<QComboBox>(&w.dlg, IdAddress)->currentText(), u"一号楼102"_s);
@@ -430,11 +441,11 @@ void TestClientDlg::clickShowsTenant()
 
 void TestClientDlg::modifyActsOnSelectedRow_data()
 {
-    QTest::addColumn<int>("clickRow");      // -1: no click
-    QTest::addColumn<QString>("between");   // what happens after the click
-    QTest::addColumn<QString>("shown");     // the name the fields show then
-    QTest::addColumn<bool>("type");         // the user types new values before "修改"
-    QTest::addColumn<int>("target");        // the id changed, 0: refused
+    QTest::addColumn<int>("clickRow");    // -1: no click
+    QTest::addColumn<QString>("between"); // what happens after the click
+    QTest::addColumn<QString>("shown");   // the name the fields show then
+    QTest::addColumn<bool>("type");       // the user types new values before "修改"
+    QTest::addColumn<int>("target");      // the id changed, 0: refused
     QTest::addColumn<QString>("message");
 
     const QString done = u"修改完成！"_s;
@@ -450,10 +461,9 @@ void TestClientDlg::modifyActsOnSelectedRow_data()
     // A delete empties the fields; the neighbour that takes the row is not
     // loaded, so neither typing nor untouched fields reach it.
     QTest::newRow("after a delete") << 0 << u"delete"_s << QString() << true << 0 << select;
-    QTest::newRow("after a delete, fields untouched") << 0 << u"delete"_s << QString() << false << 0
-                                                      << u"姓名一项不能为空！"_s;
-    QTest::newRow("after a delete, neighbour clicked") << 0 << u"delete, click"_s << u"李娜"_s << true << 2
-                                                       << done;
+    QTest::newRow("after a delete, fields untouched")
+        << 0 << u"delete"_s << QString() << false << 0 << u"姓名一项不能为空！"_s;
+    QTest::newRow("after a delete, neighbour clicked") << 0 << u"delete, click"_s << u"李娜"_s << true << 2 << done;
 }
 
 void TestClientDlg::modifyActsOnSelectedRow()
@@ -493,7 +503,7 @@ void TestClientDlg::modifyActsOnSelectedRow()
     QCOMPARE(Edit(&w.dlg, IdName)->text(), shown);
     if (between.startsWith(u"delete"_s)) {
         QCOMPARE(StoredIds(folder), (QStringList{u"2"_s, u"3"_s}));
-        QCOMPARE(SelectedRow(list), 0);   // the neighbour took the row
+        QCOMPARE(SelectedRow(list), 0); // the neighbour took the row
     }
 
     if (type) {
@@ -535,9 +545,9 @@ void TestClientDlg::modifyActsOnSelectedRow()
 
 void TestClientDlg::deleteTenant_data()
 {
-    QTest::addColumn<int>("clickRow");   // -1: nothing selected
+    QTest::addColumn<int>("clickRow"); // -1: nothing selected
     QTest::addColumn<int>("answer");
-    QTest::addColumn<QStringList>("ids");   // stored and shown in "序" afterwards
+    QTest::addColumn<QStringList>("ids"); // stored and shown in "序" afterwards
     QTest::addColumn<int>("selected");
 
     const int ok = Prompt::AnswerOk;
@@ -621,7 +631,7 @@ void TestClientDlg::wheelStepsBothLeaseDates()
     wheel(Edit(&w.dlg, IdName), 120);
     QCOMPARE(from->date(), QDate(2026, 3, 6));
     QCOMPARE(to->date(), QDate(2027, 3, 5));
-    wheel(to, -120);   // over a picker too: both step, not just that one
+    wheel(to, -120); // over a picker too: both step, not just that one
     QCOMPARE(from->date(), QDate(2026, 3, 5));
     QCOMPARE(to->date(), QDate(2027, 3, 4));
     // Over the list the wheel scrolls the list and leaves the dates.
@@ -653,7 +663,7 @@ void TestClientDlg::databaseErrorKeepsWindowOpen()
 void TestClientDlg::enterKey_data()
 {
     QTest::addColumn<int>("field");
-    QTest::addColumn<int>("next");   // where Enter moves the focus
+    QTest::addColumn<int>("next"); // where Enter moves the focus
     QTest::addColumn<int>("key");
 
     const int ret = Qt::Key_Return;
@@ -765,16 +775,16 @@ void TestClientDlg::screenshot()
     InsertThree(folder);
     Insert(folder, {u"刘芳"_s, u"330106199207234021"_s, u"15068120033"_s, u"二号楼203"_s, u"liufang_92"_s,
                     u"西湖医院"_s, u"900.00"_s, u"900"_s, u"2026-04-10 00:00:00"_s, u"2027-04-09 00:00:00"_s});
-    Insert(folder, {u"陈明"_s, u"420102198512128835"_s, u"18627010456"_s, u"三号楼301"_s, u"31568820"_s,
-                    u"个体"_s, u"1500.00"_s, u"1500"_s, u"2026-05-01 00:00:00"_s, u"2026-10-31 00:00:00"_s});
+    Insert(folder, {u"陈明"_s, u"420102198512128835"_s, u"18627010456"_s, u"三号楼301"_s, u"31568820"_s, u"个体"_s,
+                    u"1500.00"_s, u"1500"_s, u"2026-05-01 00:00:00"_s, u"2026-10-31 00:00:00"_s});
     Insert(folder, {u"赵敏"_s, u"510107199811305566"_s, u"17708231190"_s, u"三号楼302"_s, u"zhaomin98"_s,
                     u"电信营业厅"_s, u"0.00"_s, u"750"_s, u"2026-06-01 00:00:00"_s, u"2027-05-31 00:00:00"_s});
     folder.exec(u"update client set company = '顺丰速运', row1 = '1200.00' where id = 3"_s);
-    for (const QString& a : {u"一号楼101"_s, u"一号楼102"_s, u"二号楼201"_s, u"二号楼203"_s, u"三号楼301"_s,
-                             u"三号楼302"_s})
+    for (const QString& a :
+         {u"一号楼101"_s, u"一号楼102"_s, u"二号楼201"_s, u"二号楼203"_s, u"三号楼301"_s, u"三号楼302"_s})
         folder.exec(u"insert into addr_items (items) values (?)"_s, {a});
     RecordingPrompt prompt;
-    QCursor::setPos(0, 0);   // keep the pointer off the buttons
+    QCursor::setPos(0, 0); // keep the pointer off the buttons
     Window w;
     QVERIFY(w.exposed);
     ClickRow(List(&w.dlg), 3);

@@ -6,6 +6,7 @@
 #include "app/PlainText.h"
 #include "desk/DeskStore.h"
 #include "desk/RecordListModel.h"
+#include "receipt/ItemLists.h"
 #include "search/ReceiptQuery.h"
 #include "search/TenantStore.h"
 #include "search/ui/CClientDlg.h"
@@ -13,7 +14,6 @@
 #include "search/ui/ClientDlgControls.h"
 #include "search/ui/QueryDlgControls.h"
 #include "tests/support/TestSupport.h"
-#include "receipt/ItemLists.h"
 #include "users/UserAdmin.h"
 
 #include <QClipboard>
@@ -91,7 +91,8 @@ QString& CriterionOf(ReceiptQueryCriteria& c, int box)
 }
 
 // The field of a tenant, or of a tenant search, that a register field holds.
-template <class T> QString& FieldOf(T& t, int field)
+template <class T>
+QString& FieldOf(T& t, int field)
 {
     using namespace ClientDlgControls;
     switch (field) {
@@ -135,7 +136,7 @@ void TestControlChars::searchedAndStoredWithout_data()
 
     const QString nul = u"ab"_s + QChar(0) + u"cd"_s;
     using namespace QueryDlgControls;
-    for (const auto& [name, id] : {std::pair {"number", int(IdNumber)},
+    for (const auto& [name, id] : {std::pair{"number", int(IdNumber)},
                                    {"address", int(IdAddress)},
                                    {"issuer", int(IdIssuer)},
                                    {"payee", int(IdPayee)},
@@ -147,7 +148,7 @@ void TestControlChars::searchedAndStoredWithout_data()
                                                             u"cd"_s;
 
     using namespace ClientDlgControls;
-    for (const auto& [name, id] : {std::pair {"name", int(IdName)},
+    for (const auto& [name, id] : {std::pair{"name", int(IdName)},
                                    {"card", int(IdIdCard)},
                                    {"tel", int(IdTel)},
                                    {"qq", int(ClientDlgControls::IdQQ)},
@@ -177,10 +178,10 @@ void TestControlChars::searchedAndStoredWithout()
                         {u"No-"_s + value, value});
         if (column == u"NO"_s)
             folder.exec(u"update RECEIPT set [NO] = [Remark]"_s);
-        const QStringList expected {column == u"NO"_s ? u"abcd"_s : u"No-abcd"_s};
+        const QStringList expected{column == u"NO"_s ? u"abcd"_s : u"No-abcd"_s};
 
         QList<SqlStatement> made;
-        CQueryDlg dlg([&made](const QString& sql, const QVariantList& params) { made << SqlStatement {sql, params}; });
+        CQueryDlg dlg([&made](const QString& sql, const QVariantList& params) { made << SqlStatement{sql, params}; });
         dlg.setClock([] { return kNow; });
         QLineEdit* edit = EditOf(&dlg, field);
         QVERIFY(edit);
@@ -215,7 +216,7 @@ void TestControlChars::searchedAndStoredWithout()
         if (field != ClientDlgControls::IdName)
             EditOf(&dlg, ClientDlgControls::IdName)->setText(u"租客"_s);
         Click(&dlg, ClientDlgControls::IdAddButton);
-        QCOMPARE(prompt.texts(), QStringList {u"添加完成！"_s});
+        QCOMPARE(prompt.texts(), QStringList{u"添加完成！"_s});
         prompt.clear();
         QCOMPARE(folder.value(u"select %1 from client where id = 3"_s.arg(column)), u"abcd"_s);
 
@@ -256,19 +257,19 @@ void TestControlChars::storedTextsWithout()
     form.total = u"800"_s;
     DeskStore::InsertReceipt(db, form);
     QCOMPARE(folder.rows(u"select district, Remark, accountant, payee, standby1, standby2 from RECEIPT"_s).value(0),
-             (QStringList {u"3栋201"_s, u"abcd"_s, u"王会计"_s, u"李四"_s, u"12"_s, u"15"_s}));
+             (QStringList{u"3栋201"_s, u"abcd"_s, u"王会计"_s, u"李四"_s, u"12"_s, u"15"_s}));
     form.remark = u"ab\x7f"
                   u"ef"_s;
     QCOMPARE(DeskStore::UpdateReceipt(db, form), 1);
     QCOMPARE(folder.value(u"select Remark from RECEIPT"_s), u"abef"_s);
     DeskStore::StoreIssuerPayee(db, form.issuer, form.payee);
     QCOMPARE(folder.rows(u"select set7, set8 from USER_SET where id = 1"_s).value(0),
-             (QStringList {u"王会计"_s, u"李四"_s}));
+             (QStringList{u"王会计"_s, u"李四"_s}));
 
     ItemLists::Add(db, u"addr_items"_s, nul);
-    QCOMPARE(ItemLists::LoadItems(db, u"addr_items"_s), QStringList {u"abcd"_s});
+    QCOMPARE(ItemLists::LoadItems(db, u"addr_items"_s), QStringList{u"abcd"_s});
     ItemLists::Change(db, u"addr_items"_s, u"abcd"_s, u"ab\ncd\n2"_s);
-    QCOMPARE(ItemLists::LoadItems(db, u"addr_items"_s), QStringList {u"abcd2"_s});
+    QCOMPARE(ItemLists::LoadItems(db, u"addr_items"_s), QStringList{u"abcd2"_s});
     db.Close();
 
     QCOMPARE(int(UserAdmin::AddUser(nul, u"pw"_s, u"pw"_s, 0).outcome), int(UserAdmin::AddOutcome::Added));

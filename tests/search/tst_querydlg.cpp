@@ -56,8 +56,8 @@ void AddReceipts(ProgramFolder& folder)
     for (const Receipt& r : kReceipts)
         folder.exec(u"insert into RECEIPT ([NO],[Rdate],[district],[accountant],[payee],[Remark],[housefee],"
                     "[total_money]) values (?,?,?,?,?,?,?,?)"_s,
-                    {Text(r.no), Text(r.date), Text(r.address), Text(r.issuer), Text(r.payee), Text(r.remark),
-                     r.rent, r.total});
+                    {Text(r.no), Text(r.date), Text(r.address), Text(r.issuer), Text(r.payee), Text(r.remark), r.rent,
+                     r.total});
 }
 
 void AddItems(ProgramFolder& folder, const QString& table, const QStringList& items)
@@ -193,8 +193,8 @@ void TestQueryDlg::boxesFilledFromDatabase()
     QStringList labels;
     for (QLabel* l : dlg.findChildren<QLabel*>())
         labels << l->text();
-    for (const QString& l : {u"单   号："_s, u"地   址："_s, u"开票日期："_s, u"至"_s, u"开票人："_s, u"收款人："_s,
-                             u"备   注："_s})
+    for (const QString& l :
+         {u"单   号："_s, u"地   址："_s, u"开票日期："_s, u"至"_s, u"开票人："_s, u"收款人："_s, u"备   注："_s})
         QVERIFY2(labels.contains(l), qPrintable(l));
     QVERIFY(searches.made.isEmpty());
 }
@@ -226,14 +226,14 @@ void TestQueryDlg::numberBoxCompletesFromDatabase_data()
     QTest::addColumn<QString>("shown");       // the field after the last key
 
     QTest::newRow("digits") << u"00001"_s
-                            << QStringList {u"0000101"_s, u"0000102"_s, u"0000103"_s, u"0000106"_s, u"0000107"_s}
+                            << QStringList{u"0000101"_s, u"0000102"_s, u"0000103"_s, u"0000106"_s, u"0000107"_s}
                             << u"0000101"_s;
-    QTest::newRow("% is a percent sign") << u"5%"_s << QStringList {u"5%1"_s} << u"5%1"_s;
-    QTest::newRow("before the %") << u"5"_s << QStringList {u"5%1"_s, u"5000"_s} << u"5%1"_s;
-    QTest::newRow("_ is an underscore") << u"A_"_s << QStringList {u"A_1"_s} << u"A_1"_s;
-    QTest::newRow("_ after a small letter") << u"a_"_s << QStringList {u"A_1"_s} << u"A_1"_s;
-    QTest::newRow("letter case ignored") << u"aB"_s << QStringList {u"AB1"_s, u"ab2"_s} << u"AB1"_s;
-    QTest::newRow("\\ is a backslash") << u"7\\"_s << QStringList {u"7\\8"_s} << u"7\\8"_s;
+    QTest::newRow("% is a percent sign") << u"5%"_s << QStringList{u"5%1"_s} << u"5%1"_s;
+    QTest::newRow("before the %") << u"5"_s << QStringList{u"5%1"_s, u"5000"_s} << u"5%1"_s;
+    QTest::newRow("_ is an underscore") << u"A_"_s << QStringList{u"A_1"_s} << u"A_1"_s;
+    QTest::newRow("_ after a small letter") << u"a_"_s << QStringList{u"A_1"_s} << u"A_1"_s;
+    QTest::newRow("letter case ignored") << u"aB"_s << QStringList{u"AB1"_s, u"ab2"_s} << u"AB1"_s;
+    QTest::newRow("\\ is a backslash") << u"7\\"_s << QStringList{u"7\\8"_s} << u"7\\8"_s;
     QTest::newRow("no number begins so") << u"999"_s << QStringList() << u"999"_s;
     QTest::newRow("选择全部 still completes") << u" 选"_s << QStringList() << ReceiptQuery::SelectAllText();
 }
@@ -257,7 +257,7 @@ void TestQueryDlg::numberBoxCompletesFromDatabase()
     QLineEdit* edit = box->lineEdit();
     edit->selectAll();
     TypeText(edit, typed);
-    QCOMPARE(Entries(box), QStringList {ReceiptQuery::SelectAllText()} + numbers);
+    QCOMPARE(Entries(box), QStringList{ReceiptQuery::SelectAllText()} + numbers);
     QCOMPARE(edit->text(), shown);
     QCOMPARE(edit->selectedText(), shown.mid(typed.size()));
 
@@ -288,7 +288,7 @@ void TestQueryDlg::numberBoxListsAtMostTheLimit()
     Searches searches;
     CQueryDlg dlg(searches.loader());
     auto* box = Find<QComboBox>(&dlg, IdNumber);
-    QCOMPARE(Entries(box), QStringList {ReceiptQuery::SelectAllText()} + all.first(limit));
+    QCOMPARE(Entries(box), QStringList{ReceiptQuery::SelectAllText()} + all.first(limit));
     QCOMPARE(box->currentText(), ReceiptQuery::SelectAllText());
 
     QLineEdit* edit = box->lineEdit();
@@ -298,18 +298,18 @@ void TestQueryDlg::numberBoxListsAtMostTheLimit()
     for (const QString& no : all)
         if (no.startsWith(u"10002"_s))
             begin << no;
-    QCOMPARE(Entries(box), QStringList {ReceiptQuery::SelectAllText()} + begin);
+    QCOMPARE(Entries(box), QStringList{ReceiptQuery::SelectAllText()} + begin);
     QCOMPARE(edit->text(), u"1000200"_s);
     // Backspace removes the completion and then a digit; the list follows
     // the text without completing it.
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), u"1000"_s);
-    QCOMPARE(Entries(box), QStringList {ReceiptQuery::SelectAllText()} + all.first(limit));
+    QCOMPARE(Entries(box), QStringList{ReceiptQuery::SelectAllText()} + all.first(limit));
 
     CDatabase db;
     QVERIFY(db.OpenFile(folder.databasePath()));
-    QCOMPARE(ReceiptQuery::Numbers(db, u"100001"_s, 3), (QStringList {u"1000010"_s, u"1000011"_s, u"1000012"_s}));
+    QCOMPARE(ReceiptQuery::Numbers(db, u"100001"_s, 3), (QStringList{u"1000010"_s, u"1000011"_s, u"1000012"_s}));
     QVERIFY(prompt.records.isEmpty());
 }
 
@@ -356,7 +356,7 @@ void TestQueryDlg::search_data()
     QTest::addColumn<QString>("issuer");
     QTest::addColumn<QString>("payee");
     QTest::addColumn<QString>("remark");
-    QTest::addColumn<QDate>("from");   // invalid: as the window starts
+    QTest::addColumn<QDate>("from"); // invalid: as the window starts
     QTest::addColumn<QDate>("to");
     QTest::addColumn<QStringList>("listed");
 
@@ -376,10 +376,10 @@ void TestQueryDlg::search_data()
                            << QStringList{u"0000101"_s, u"0000103"_s};
     QTest::newRow("several criteria") << all << all << u"张三"_s << u"王五"_s << all << start << start
                                       << QStringList{u"0000102"_s};
-    QTest::newRow("remark with an apostrophe") << all << all << all << all << u"O'Brien"_s << start << start
-                                               << QStringList{u"0000103"_s};
-    QTest::newRow("选择全部 typed without the blank") << u"选择全部"_s << u"选择全部"_s << all << all << all << start
-                                                      << start << march;
+    QTest::newRow("remark with an apostrophe")
+        << all << all << all << all << u"O'Brien"_s << start << start << QStringList{u"0000103"_s};
+    QTest::newRow("选择全部 typed without the blank")
+        << u"选择全部"_s << u"选择全部"_s << all << all << all << start << start << march;
     QTest::newRow("选择全部 typed with the blank, among other text")
         << all << all << all << all << u"x 选择全部 y"_s << start << start << march;
     QTest::newRow("an empty box") << QString() << all << all << all << all << start << start << march;
@@ -390,10 +390,10 @@ void TestQueryDlg::search_data()
     QTest::newRow("\\ is a backslash") << all << all << all << all << u"\\"_s << start << start
                                        << QStringList{u"0000107"_s};
     QTest::newRow("nothing found") << u"999"_s << all << all << all << all << start << start << QStringList();
-    QTest::newRow("the last day alone") << all << all << all << all << all << QDate(2026, 3, 31)
-                                        << QDate(2026, 3, 31) << QStringList{u"0000103"_s};
-    QTest::newRow("the first day alone") << all << all << all << all << all << QDate(2026, 3, 1)
-                                         << QDate(2026, 3, 1) << QStringList{u"0000101"_s};
+    QTest::newRow("the last day alone") << all << all << all << all << all << QDate(2026, 3, 31) << QDate(2026, 3, 31)
+                                        << QStringList{u"0000103"_s};
+    QTest::newRow("the first day alone") << all << all << all << all << all << QDate(2026, 3, 1) << QDate(2026, 3, 1)
+                                         << QStringList{u"0000101"_s};
     QTest::newRow("across the month ends")
         << all << u"一号楼101"_s << all << all << all << QDate(2026, 2, 28) << QDate(2026, 4, 1)
         << QStringList{u"0000101"_s, u"0000204"_s, u"0000205"_s};
@@ -446,8 +446,8 @@ void TestQueryDlg::mainWindowListsEachSearchAndWindowStaysOpen()
     QCOMPARE(main.recordModel()->rowCount(), int(std::size(kReceipts)));
     auto* summary = main.findChild<QLabel*>(QString::number(ReceiptDlgControls::IdSummary));
 
-    CQueryDlg dlg([&main](const QString& sql, const QVariantList& params) { main.LoadRecordListFromQuery(sql, params); },
-                  &main);
+    CQueryDlg dlg(
+        [&main](const QString& sql, const QVariantList& params) { main.LoadRecordListFromQuery(sql, params); }, &main);
     dlg.setClock([] { return kNow; });
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -486,7 +486,7 @@ void TestQueryDlg::mainWindowListsEachSearchAndWindowStaysOpen()
 void TestQueryDlg::enterKey_data()
 {
     QTest::addColumn<int>("field");
-    QTest::addColumn<int>("next");   // where Enter moves the focus
+    QTest::addColumn<int>("next"); // where Enter moves the focus
     QTest::addColumn<int>("key");
 
     const int ret = Qt::Key_Return;
@@ -666,8 +666,8 @@ void TestQueryDlg::layoutIsTidy()
 
     // Every control lies inside the window, and no two overlap.
     QList<QWidget*> controls;
-    for (int id : {IdNumber, IdAddress, IdDateFrom, IdDateTo, IdIssuer, IdPayee, IdRemark, IdSearchButton,
-                   IdCancelButton})
+    for (int id :
+         {IdNumber, IdAddress, IdDateFrom, IdDateTo, IdIssuer, IdPayee, IdRemark, IdSearchButton, IdCancelButton})
         controls << Find<QWidget>(&dlg, id);
     for (QLabel* l : dlg.findChildren<QLabel*>())
         controls << l;
@@ -690,10 +690,10 @@ void TestQueryDlg::layoutIsTidy()
 
 void TestQueryDlg::placedOutsideTheList_data()
 {
-    QTest::addColumn<QRect>("list");        // global, as on screen
+    QTest::addColumn<QRect>("list"); // global, as on screen
     QTest::addColumn<QRect>("mainFrame");
-    QTest::addColumn<QRect>("screen");      // available area
-    QTest::addColumn<QPoint>("expected");   // top-left of the window's frame
+    QTest::addColumn<QRect>("screen");    // available area
+    QTest::addColumn<QPoint>("expected"); // top-left of the window's frame
 
     // The window's frame is 460 × 300 in every row.
     const QRect screen(0, 0, 1920, 1040);
@@ -701,13 +701,13 @@ void TestQueryDlg::placedOutsideTheList_data()
     QTest::newRow("over the form") << QRect(110, 600, 980, 300) << QRect(100, 50, 1000, 900) << screen
                                    << QPoint(1090 - 460, 600 - 4 - 300);
     // The list starts too high for the window above it: beside the main window.
-    QTest::newRow("right of the main window") << QRect(110, 250, 980, 600) << QRect(100, 50, 1000, 900) << screen
-                                              << QPoint(1104, 250);
-    QTest::newRow("left of the main window") << QRect(810, 250, 980, 600) << QRect(800, 50, 1100, 900) << screen
-                                             << QPoint(800 - 4 - 460, 250);
+    QTest::newRow("right of the main window")
+        << QRect(110, 250, 980, 600) << QRect(100, 50, 1000, 900) << screen << QPoint(1104, 250);
+    QTest::newRow("left of the main window")
+        << QRect(810, 250, 980, 600) << QRect(800, 50, 1100, 900) << screen << QPoint(800 - 4 - 460, 250);
     // Beside it but level with a list low on the screen: pulled up onto the screen.
-    QTest::newRow("beside, kept on the screen") << QRect(110, 250, 980, 240) << QRect(100, 50, 1000, 450)
-                                                << QRect(0, 0, 1920, 500) << QPoint(1104, 200);
+    QTest::newRow("beside, kept on the screen")
+        << QRect(110, 250, 980, 240) << QRect(100, 50, 1000, 450) << QRect(0, 0, 1920, 500) << QPoint(1104, 200);
     // A screen filled by the main window: the top of the screen, over the form.
     QTest::newRow("no room outside") << QRect(10, 250, 1260, 500) << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 800)
                                      << QPoint(1270 - 460, 0);
@@ -715,8 +715,8 @@ void TestQueryDlg::placedOutsideTheList_data()
     QTest::newRow("second screen") << QRect(2030, 600, 980, 300) << QRect(2020, 50, 1000, 900)
                                    << QRect(1920, 0, 1920, 1040) << QPoint(3010 - 460, 296);
     // A list narrower than the window, near the screen's left edge: kept on the screen.
-    QTest::newRow("narrow list at the left edge") << QRect(0, 600, 300, 300) << QRect(0, 50, 320, 900) << screen
-                                                  << QPoint(0, 296);
+    QTest::newRow("narrow list at the left edge")
+        << QRect(0, 600, 300, 300) << QRect(0, 50, 320, 900) << screen << QPoint(0, 296);
 }
 
 void TestQueryDlg::placedOutsideTheList()
@@ -762,15 +762,15 @@ void TestQueryDlg::opensBesideMainWindowList()
     });
     main.findChild<QPushButton*>(QString::number(ReceiptDlgControls::IdQueryButton))->click();
     QVERIFY(ran);
-    QVERIFY2(screen.contains(placed), qPrintable(u"%1,%2 %3x%4"_s.arg(placed.x()).arg(placed.y())
-                                                     .arg(placed.width()).arg(placed.height())));
+    QVERIFY2(screen.contains(placed),
+             qPrintable(u"%1,%2 %3x%4"_s.arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
     const QRect listRect(list->mapToGlobal(QPoint(0, 0)), list->size());
     const QPoint expected = CQueryDlg::PlaceOutside(listRect, main.frameGeometry(), placed.size(), screen);
     QCOMPARE(placed.topLeft(), expected);
     // Where the screen has room beside or above the list, none of it is covered.
-    if (listRect.top() - 4 - placed.height() >= screen.top()
-        || main.frameGeometry().right() + 4 + placed.width() <= screen.right()
-        || main.frameGeometry().left() - 4 - placed.width() >= screen.left())
+    if (listRect.top() - 4 - placed.height() >= screen.top() ||
+        main.frameGeometry().right() + 4 + placed.width() <= screen.right() ||
+        main.frameGeometry().left() - 4 - placed.width() >= screen.left())
         QVERIFY(!placed.intersects(listRect));
     QVERIFY(prompt.records.isEmpty());
 }

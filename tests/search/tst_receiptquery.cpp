@@ -40,8 +40,8 @@ void AddReceipts(CDatabase& db, bool dayByDay)
                           "[total_money]) values(?,?,?,?,?,?,?,?)"_s);
     for (int i = 0; i < kReceipts; ++i) {
         const int day = dayByDay ? i / 15 : i * 97 % kDays;
-        const QString issued = kFirstDay.addDays(day).toString(u"yyyy-MM-dd"_s)
-                               + QString::asprintf(" %02d:%02d:00", 8 + i % 12, i % 60);
+        const QString issued =
+            kFirstDay.addDays(day).toString(u"yyyy-MM-dd"_s) + QString::asprintf(" %02d:%02d:00", 8 + i % 12, i % 60);
         const QString remark = remarks[(i / 3) % remarks.size()];
         batch.Run({QString::number(i + 1).rightJustified(7, u'0'), issued, addresses[i % addresses.size()],
                    staff[i % staff.size()], staff[(i / 2) % staff.size()],
@@ -94,10 +94,10 @@ void TestReceiptQuery::firstScreenIsTheTopOfTheResult_data()
     QTest::addColumn<QString>("issuer");
     QTest::addColumn<QString>("payee");
     QTest::addColumn<QString>("remark");
-    QTest::addColumn<QDate>("from");   // invalid: that end open
+    QTest::addColumn<QDate>("from"); // invalid: that end open
     QTest::addColumn<QDate>("to");
     QTest::addColumn<K::Kind>("plan");
-    QTest::addColumn<bool>("withoutDateIndex");   // a book made without the issue-day index
+    QTest::addColumn<bool>("withoutDateIndex"); // a book made without the issue-day index
 
     const QString all = ReceiptQuery::SelectAllText();
     const QDate none;
@@ -108,10 +108,11 @@ void TestReceiptQuery::firstScreenIsTheTopOfTheResult_data()
         auto row = [&](const char* what) -> QTestData& { return QTest::addRow("%s, %s", what, layout) << dayByDay; };
         row("part of a number") << u"12"_s << all << all << all << all << none << none << K::ById << false;
         row("part of a number, every day") << u"99"_s << all << all << all << all << first << last << K::ById << false;
-        row("part of an address, every day") << all << u"栋"_s << all << all << all << first << last << K::ById << false;
+        row("part of an address, every day")
+            << all << u"栋"_s << all << all << all << first << last << K::ById << false;
         row("an address with _") << all << u"A_1"_s << all << all << all << first << last << K::ById << false;
-        row("a month") << all << all << all << all << all << march << marchEnd
-                       << (dayByDay ? K::IdSpan : K::DateIndex) << false;
+        row("a month") << all << all << all << all << all << march << marchEnd << (dayByDay ? K::IdSpan : K::DateIndex)
+                       << false;
         row("a month, part of an address") << all << u"南苑"_s << all << all << all << march << marchEnd
                                            << (dayByDay ? K::IdSpan : K::DateIndex) << false;
         row("from a day on") << all << all << all << all << all << last.addDays(-20) << none
@@ -124,8 +125,8 @@ void TestReceiptQuery::firstScreenIsTheTopOfTheResult_data()
                                  << (dayByDay ? K::IdSpan : K::ById) << false;
         row("the last 300 days, remark") << all << all << all << all << u"转账"_s << first.addDays(300) << last
                                          << (dayByDay ? K::IdSpan : K::ById) << false;
-        row("300 days in the middle") << all << all << all << all << all << first.addDays(150)
-                                      << first.addDays(449) << K::ById << false;
+        row("300 days in the middle") << all << all << all << all << all << first.addDays(150) << first.addDays(449)
+                                      << K::ById << false;
         row("days without receipts") << all << all << all << all << all << QDate(2030, 1, 1) << QDate(2030, 2, 1)
                                      << K::DateIndex << false;
         row("issuer") << all << all << u"李四"_s << all << all << first << last << K::ById << false;
@@ -134,8 +135,8 @@ void TestReceiptQuery::firstScreenIsTheTopOfTheResult_data()
         row("issuer and payee") << all << all << u"张三"_s << u"李四"_s << all << first << last << K::ById << false;
         row("remark") << all << all << all << all << u"押金"_s << first << last << K::ById << false;
         row("remark with %") << all << all << all << all << u"50%"_s << first << last << K::ById << false;
-        row("a month, no issue-day index") << all << all << all << all << all << march << marchEnd
-                                           << (dayByDay ? K::IdSpan : K::ById) << true;
+        row("a month, no issue-day index")
+            << all << all << all << all << all << march << marchEnd << (dayByDay ? K::IdSpan : K::ById) << true;
         row("nothing found") << u"x"_s << all << all << all << all << first << last << K::ById << false;
     }
 }
@@ -202,8 +203,8 @@ void TestReceiptQuery::sortWhileSearchFills_data()
     using C = RecordListModel;
     const QDate every = kFirstDay, lastDays = kFirstDay.addDays(kDays - 200);
     QTest::newRow("every day: rent, then address") << every << QList<int>{C::ColRent} << QList<int>{C::ColAddress};
-    QTest::newRow("every day: date twice, then 序号") << every << QList<int>{C::ColDate, C::ColDate}
-                                                     << QList<int>{C::ColSeq};
+    QTest::newRow("every day: date twice, then 序号")
+        << every << QList<int>{C::ColDate, C::ColDate} << QList<int>{C::ColSeq};
     QTest::newRow("the last 200 days: payee while filling") << lastDays << QList<int>{} << QList<int>{C::ColPayee};
 }
 

@@ -16,9 +16,10 @@
 inline void TypeText(QWidget* w, const QString& text)
 {
     for (const QChar c : text) {
-        const Qt::Key key = c.unicode() < 128 && c.isLetterOrNumber()
-            ? Qt::Key(c.toUpper().unicode()) : c == QLatin1Char('.') ? Qt::Key_Period
-            : c == QLatin1Char('-') ? Qt::Key_Minus : Qt::Key_unknown;
+        const Qt::Key key = c.unicode() < 128 && c.isLetterOrNumber() ? Qt::Key(c.toUpper().unicode())
+                            : c == QLatin1Char('.')                   ? Qt::Key_Period
+                            : c == QLatin1Char('-')                   ? Qt::Key_Minus
+                                                                      : Qt::Key_unknown;
         QTest::sendKeyEvent(QTest::Click, w, key, QString(c), Qt::NoModifier);
     }
 }
@@ -38,7 +39,10 @@ struct Desk {
         dlg = std::make_unique<CReceiptDlg>();
     }
     template <class T = QWidget>
-    T* w(int id) const { return dlg->findChild<T*>(QString::number(id)); }
+    T* w(int id) const
+    {
+        return dlg->findChild<T*>(QString::number(id));
+    }
     QLineEdit* edit(int id) const { return w<QLineEdit>(id); }
     QString text(int id) const { return edit(id)->text(); }
     void type(int id, const QString& s) const
@@ -65,4 +69,3 @@ struct Desk {
         QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
     }
 };
-

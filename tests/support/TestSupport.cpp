@@ -8,8 +8,14 @@
 #include <QProcess>
 #include <QtTest>
 
-RecordingPrompt::RecordingPrompt() { Services::SetPrompt(this); }
-RecordingPrompt::~RecordingPrompt() { Services::SetPrompt(nullptr); }
+RecordingPrompt::RecordingPrompt()
+{
+    Services::SetPrompt(this);
+}
+RecordingPrompt::~RecordingPrompt()
+{
+    Services::SetPrompt(nullptr);
+}
 
 int RecordingPrompt::Show(const QString& text, const QString& caption, Prompt::Icon icon, Prompt::Buttons buttons)
 {
@@ -29,15 +35,39 @@ QStringList RecordingPrompt::texts() const
     return l;
 }
 
-RecordingExit::RecordingExit() { Services::SetExit(this); }
-RecordingExit::~RecordingExit() { Services::SetExit(nullptr); }
-RecordingFileDialogs::RecordingFileDialogs() { Services::SetFileDialogs(this); }
-RecordingFileDialogs::~RecordingFileDialogs() { Services::SetFileDialogs(nullptr); }
-RecordingUrls::RecordingUrls() { Services::SetUrls(this); }
-RecordingUrls::~RecordingUrls() { Services::SetUrls(nullptr); }
+RecordingExit::RecordingExit()
+{
+    Services::SetExit(this);
+}
+RecordingExit::~RecordingExit()
+{
+    Services::SetExit(nullptr);
+}
+RecordingFileDialogs::RecordingFileDialogs()
+{
+    Services::SetFileDialogs(this);
+}
+RecordingFileDialogs::~RecordingFileDialogs()
+{
+    Services::SetFileDialogs(nullptr);
+}
+RecordingUrls::RecordingUrls()
+{
+    Services::SetUrls(this);
+}
+RecordingUrls::~RecordingUrls()
+{
+    Services::SetUrls(nullptr);
+}
 
-QString BuildDir() { return QStringLiteral(BRENNIX_BUILD_DIR); }
-QString ProgramPath() { return BuildDir() + QStringLiteral("/brennix"); }
+QString BuildDir()
+{
+    return QStringLiteral(BRENNIX_BUILD_DIR);
+}
+QString ProgramPath()
+{
+    return BuildDir() + QStringLiteral("/brennix");
+}
 
 ProgramFolder::ProgramFolder()
 {

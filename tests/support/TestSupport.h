@@ -23,8 +23,8 @@ struct PromptRecord {
 
 class RecordingPrompt : public PromptService {
 public:
-    RecordingPrompt();   // installs itself
-    ~RecordingPrompt() override;  // restores the default
+    RecordingPrompt();           // installs itself
+    ~RecordingPrompt() override; // restores the default
     int Show(const QString& text, const QString& caption, Prompt::Icon icon, Prompt::Buttons buttons) override;
 
     // The next answers, in order; without one, Ok (or Yes for a question) is answered.
@@ -79,7 +79,11 @@ class RecordingUrls : public UrlService {
 public:
     RecordingUrls();
     ~RecordingUrls() override;
-    bool OpenUrl(const QString& url) override { opened << url; return true; }
+    bool OpenUrl(const QString& url) override
+    {
+        opened << url;
+        return true;
+    }
     QStringList opened;
 };
 
@@ -113,7 +117,7 @@ private:
 
 // Where the build put the program, the empty database and the schema.
 QString BuildDir();
-QString ProgramPath();   // the brennix executable
+QString ProgramPath(); // the brennix executable
 
 // While a window runs modally: calls f with the modal window once it is up
 // (looked for every 20 ms). With an owner, the wait ends with the owner.

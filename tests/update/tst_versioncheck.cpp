@@ -2,8 +2,8 @@
 // loopback: the messages, the version file left or removed, the updater
 // started and the program ended, the status line, one download at a time,
 // the limits on what a server sends, the question about unsaved typing.
-#include "shell/WidgetServices.h"
 #include "desk/ui/ReceiptDlgControls.h"
+#include "shell/WidgetServices.h"
 #include "tests/support/DeskFixture.h"
 #include "tests/support/TestSupport.h"
 #include "update/VersionCheck.h"
@@ -190,7 +190,7 @@ void TestVersionCheck::upgrade_data()
 {
     QTest::addColumn<int>("server");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("message");   // empty: the updater starts
+    QTest::addColumn<QString>("message"); // empty: the updater starts
     QTest::addColumn<int>("icon");
 
     const QString latest = u"此版本为最新版本"_s;
@@ -202,8 +202,10 @@ void TestVersionCheck::upgrade_data()
     QTest::newRow("empty first line reads as 0") << int(Serve) << "\r\n" + urls << latest << int(Prompt::Information);
     QTest::newRow("empty file") << int(Serve) << QByteArray("") << latest << int(Prompt::Information);
     QTest::newRow("360 is newer") << int(Serve) << "360\r\n" + urls << QString() << int(Prompt::NoIcon);
-    QTest::newRow("1000 without line end is newer") << int(Serve) << QByteArray("1000") << QString() << int(Prompt::NoIcon);
-    QTest::newRow("file missing on the server") << int(NotFound) << QByteArray("360\r\n") << noNetwork << int(Prompt::Warning);
+    QTest::newRow("1000 without line end is newer")
+        << int(Serve) << QByteArray("1000") << QString() << int(Prompt::NoIcon);
+    QTest::newRow("file missing on the server")
+        << int(NotFound) << QByteArray("360\r\n") << noNetwork << int(Prompt::Warning);
     QTest::newRow("no server") << int(NoServer) << QByteArray("360\r\n") << noNetwork << int(Prompt::Warning);
     QTest::newRow("newer but unsigned") << int(Unsigned) << "360\r\n" + urls << badReply << int(Prompt::Warning);
     QTest::newRow("version file over 64 KB")
@@ -264,7 +266,7 @@ void TestVersionCheck::upgrade()
         QCOMPARE(ReadAll(versionFile + u".sig"_s), kSignature);
         QVERIFY(prompt.records.isEmpty());
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(prompt.texts(), QStringList {message}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.texts(), QStringList{message}, 10000);
         QCOMPARE(int(prompt.records.first().icon), icon);
         QVERIFY(clock.elapsed() < 6000);
         QVERIFY(!QFile::exists(versionFile));
@@ -306,7 +308,7 @@ void TestVersionCheck::secondPressWhileChecking()
 
     QTest::mouseClick(upgradeButton, Qt::LeftButton);
     QVERIFY(status->isVisible());
-    QTest::qWait(300);   // room for a second download to reach the server
+    QTest::qWait(300); // room for a second download to reach the server
     QCOMPARE(http.requests, 1);
 
     http.release();
@@ -391,14 +393,14 @@ void TestVersionCheck::updateQuestion()
     QTRY_VERIFY(!VersionCheck::IsRunning());
     QCOMPARE(asked, 1);
     if (answer) {
-        QCOMPARE(prompt.texts(), QStringList {u"当前收据尚未保存，确定退出吗？"_s});
+        QCOMPARE(prompt.texts(), QStringList{u"当前收据尚未保存，确定退出吗？"_s});
         QCOMPARE(prompt.records.first().icon, Prompt::Question);
         QCOMPARE(prompt.records.first().buttons, Prompt::YesNoDefaultNo);
     } else {
         QVERIFY(prompt.records.isEmpty());
     }
     if (updates) {
-        QCOMPARE(exitService.codes, QList<int> {0});
+        QCOMPARE(exitService.codes, QList<int>{0});
         QTRY_VERIFY(QFile::exists(folder.file(u"vantrel.started"_s)));
     } else {
         // The program keeps running with the typing; the update waits.
@@ -443,7 +445,7 @@ void TestVersionCheck::mainWindowAsksBeforeUpdate()
     });
     QTest::mouseClick(d.w<QPushButton>(ReceiptDlgControls::IdAboutButton), Qt::LeftButton);
     QTRY_VERIFY(closed);
-    QCOMPARE(d.prompt.texts(), QStringList {u"当前收据尚未保存，确定退出吗？"_s});
+    QCOMPARE(d.prompt.texts(), QStringList{u"当前收据尚未保存，确定退出吗？"_s});
     QVERIFY(exitService.codes.isEmpty());
     QVERIFY(!QFile::exists(d.folder.file(u"vantrel.started"_s)));
     QCOMPARE(d.text(ReceiptDlgControls::IdRent), u"800"_s);
@@ -496,7 +498,7 @@ void TestVersionCheck::updaterMissing()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QTest::mouseClick(dlg.findChild<QPushButton*>(Name(IdUpgradeButton)), Qt::LeftButton);
     QTRY_VERIFY(!VersionCheck::IsRunning());
-    QCOMPARE(prompt.texts(), QStringList {u"找不到升级程序，请重新安装或稍后再试。"_s});
+    QCOMPARE(prompt.texts(), QStringList{u"找不到升级程序，请重新安装或稍后再试。"_s});
     QCOMPARE(prompt.records.first().icon, Prompt::Warning);
     QVERIFY(exitService.codes.isEmpty());
     QVERIFY(dlg.isVisible());

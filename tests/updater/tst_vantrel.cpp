@@ -32,7 +32,10 @@
 using namespace UpdaterDlgControls;
 
 namespace {
-QString S(const char* text) { return QString::fromUtf8(text); }
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 void WriteFile(const QString& path, const QByteArray& data)
 {
@@ -71,7 +74,8 @@ struct KeyPair {
 // never ends; a trickled path sends its file one byte every 100 ms.
 class FileServer : public QObject {
 public:
-    explicit FileServer(QString root) : m_root(std::move(root))
+    explicit FileServer(QString root)
+        : m_root(std::move(root))
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = m_server.nextPendingConnection()) {
@@ -233,10 +237,7 @@ private:
     Release Loaded() const;
     UpdaterConfig config() const { return LoadUpdaterConfig(m_prog->path()); }
     QString programPath() const { return InstalledProgramPath(m_prog->path()); }
-    QPushButton* button(CUpdaterDlg& dlg, int id) const
-    {
-        return dlg.findChild<QPushButton*>(QString::number(id));
-    }
+    QPushButton* button(CUpdaterDlg& dlg, int id) const { return dlg.findChild<QPushButton*>(QString::number(id)); }
     static constexpr int kRelease = BRENNIX_VERSION_NUMBER + 1;
 
     KeyPair m_key;
@@ -322,7 +323,8 @@ void TstVantrel::refusesWithoutVersionFile()
 {
     const int status = RunVantrel(config(), m_prompt, m_launcher);
     QCOMPARE(status, 0);
-    QCOMPARE(m_prompt.texts(), QStringList{S("本文件为升级模块，无法单独运行！\n请在主程序中运行在线升级功能调用本模块！")});
+    QCOMPARE(m_prompt.texts(),
+             QStringList{S("本文件为升级模块，无法单独运行！\n请在主程序中运行在线升级功能调用本模块！")});
     QCOMPARE(m_prompt.messages[0].icon, UpdaterPrompt::Warning);
     QVERIFY(m_launcher.started.isEmpty());
     QCOMPARE(ReadFile(programPath()), m_oldProgram);
@@ -406,10 +408,10 @@ void TstVantrel::programFileNames()
 
 void TstVantrel::install_data()
 {
-    QTest::addColumn<QString>("mainSig");    // good, raw, wrong, missing, otherkey
-    QTest::addColumn<QString>("extra");      // a further file of the release
-    QTest::addColumn<QString>("extraSig");   // its signature; "absent": not on the server
-    QTest::addColumn<bool>("closeBox");      // leave by the close box instead of 确定
+    QTest::addColumn<QString>("mainSig");  // good, raw, wrong, missing, otherkey
+    QTest::addColumn<QString>("extra");    // a further file of the release
+    QTest::addColumn<QString>("extraSig"); // its signature; "absent": not on the server
+    QTest::addColumn<bool>("closeBox");    // leave by the close box instead of 确定
     QTest::addColumn<bool>("installed");
 
     const QString lib = QStringLiteral("libbrennix.so.1");
@@ -444,7 +446,7 @@ void TstVantrel::install()
     QFETCH(bool, closeBox);
     QFETCH(bool, installed);
 
-    QList<QByteArray> lines {Publish(QStringLiteral("brennix.new"), m_newProgram, mainSig)};
+    QList<QByteArray> lines{Publish(QStringLiteral("brennix.new"), m_newProgram, mainSig)};
     if (!extra.isEmpty()) {
         lines << Publish(extra, "library", extraSig);
         if (extraSig == QLatin1String("absent"))
@@ -570,7 +572,7 @@ void TstVantrel::tamperedRelease()
     // the installed program is started under its own name.
     QCOMPARE(Snapshot(m_prog->path()), before);
     QVERIFY(!QFileInfo::exists(StagingDir(m_prog->path())));
-    QCOMPARE(m_launcher.started, QStringList {programPath()});
+    QCOMPARE(m_launcher.started, QStringList{programPath()});
     QVERIFY(!m_prompt.messages.isEmpty());
     const QString shown = m_prompt.texts().join(QLatin1Char('\n'));
     QVERIFY2(shown.contains(reason), qPrintable(shown));
@@ -701,7 +703,7 @@ void TstVantrel::failureMidwayPutsBackWhatWasReplaced()
     QCOMPARE(ReadFile(programPath()), m_oldProgram);
     QVERIFY(m_launcher.started.isEmpty());
     dlg.close();
-    QCOMPARE(m_launcher.started, QStringList {programPath()});
+    QCOMPARE(m_launcher.started, QStringList{programPath()});
 }
 
 namespace {
@@ -746,7 +748,7 @@ void TstVantrel::replacedFilesKeptUntilTheNewProgramStarts()
     QCOMPARE(launcher.contentsAtStart.value(0), m_newProgram);
     QVERIFY(!QFileInfo::exists(programPath() + OldCopySuffix()));
     if (starts) {
-        QCOMPARE(launcher.started, QStringList {programPath()});
+        QCOMPARE(launcher.started, QStringList{programPath()});
         QCOMPARE(ReadFile(programPath()), m_newProgram);
         QVERIFY(m_prompt.messages.isEmpty());
     } else {
@@ -754,7 +756,7 @@ void TstVantrel::replacedFilesKeptUntilTheNewProgramStarts()
         QCOMPARE(launcher.started, QStringList({programPath(), programPath()}));
         QCOMPARE(launcher.contentsAtStart.value(1), m_oldProgram);
         QCOMPARE(ReadFile(programPath()), m_oldProgram);
-        QCOMPARE(m_prompt.texts(), QStringList {S("新版本的程序无法启动，已恢复原来的程序。")});
+        QCOMPARE(m_prompt.texts(), QStringList{S("新版本的程序无法启动，已恢复原来的程序。")});
     }
 }
 
@@ -781,7 +783,7 @@ void TstVantrel::fullDiskIsReportedAsFull()
     QVERIFY2(!shown.contains(S("网络")), qPrintable(shown));
     QCOMPARE(Snapshot(dir), before);
     QVERIFY(!QFileInfo::exists(StagingDir(dir)));
-    QCOMPARE(m_launcher.started, QStringList {InstalledProgramPath(dir)});
+    QCOMPARE(m_launcher.started, QStringList{InstalledProgramPath(dir)});
 }
 
 void TstVantrel::leftoverOldCopiesAreRecovered()
@@ -818,7 +820,7 @@ void TstVantrel::barSlowsDownPastHalfWay()
     }
     for (int i = 0; i < 7; ++i)
         dlg.OnTimer();
-    QCOMPARE(bar->value(), 10);  // past the end it starts again
+    QCOMPARE(bar->value(), 10); // past the end it starts again
 }
 
 void TstVantrel::signreleaseSignatureVerifies()
@@ -857,7 +859,7 @@ void TstVantrel::signreleaseWritesTheVersionFile()
     QVERIFY2(m_prompt.messages.isEmpty(), qPrintable(m_prompt.texts().join(QLatin1Char('\n'))));
     QCOMPARE(ReadFile(programPath()), m_newProgram);
     QCOMPARE(ReadFile(m_prog->filePath(QStringLiteral("libbrennix.so.1"))), QByteArray("library"));
-    QCOMPARE(m_launcher.started, QStringList {programPath()});
+    QCOMPARE(m_launcher.started, QStringList{programPath()});
 }
 
 // BRENNIX_SCREENSHOTS=<folder> saves the window after a finished download (docs/vantrel.png).

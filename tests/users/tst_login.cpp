@@ -35,7 +35,8 @@ namespace {
 
 namespace {
 // The login's steps with their messages shown, as the login window shows them.
-template <class... Args> Login::Result ShownConfirm(Args&&... args)
+template <class... Args>
+Login::Result ShownConfirm(Args&&... args)
 {
     Login::Result r = Login::Confirm(std::forward<Args>(args)...);
     ShowNotices(r.notices);
@@ -97,8 +98,8 @@ void TestLogin::emptyUserTableCreatesAdmin()
     QCOMPARE(list.names, QStringList{u"admin"_s});
     const QStringList user = folder.rows(u"select * from [USER]"_s).value(0);
     QCOMPARE(user.value(1), QStringLiteral("admin"));
-    QCOMPARE(user.value(2), QString());                       // no power: an administrator
-    QVERIFY(Passwords::IsHash(user.value(3)));                 // the empty password, hashed
+    QCOMPARE(user.value(2), QString());        // no power: an administrator
+    QVERIFY(Passwords::IsHash(user.value(3))); // the empty password, hashed
     const QStringList row1 = folder.rows(u"select * from [USER_SET] where id = 1"_s).value(0);
     QCOMPARE(row1.mid(3, 4), (QStringList{u"admin"_s, u"0"_s, u"收款收据"_s, u""_s}));
     QCOMPARE(folder.rows(u"select * from [USER_SET] where id = 1 and set5 = ''"_s).size(), 1);
@@ -187,7 +188,7 @@ void TestLogin::loginWindowEndsWithItsResult()
     });
     poll.start(20);
     QCOMPARE(dlg.exec(), int(QDialog::Accepted));
-    QTest::qWait(100);   // a window opened after the login would be caught here
+    QTest::qWait(100); // a window opened after the login would be caught here
     poll.stop();
     QVERIFY(clicked);
     QCOMPARE(otherWindows, QStringList());
@@ -199,7 +200,7 @@ void TestLogin::loginWindowEndsWithItsResult()
 
 void TestLogin::passwordCheck_data()
 {
-    QTest::addColumn<QString>("stored");      // "hash:<pw>" or the clear code itself
+    QTest::addColumn<QString>("stored"); // "hash:<pw>" or the clear code itself
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("hash, exact") << u"hash:Mieten2024"_s << u"Mieten2024"_s << true;
@@ -296,7 +297,8 @@ void TestLogin::statementErrorKeepsWindowOpen()
     RecordingPrompt prompt;
     AddUser(folder, u"wang"_s, u"0"_s, Passwords::Hash(u""_s));
     // Storing the choices fails: the statement's error, not a missing file.
-    folder.exec(u"create trigger refuse before update on USER_SET begin select raise(abort, 'USER_SET is busy'); end"_s);
+    folder.exec(
+        u"create trigger refuse before update on USER_SET begin select raise(abort, 'USER_SET is busy'); end"_s);
     CLoginDlg dlg;
     dlg.setUser(u"wang"_s);
     bool stillOpen = false;
@@ -362,7 +364,7 @@ void TestLogin::rememberedUserSelection()
             items << combo->itemText(i);
         current = combo->currentIndex() >= 0 ? combo->currentText() : QString();
         if (selected.isEmpty())
-            w->findChild<QPushButton*>(Name(IdLoginButton))->click();   // no selection: name empty
+            w->findChild<QPushButton*>(Name(IdLoginButton))->click(); // no selection: name empty
         w->findChild<QPushButton*>(Name(IdQuitButton))->click();
     });
     dlg.exec();
@@ -418,7 +420,7 @@ void TestLogin::caseDifferentNamesStayApart()
     QCOMPARE(selected, remembered);
     QCOMPARE(failuresOfRemembered, 1);
     QCOMPARE(failuresOfOther, 0);
-    QCOMPARE(prompt.texts(), QStringList {u"请输入正确的密码!"_s});
+    QCOMPARE(prompt.texts(), QStringList{u"请输入正确的密码!"_s});
     QCOMPARE(g_userName, remembered);
     QCOMPARE(g_userRight, power(remembered));
     QCOMPARE(folder.value(u"select set2 from USER_SET where id = 1"_s), remembered);
@@ -454,7 +456,7 @@ void TestLogin::loginScreenshot()
         QSKIP("BRENNIX_SCREENSHOTS not set");
     ProgramFolder folder;
     RecordingPrompt prompt;
-    QCursor::setPos(0, 0);   // keep the pointer off the buttons
+    QCursor::setPos(0, 0); // keep the pointer off the buttons
     CLoginDlg dlg;
     bool saved = false;
     WhenModal([&](QWidget* w) {
@@ -490,7 +492,7 @@ void TestLogin::wrongPasswordsSlowDownTheWindow()
         };
         for (int i = 0; i < 3; ++i)
             tryPassword(u"wrong"_s);
-        now = now.addSecs(1);   // the first wait is over
+        now = now.addSecs(1); // the first wait is over
         QTRY_VERIFY(login->isEnabled());
         tryPassword(u"wrong"_s);
         // While it waits, Enter does not try: the button is disabled.
@@ -505,8 +507,7 @@ void TestLogin::wrongPasswordsSlowDownTheWindow()
         tryPassword(u"right"_s);
     });
     QCOMPARE(dlg.exec(), int(QDialog::Accepted));
-    QCOMPARE(hints, (QStringList{QString(), QString(), Login::WaitText(1), Login::WaitText(2), QString(),
-                                 QString()}));
+    QCOMPARE(hints, (QStringList{QString(), QString(), Login::WaitText(1), Login::WaitText(2), QString(), QString()}));
     QCOMPARE(enabled.mid(0, 4), (QList<bool>{true, true, false, false}));
     QCOMPARE(messagesWhileWaiting, 0);
     QCOMPARE(g_userName, u"wang"_s);

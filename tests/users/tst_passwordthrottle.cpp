@@ -30,7 +30,8 @@
 
 namespace {
 // The login's steps with their messages shown, as the login window shows them.
-template <class... Args> Login::Result ShownConfirm(Args&&... args)
+template <class... Args>
+Login::Result ShownConfirm(Args&&... args)
 {
     Login::Result r = Login::Confirm(std::forward<Args>(args)...);
     ShowNotices(r.notices);
@@ -51,7 +52,8 @@ QString g_hashPw; // "pw", made once: each hash takes a noticeable fraction of a
 
 const QDateTime kStart(QDate(2026, 12, 17), QTime(9, 0));
 
-template <class W> W* Child(QWidget* parent, int id)
+template <class W>
+W* Child(QWidget* parent, int id)
 {
     W* w = parent->findChild<W*>(QString::number(id));
     if (!w)
@@ -68,7 +70,6 @@ int StoredFailures(ProgramFolder& folder, const QString& name)
 {
     return folder.value(u"select failures from login_failures where userName = ?"_s, {name}).toInt();
 }
-
 
 // One of the dialogs that confirm a password, driven through its widgets.
 struct PasswordDialog {
@@ -138,7 +139,7 @@ void TestPasswordThrottle::waitsGrowAndAreKeptInTheBook()
         waits << t.SecondsToWait(db, u"wang"_s);
         now = now.addSecs(waits.last());
     }
-    QCOMPARE(waits, (QList<int> {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 10}));
+    QCOMPARE(waits, (QList<int>{0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 10}));
     QCOMPARE(StoredFailures(folder, u"wang"_s), 14);
 
     CDatabase db;
@@ -244,7 +245,7 @@ void TestPasswordThrottle::dialogsWait()
     d = OpenDialog(kind, u"admin"_s, clock);
     d.type(u"pw"_s);
     Child<QPushButton>(d.dlg.get(), d.okButton)->click();
-    QCOMPARE(prompt.texts(), QStringList {PasswordThrottle::WaitText(1)});
+    QCOMPARE(prompt.texts(), QStringList{PasswordThrottle::WaitText(1)});
     QCOMPARE(prompt.records[0].caption, u"密码错误"_s);
     QCOMPARE(prompt.records[0].icon, Prompt::Warning);
     QCOMPARE(d.dlg->result(), int(QDialog::Rejected));

@@ -2,19 +2,23 @@
 // lists page adding, modifying and deleting items with its messages and the
 // selection left after each action.
 #include "app/AppState.h"
-#include "print/ui/CFontSetDlg.h"
-#include "print/ui/FontSetDlgControls.h"
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
 #include "desk/ui/CReceiptDlg.h"
+#include "desk/ui/CSettingsDlg.h"
+#include "desk/ui/CSettingsTab.h"
 #include "desk/ui/ReceiptDlgControls.h"
+#include "desk/ui/SettingsDlgControls.h"
+#include "print/ui/CFontSetDlg.h"
 #include "print/ui/CLineWidthDlg.h"
 #include "print/ui/CPaperSizeDlg.h"
 #include "print/ui/CPrinterDlg.h"
+#include "print/ui/FontSetDlgControls.h"
 #include "print/ui/LineWidthDlgControls.h"
 #include "print/ui/PaperSizeDlgControls.h"
 #include "print/ui/PrinterDlgControls.h"
 #include "print/ui/TemplatePageControls.h"
+#include "receipt/ItemLists.h"
 #include "search/ui/CClientDlg.h"
 #include "search/ui/CQueryDlg.h"
 #include "search/ui/ClientDlgControls.h"
@@ -22,20 +26,16 @@
 #include "tests/support/TestSupport.h"
 #include "update/ui/AboutDlgControls.h"
 #include "update/ui/CAboutDlg.h"
-#include "receipt/ItemLists.h"
 #include "users/ui/AddUserDlgControls.h"
 #include "users/ui/CAddUserDlg.h"
 #include "users/ui/CDeleteUserDlg.h"
 #include "users/ui/CItemsPage.h"
 #include "users/ui/CLoginDlg.h"
 #include "users/ui/CModifyUserDlg.h"
-#include "desk/ui/CSettingsDlg.h"
-#include "desk/ui/CSettingsTab.h"
 #include "users/ui/DeleteUserDlgControls.h"
 #include "users/ui/ItemsPageControls.h"
 #include "users/ui/LoginDlgControls.h"
 #include "users/ui/ModifyUserDlgControls.h"
-#include "desk/ui/SettingsDlgControls.h"
 #include "users/ui/UserPageControls.h"
 
 #include <QAbstractItemView>
@@ -44,9 +44,9 @@
 #include <QItemSelectionModel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -220,9 +220,9 @@ void TestSettings::itemActions_data()
     QTest::addColumn<int>("category");
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<int>("button");
-    QTest::addColumn<int>("clickRow");      // -1: nothing selected
-    QTest::addColumn<QString>("text");      // the edit's text when the button is pressed
-    QTest::addColumn<int>("answer");        // to the confirmation of a delete
+    QTest::addColumn<int>("clickRow"); // -1: nothing selected
+    QTest::addColumn<QString>("text"); // the edit's text when the button is pressed
+    QTest::addColumn<int>("answer");   // to the confirmation of a delete
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<int>("selected");
@@ -233,33 +233,33 @@ void TestSettings::itemActions_data()
     const QString exists = u"此项已存在!"_s;
     const int ok = Prompt::AnswerOk;
 
-    QTest::newRow("add new address") << 0 << two << int(IdAddButton) << -1 << u"C"_s << ok
-                                     << QStringList() << QStringList{u"A"_s, u"B"_s, u"C"_s} << 2;
-    QTest::newRow("add to remarks") << 1 << two << int(IdAddButton) << 0 << u"押金另付"_s << ok
-                                    << QStringList() << QStringList{u"A"_s, u"B"_s, u"押金另付"_s} << 2;
+    QTest::newRow("add new address") << 0 << two << int(IdAddButton) << -1 << u"C"_s << ok << QStringList()
+                                     << QStringList{u"A"_s, u"B"_s, u"C"_s} << 2;
+    QTest::newRow("add to remarks") << 1 << two << int(IdAddButton) << 0 << u"押金另付"_s << ok << QStringList()
+                                    << QStringList{u"A"_s, u"B"_s, u"押金另付"_s} << 2;
     QTest::newRow("add staff to empty list") << 2 << QStringList() << int(IdAddButton) << -1 << u"张三"_s << ok
                                              << QStringList() << QStringList{u"张三"_s} << 0;
-    QTest::newRow("add empty") << 0 << two << int(IdAddButton) << 0 << QString() << ok
-                               << QStringList{empty} << two << 1;
-    QTest::newRow("add existing") << 0 << two << int(IdAddButton) << 0 << u"B"_s << ok
-                                  << QStringList{exists} << two << 1;
-    QTest::newRow("add other case") << 0 << two << int(IdAddButton) << -1 << u"b"_s << ok
-                                    << QStringList() << QStringList{u"A"_s, u"B"_s, u"b"_s} << 2;
-    QTest::newRow("add with blanks") << 0 << two << int(IdAddButton) << -1 << u" B "_s << ok
-                                     << QStringList() << QStringList{u"A"_s, u"B"_s, u" B "_s} << 2;
+    QTest::newRow("add empty") << 0 << two << int(IdAddButton) << 0 << QString() << ok << QStringList{empty} << two
+                               << 1;
+    QTest::newRow("add existing") << 0 << two << int(IdAddButton) << 0 << u"B"_s << ok << QStringList{exists} << two
+                                  << 1;
+    QTest::newRow("add other case") << 0 << two << int(IdAddButton) << -1 << u"b"_s << ok << QStringList()
+                                    << QStringList{u"A"_s, u"B"_s, u"b"_s} << 2;
+    QTest::newRow("add with blanks") << 0 << two << int(IdAddButton) << -1 << u" B "_s << ok << QStringList()
+                                     << QStringList{u"A"_s, u"B"_s, u" B "_s} << 2;
 
     QTest::newRow("modify unselected") << 0 << two << int(IdModifyButton) << -1 << u"C"_s << ok
                                        << QStringList{u"请选择需要修改的项!"_s} << two << -1;
-    QTest::newRow("modify") << 0 << two << int(IdModifyButton) << 0 << u"Z"_s << ok
-                            << QStringList() << QStringList{u"Z"_s, u"B"_s} << 0;
-    QTest::newRow("modify staff") << 2 << two << int(IdModifyButton) << 1 << u"王五"_s << ok
-                                  << QStringList() << QStringList{u"A"_s, u"王五"_s} << 1;
-    QTest::newRow("modify to other item") << 0 << two << int(IdModifyButton) << 1 << u"A"_s << ok
-                                          << QStringList{exists} << two << 1;
-    QTest::newRow("modify unchanged") << 0 << two << int(IdModifyButton) << 1 << u"B"_s << ok
-                                      << QStringList{exists} << two << 1;
-    QTest::newRow("modify to empty") << 0 << two << int(IdModifyButton) << 1 << QString() << ok
-                                     << QStringList{empty} << two << 1;
+    QTest::newRow("modify") << 0 << two << int(IdModifyButton) << 0 << u"Z"_s << ok << QStringList()
+                            << QStringList{u"Z"_s, u"B"_s} << 0;
+    QTest::newRow("modify staff") << 2 << two << int(IdModifyButton) << 1 << u"王五"_s << ok << QStringList()
+                                  << QStringList{u"A"_s, u"王五"_s} << 1;
+    QTest::newRow("modify to other item")
+        << 0 << two << int(IdModifyButton) << 1 << u"A"_s << ok << QStringList{exists} << two << 1;
+    QTest::newRow("modify unchanged") << 0 << two << int(IdModifyButton) << 1 << u"B"_s << ok << QStringList{exists}
+                                      << two << 1;
+    QTest::newRow("modify to empty") << 0 << two << int(IdModifyButton) << 1 << QString() << ok << QStringList{empty}
+                                     << two << 1;
 
     QTest::newRow("delete unselected") << 0 << two << int(IdDeleteButton) << -1 << QString() << ok
                                        << QStringList{u"请选择需要删除的项!"_s} << two << -1;
@@ -270,8 +270,7 @@ void TestSettings::itemActions_data()
     QTest::newRow("delete remark") << 1 << five << int(IdDeleteButton) << 2 << QString() << ok
                                    << QStringList{u"确定要删除<3号>记录吗?"_s}
                                    << QStringList{u"1号"_s, u"2号"_s, u"4号"_s, u"5号"_s} << 2;
-    QTest::newRow("delete cancelled") << 0 << five << int(IdDeleteButton) << 4 << QString()
-                                      << int(Prompt::AnswerCancel)
+    QTest::newRow("delete cancelled") << 0 << five << int(IdDeleteButton) << 4 << QString() << int(Prompt::AnswerCancel)
                                       << QStringList{u"确定要删除<5号>记录吗?"_s} << five << 4;
     QTest::newRow("delete only item") << 2 << QStringList{u"张三"_s} << int(IdDeleteButton) << 0 << QString() << ok
                                       << QStringList{u"确定要删除<张三>记录吗?"_s} << QStringList() << -1;
@@ -329,7 +328,7 @@ void TestSettings::itemActions()
     QCOMPARE(SelectedRow(list), selected);
     if (selected >= 0)
         QCOMPARE(list->currentIndex().row(), selected);
-    QCOMPARE(edit->toPlainText(), text);   // the edit keeps its text
+    QCOMPARE(edit->toPlainText(), text); // the edit keeps its text
 }
 
 void TestSettings::clickCopiesTextIntoEdit()
@@ -382,14 +381,14 @@ void TestSettings::listSortsLikeRecordList()
 
 void TestSettings::selectionFollowsItemAfterSort_data()
 {
-    QTest::addColumn<int>("clicks");          // on the text column's header: 1 ascending, 2 descending
+    QTest::addColumn<int>("clicks"); // on the text column's header: 1 ascending, 2 descending
     QTest::addColumn<int>("button");
-    QTest::addColumn<int>("clickRow");        // -1: nothing clicked
-    QTest::addColumn<QString>("text");        // typed into the edit before the button
+    QTest::addColumn<int>("clickRow"); // -1: nothing clicked
+    QTest::addColumn<QString>("text"); // typed into the edit before the button
     QTest::addColumn<int>("answer");
-    QTest::addColumn<QStringList>("shown");   // the list afterwards, still in the user's order
+    QTest::addColumn<QStringList>("shown"); // the list afterwards, still in the user's order
     QTest::addColumn<int>("selected");
-    QTest::addColumn<QString>("edit");        // the edit afterwards
+    QTest::addColumn<QString>("edit"); // the edit afterwards
 
     const int ok = Prompt::AnswerOk;
     QTest::newRow("modify, moves down") << 1 << int(IdModifyButton) << 0 << u"35"_s << ok
@@ -445,7 +444,7 @@ void TestSettings::selectionFollowsItemAfterSort()
     QCOMPARE(SelectedRow(list), selected);
     QCOMPARE(list->currentIndex().row(), selected);
     if (button != IdDeleteButton)
-        QCOMPARE(Shown(list).value(selected), text);   // the item acted on, not its old place
+        QCOMPARE(Shown(list).value(selected), text); // the item acted on, not its old place
     QCOMPARE(editBox->toPlainText(), edit);
     for (const PromptRecord& r : prompt.records)
         QVERIFY2(r.text.startsWith(u"确定要删除"_s), qPrintable(r.text));
@@ -515,17 +514,17 @@ void TestSettings::customControlsAttached_data()
 
     using namespace ReceiptDlgControls;
     QTest::newRow("main window") << u"main"_s
-                                 << QList<int>{IdTenantButton, IdSettingsButton, IdNewButton, IdPreviewButton,
-                                               IdSaveButton, IdAboutButton, IdQueryButton, IdDataButton,
+                                 << QList<int>{IdTenantButton, IdSettingsButton, IdNewButton,   IdPreviewButton,
+                                               IdSaveButton,   IdAboutButton,    IdQueryButton, IdDataButton,
                                                IdExportButton, IdServiceButton}
                                  << QList<int>{IdItemRows};
     QTest::newRow("settings window")
         << u"settings"_s
-        << QList<int>{ItemsPageControls::IdAddButton, ItemsPageControls::IdModifyButton,
-                      ItemsPageControls::IdDeleteButton, TemplatePageControls::IdFontButton,
+        << QList<int>{ItemsPageControls::IdAddButton,          ItemsPageControls::IdModifyButton,
+                      ItemsPageControls::IdDeleteButton,       TemplatePageControls::IdFontButton,
                       TemplatePageControls::IdLineWidthButton, TemplatePageControls::IdCustomSizeButton,
-                      TemplatePageControls::IdPrinterButton, TemplatePageControls::IdSaveButton,
-                      UserPageControls::IdRightButton, UserPageControls::IdCancelDirectLogin}
+                      TemplatePageControls::IdPrinterButton,   TemplatePageControls::IdSaveButton,
+                      UserPageControls::IdRightButton,         UserPageControls::IdCancelDirectLogin}
         << QList<int>{ItemsPageControls::IdCategory};
     QTest::newRow("login") << u"login"_s << QList<int>{LoginDlgControls::IdLoginButton, LoginDlgControls::IdQuitButton}
                            << QList<int>{};
@@ -558,7 +557,8 @@ void TestSettings::customControlsAttached_data()
                               << QList<int>{AddUserDlgControls::IdAddButton, AddUserDlgControls::IdCancelButton}
                               << QList<int>{};
     QTest::newRow("modify user") << u"modifyuser"_s
-                                 << QList<int>{ModifyUserDlgControls::IdModifyButton, ModifyUserDlgControls::IdCancelButton}
+                                 << QList<int>{ModifyUserDlgControls::IdModifyButton,
+                                               ModifyUserDlgControls::IdCancelButton}
                                  << QList<int>{};
     QTest::newRow("delete user") << u"deleteuser"_s
                                  << QList<int>{DeleteUserDlgControls::IdOkButton, DeleteUserDlgControls::IdCancelButton}
@@ -629,8 +629,7 @@ void TestSettings::screenshots()
     g_addrLabel = u"房间地址"_s;
     g_userName = u"admin"_s;
     g_userRight = u"1"_s;
-    Fill(folder, u"addr_items"_s,
-         {u"幸福路3号101室"_s, u"幸福路3号102室"_s, u"东街5号201室"_s, u"南苑小区8栋302"_s});
+    Fill(folder, u"addr_items"_s, {u"幸福路3号101室"_s, u"幸福路3号102室"_s, u"东街5号201室"_s, u"南苑小区8栋302"_s});
     const std::pair<QString, QString> users[] = {{u"admin"_s, u"1"_s}, {u"王会计"_s, u"0"_s}, {u"李出纳"_s, u"0"_s}};
     for (const auto& [name, power] : users)
         folder.exec(u"insert into [USER] ([userName],[power],[code]) values(?, ?, '')"_s, {name, power});

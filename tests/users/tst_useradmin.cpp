@@ -29,8 +29,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // Hashes made once: each takes a noticeable fraction of a second.
-QString g_hashPw;    // "pw"
-QString g_hashOld;   // "old"
+QString g_hashPw;  // "pw"
+QString g_hashOld; // "old"
 
 template <class W>
 W* Child(QWidget* parent, int id)
@@ -145,25 +145,24 @@ void TestUserAdmin::initTestCase()
 
 void TestUserAdmin::rightsButton_data()
 {
-    QTest::addColumn<QString>("marked");        // empty: no row marked
-    QTest::addColumn<bool>("byKeyboard");       // marked without a click
-    QTest::addColumn<QString>("message");       // empty: none
-    QTest::addColumn<QString>("caption");       // of the rights button afterwards
-    QTest::addColumn<QStringList>("powers");    // admin, Admin, bob, carol afterwards
+    QTest::addColumn<QString>("marked");     // empty: no row marked
+    QTest::addColumn<bool>("byKeyboard");    // marked without a click
+    QTest::addColumn<QString>("message");    // empty: none
+    QTest::addColumn<QString>("caption");    // of the rights button afterwards
+    QTest::addColumn<QStringList>("powers"); // admin, Admin, bob, carol afterwards
 
     const QStringList before{u"1"_s, u"1"_s, u"1"_s, u"0"_s};
     QTest::newRow("no row marked") << QString() << false << u"请选择您要修改的行!"_s << u"设为管理员"_s << before;
-    QTest::newRow("own rights refused")
-        << u"admin"_s << false << u"不可取消用户自己的管理员权限！"_s << u"取消管理员"_s << before;
+    QTest::newRow("own rights refused") << u"admin"_s << false << u"不可取消用户自己的管理员权限！"_s << u"取消管理员"_s
+                                        << before;
     QTest::newRow("own rights refused, marked by keyboard")
         << u"admin"_s << true << u"不可取消用户自己的管理员权限！"_s << u"设为管理员"_s << before;
     QTest::newRow("name differing in case is another user")
-        << u"Admin"_s << false << QString() << u"取消管理员"_s
-        << QStringList{u"1"_s, u"0"_s, u"1"_s, u"0"_s};
+        << u"Admin"_s << false << QString() << u"取消管理员"_s << QStringList{u"1"_s, u"0"_s, u"1"_s, u"0"_s};
     QTest::newRow("remove administrator")
         << u"bob"_s << false << QString() << u"取消管理员"_s << QStringList{u"1"_s, u"1"_s, u"0"_s, u"0"_s};
-    QTest::newRow("make administrator")
-        << u"carol"_s << false << QString() << u"设为管理员"_s << QStringList{u"1"_s, u"1"_s, u"1"_s, u"1"_s};
+    QTest::newRow("make administrator") << u"carol"_s << false << QString() << u"设为管理员"_s
+                                        << QStringList{u"1"_s, u"1"_s, u"1"_s, u"1"_s};
     // Before any click the button writes an empty power: an administrator.
     QTest::newRow("marked by keyboard before any click")
         << u"carol"_s << true << QString() << u"设为管理员"_s << QStringList{u"1"_s, u"1"_s, u"1"_s, u""_s};
@@ -189,8 +188,8 @@ void TestUserAdmin::rightsButton()
     page.resize(420, 300);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QCOMPARE(ListRows(page), (QStringList{u"1|admin|管理员"_s, u"2|Admin|管理员"_s, u"3|bob|管理员"_s,
-                                          u"4|carol|普通用户"_s}));
+    QCOMPARE(ListRows(page),
+             (QStringList{u"1|admin|管理员"_s, u"2|Admin|管理员"_s, u"3|bob|管理员"_s, u"4|carol|普通用户"_s}));
     QVERIFY(page.newRight().isEmpty());
 
     if (!marked.isEmpty()) {
@@ -210,8 +209,7 @@ void TestUserAdmin::rightsButton()
         after << Power(folder, n);
     QCOMPARE(after, powers);
     // The list shows what was written; a write leaves no row marked.
-    QCOMPARE(ListRows(page).value(RowOf(page, u"carol"_s)).section(u'|', 2),
-             RightName(powers.value(3)));
+    QCOMPARE(ListRows(page).value(RowOf(page, u"carol"_s)).section(u'|', 2), RightName(powers.value(3)));
     if (message.isEmpty())
         QCOMPARE(Child<QAbstractItemView>(&page, UserPageControls::IdUserList)->currentIndex().isValid(), false);
 }
@@ -221,21 +219,20 @@ void TestUserAdmin::addUser_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("confirm");
-    QTest::addColumn<int>("right");             // index of the rights list; -1 leaves the default
+    QTest::addColumn<int>("right"); // index of the rights list; -1 leaves the default
     QTest::addColumn<bool>("noDatabase");
-    QTest::addColumn<QStringList>("messages");  // empty: added
+    QTest::addColumn<QStringList>("messages"); // empty: added
 
     QTest::newRow("name differing only in case")
         << u"Admin"_s << u"Secret"_s << u"Secret"_s << -1 << false << QStringList();
-    QTest::newRow("normal user with empty password")
-        << u"wang"_s << u""_s << u""_s << 0 << false << QStringList();
+    QTest::newRow("normal user with empty password") << u"wang"_s << u""_s << u""_s << 0 << false << QStringList();
     QTest::newRow("exact duplicate") << u"admin"_s << u"x"_s << u"x"_s << -1 << false
                                      << QStringList{u"此用户名已存在,请选择其它用户名!"_s};
     QTest::newRow("empty name") << u""_s << u"x"_s << u"x"_s << -1 << false << QStringList{u"用户名不能为空!"_s};
-    QTest::newRow("confirmation differs") << u"wang"_s << u"abc"_s << u"abC"_s << -1 << false
-                                          << QStringList{u"两次输入的密码不同!"_s};
-    QTest::newRow("empty name, no database") << u""_s << u""_s << u""_s << -1 << true
-                                             << QStringList{u"不能打开数据库"_s, u"用户名不能为空!"_s};
+    QTest::newRow("confirmation differs")
+        << u"wang"_s << u"abc"_s << u"abC"_s << -1 << false << QStringList{u"两次输入的密码不同!"_s};
+    QTest::newRow("empty name, no database")
+        << u""_s << u""_s << u""_s << -1 << true << QStringList{u"不能打开数据库"_s, u"用户名不能为空!"_s};
 }
 
 void TestUserAdmin::addUser()
@@ -255,7 +252,7 @@ void TestUserAdmin::addUser()
 
     CAddUserDlg dlg;
     auto* rights = Child<QComboBox>(&dlg, AddUserDlgControls::IdRight);
-    QCOMPARE(rights->currentText(), u"管理员"_s);   // opens with administrator chosen
+    QCOMPARE(rights->currentText(), u"管理员"_s); // opens with administrator chosen
     if (right >= 0)
         rights->setCurrentIndex(right);
     Type(&dlg, AddUserDlgControls::IdName, name);
@@ -267,9 +264,9 @@ void TestUserAdmin::addUser()
     QCOMPARE(dlg.result(), messages.isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected));
     if (noDatabase)
         return;
-    QCOMPARE(Code(folder, u"admin"_s), g_hashPw);   // the existing user is untouched
-    const QList<QStringList> rows = folder.rows(u"select [userName],[power],[code] from [USER] where [userName] = ?"_s,
-                                                {name});
+    QCOMPARE(Code(folder, u"admin"_s), g_hashPw); // the existing user is untouched
+    const QList<QStringList> rows =
+        folder.rows(u"select [userName],[power],[code] from [USER] where [userName] = ?"_s, {name});
     if (!messages.isEmpty()) {
         QCOMPARE(folder.value(u"select count(*) from [USER]"_s), u"1"_s);
         return;
@@ -319,7 +316,7 @@ void TestUserAdmin::changePassword()
     QCOMPARE(prompt.texts(), QStringList{message});
     QCOMPARE(prompt.records[0].caption, changed ? u"修改成功"_s : u"密码错误"_s);
     QCOMPARE(dlg.result(), changed ? int(QDialog::Accepted) : int(QDialog::Rejected));
-    QCOMPARE(Code(folder, u"Admin"_s), g_hashOld);   // the other user is untouched
+    QCOMPARE(Code(folder, u"Admin"_s), g_hashOld); // the other user is untouched
     const QString code = Code(folder, u"admin"_s);
     if (!changed) {
         QCOMPARE(code, g_hashOld);
@@ -347,8 +344,8 @@ void TestUserAdmin::changeForVanishedUserSaysSo()
 void TestUserAdmin::deleteRefusals_data()
 {
     QTest::addColumn<QStringList>("users");
-    QTest::addColumn<QString>("marked");        // empty: no row marked
-    QTest::addColumn<int>("answer");            // to the question, when asked
+    QTest::addColumn<QString>("marked"); // empty: no row marked
+    QTest::addColumn<int>("answer");     // to the question, when asked
     QTest::addColumn<QString>("message");
 
     const QStringList two{u"admin"_s, u"bob"_s};
@@ -414,7 +411,7 @@ void TestUserAdmin::deleteOtherUserAfterItsPassword()
     WhenModal([&](QWidget* w) {
         title = w->windowTitle();
         noCodeShown = ShowsNoStoredCode(w);
-        Type(w, DeleteUserDlgControls::IdPassword, u"old"_s);   // the current user's, not this one's
+        Type(w, DeleteUserDlgControls::IdPassword, u"old"_s); // the current user's, not this one's
         Click(w, DeleteUserDlgControls::IdOkButton);
         messagesAfterWrong = int(prompt.records.size());
         Type(w, DeleteUserDlgControls::IdPassword, u"pw"_s);
@@ -447,8 +444,11 @@ void TestUserAdmin::normalUserSeesButtonsDisabledAndChangesPassword()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     using namespace UserPageControls;
-    const QList<std::pair<int, bool>> enabled{{IdRightButton, false}, {IdAddButton, false}, {IdDeleteButton, false},
-                                              {IdModifyButton, true}, {IdCancelDirectLogin, true}};
+    const QList<std::pair<int, bool>> enabled{{IdRightButton, false},
+                                              {IdAddButton, false},
+                                              {IdDeleteButton, false},
+                                              {IdModifyButton, true},
+                                              {IdCancelDirectLogin, true}};
     for (const auto& [id, on] : enabled)
         QCOMPARE(Child<QPushButton>(&page, id)->isEnabled(), on);
 
@@ -502,8 +502,9 @@ void TestUserAdmin::screenshots()
     modify.setUser(u"admin"_s);
     CDeleteUserDlg remove;
     remove.setUser(u"bob"_s);
-    const QList<std::pair<QDialog*, QString>> dialogs = {
-        {&add, u"settings-adduser.png"_s}, {&modify, u"settings-modifyuser.png"_s}, {&remove, u"settings-deleteuser.png"_s}};
+    const QList<std::pair<QDialog*, QString>> dialogs = {{&add, u"settings-adduser.png"_s},
+                                                         {&modify, u"settings-modifyuser.png"_s},
+                                                         {&remove, u"settings-deleteuser.png"_s}};
     for (const auto& [dlg, name] : dialogs) {
         bool saved = false;
         QTimer::singleShot(300, dlg, [&saved, dlg = dlg, path = dir + u"/"_s + name] {

@@ -2,9 +2,9 @@
 
 #include "app/IniSettings.h"
 #include "app/Services.h"
+#include "controls/CHoverButton.h"
 #include "controls/Handler.h"
 #include "controls/ShowNotices.h"
-#include "controls/CHoverButton.h"
 #include "update/VersionCheck.h"
 #include "update/ui/AboutDlgControls.h"
 
@@ -23,13 +23,14 @@ constexpr int kTickMs = 500;
 } // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent, std::function<bool()> unsavedInput)
-    : QDialog(parent), m_unsavedInput(std::move(unsavedInput))
+    : QDialog(parent)
+    , m_unsavedInput(std::move(unsavedInput))
 {
     setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral("关于 Kelvaro"));
     setWindowIcon(QIcon(QStringLiteral(":/brennix.png")));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     QFont f = font();
     f.setFamilies({QStringLiteral("Tahoma"), f.family()});
     f.setPointSize(9);
@@ -150,10 +151,8 @@ void CAboutDlg::OnUpgrade()
     replies.tell = [](const Notice& notice) { ShowNotice(notice); };
     replies.mayEnd = [unsaved = m_unsavedInput] {
         // The same question as Escape on the main window.
-        return !(unsaved && unsaved())
-            || MessageBox(QStringLiteral("当前收据尚未保存，确定退出吗？"), QString(), Prompt::Question,
-                          Prompt::YesNoDefaultNo)
-            == Prompt::AnswerYes;
+        return !(unsaved && unsaved()) || MessageBox(QStringLiteral("当前收据尚未保存，确定退出吗？"), QString(),
+                                                     Prompt::Question, Prompt::YesNoDefaultNo) == Prompt::AnswerYes;
     };
     VersionCheck::Start(std::move(replies), [dlg = QPointer<CAboutDlg>(this)] {
         if (dlg)

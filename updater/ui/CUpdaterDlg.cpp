@@ -36,8 +36,11 @@ QString Padded(const QString& text)
 
 CUpdaterDlg::CUpdaterDlg(UpdaterConfig config, Release release, UpdaterPrompt& prompt, ProgramLauncher& launcher,
                          QWidget* parent)
-    : QDialog(parent), m_config(std::move(config)), m_release(std::move(release)), m_prompt(prompt),
-      m_launcher(launcher)
+    : QDialog(parent)
+    , m_config(std::move(config))
+    , m_release(std::move(release))
+    , m_prompt(prompt)
+    , m_launcher(launcher)
 {
     setWindowTitle(QStringLiteral("升级程序"));
     setWindowIcon(style()->standardIcon(QStyle::SP_BrowserReload));
@@ -97,7 +100,7 @@ CUpdaterDlg::CUpdaterDlg(UpdaterConfig config, Release release, UpdaterPrompt& p
     ReleaseDownload mainFile;
     QList<ReleaseDownload> extras;
     for (const ReleaseFile& file : std::as_const(m_release.files)) {
-        const ReleaseDownload d {file.url, file.installName, file.size};
+        const ReleaseDownload d{file.url, file.installName, file.size};
         if (m_downloadName.isEmpty()) {
             m_downloadName = file.downloadName;
             mainFile = d;
@@ -107,7 +110,7 @@ CUpdaterDlg::CUpdaterDlg(UpdaterConfig config, Release release, UpdaterPrompt& p
     }
     QDir(StagingDir(m_config.programDir)).removeRecursively();
     m_thread = new DownloadThread(StagingDir(m_config.programDir), mainFile, extras,
-                                  TransferTimeouts {m_config.idleTimeoutMs, m_config.deadlineMs}, this);
+                                  TransferTimeouts{m_config.idleTimeoutMs, m_config.deadlineMs}, this);
     connect(m_thread, &DownloadThread::mainFailed, this, &CUpdaterDlg::OnMainFailed, Qt::QueuedConnection);
     connect(m_thread, &DownloadThread::downloaded, this, &CUpdaterDlg::OnDownloaded, Qt::QueuedConnection);
 }
@@ -122,8 +125,14 @@ QString CUpdaterDlg::programPath() const
     return InstalledProgramPath(m_config.programDir);
 }
 
-bool CUpdaterDlg::downloadOk() const { return m_thread->downloadOk(); }
-bool CUpdaterDlg::downloadFailed() const { return m_thread->downloadFailed(); }
+bool CUpdaterDlg::downloadOk() const
+{
+    return m_thread->downloadOk();
+}
+bool CUpdaterDlg::downloadFailed() const
+{
+    return m_thread->downloadFailed();
+}
 
 void CUpdaterDlg::showEvent(QShowEvent* e)
 {
@@ -207,8 +216,8 @@ void CUpdaterDlg::OnInstall()
             OnCancel();
             return;
         }
-        steps << ReleaseInstaller::Step {staged, QDir(m_config.programDir).filePath(file.installName),
-                                         IsProgramExecutable(file.installName)};
+        steps << ReleaseInstaller::Step{staged, QDir(m_config.programDir).filePath(file.installName),
+                                        IsProgramExecutable(file.installName)};
     }
 
     // All files or none: a failure midway puts back what was replaced.

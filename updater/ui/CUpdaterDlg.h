@@ -33,7 +33,7 @@ public:
     // The progress timer's tick; the timer calls it, tests may too.
     void OnTimer();
 
-    void reject() override;  // Esc: as the close box
+    void reject() override; // Esc: as the close box
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -59,7 +59,7 @@ private:
     int m_stepInterval = 200;
     bool m_started = false;
     bool m_ended = false;
-    bool m_downloadDone = false;  // the window has the list of downloaded files
+    bool m_downloadDone = false; // the window has the list of downloaded files
 
     QLabel* m_downloadLabel = nullptr;
     QLabel* m_finishLabel = nullptr;

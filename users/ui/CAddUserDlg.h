@@ -30,8 +30,8 @@ private:
     QComboBox* m_right = nullptr;
     CHoverButton* m_btnOk = nullptr;
     CHoverButton* m_btnCancel = nullptr;
-    QString m_strName;       // user name (1048)
-    QString m_strPassword;   // password (1050)
-    QString m_strConfirm;    // password again (1051)
-    int m_nRight = 1;        // 0 normal user, 1 administrator (1002)
+    QString m_strName;     // user name (1048)
+    QString m_strPassword; // password (1050)
+    QString m_strConfirm;  // password again (1051)
+    int m_nRight = 1;      // 0 normal user, 1 administrator (1002)
 };

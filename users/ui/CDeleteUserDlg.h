@@ -37,6 +37,6 @@ private:
     CHoverButton* m_btnOk = nullptr;
     CHoverButton* m_btnCancel = nullptr;
     PasswordThrottle m_throttle; // the wait after wrong passwords
-    QString m_strUser;       // the user to confirm
-    QString m_strPassword;   // password typed (1048)
+    QString m_strUser;           // the user to confirm
+    QString m_strPassword;       // password typed (1048)
 };

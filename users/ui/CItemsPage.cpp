@@ -4,10 +4,10 @@
 #include "app/Database.h"
 #include "app/PlainText.h"
 #include "app/Services.h"
-#include "controls/Handler.h"
 #include "controls/CFullTextComboBox.h"
 #include "controls/CHoverButton.h"
 #include "controls/CSortListCtrl.h"
+#include "controls/Handler.h"
 #include "receipt/ItemLists.h"
 #include "users/ui/ItemsPageControls.h"
 
@@ -27,7 +27,7 @@ using namespace ItemsPageControls;
 namespace {
 struct Category {
     const char16_t* table;
-    const char16_t* heading;   // heading of the text column after choosing the category
+    const char16_t* heading; // heading of the text column after choosing the category
 };
 // By index of the category list; entry 0 shows the address caption.
 const Category kCategories[] = {

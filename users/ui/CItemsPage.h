@@ -53,7 +53,7 @@ private:
     CHoverButton* m_btnModify = nullptr;
     CHoverButton* m_btnDelete = nullptr;
 
-    QString m_strItem;                               // the edit's text
-    QString m_strTable = QStringLiteral("addr_items");   // the table shown
-    QString m_strOld;                                // the text of the row acted on
+    QString m_strItem;                                 // the edit's text
+    QString m_strTable = QStringLiteral("addr_items"); // the table shown
+    QString m_strOld;                                  // the text of the row acted on
 };

@@ -14,10 +14,10 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace LoginDlgControls;
@@ -28,7 +28,11 @@ const QColor kBackground(222, 241, 254);
 // Banner across the top of the login window.
 class LoginBanner : public QWidget {
 public:
-    explicit LoginBanner(QWidget* parent) : QWidget(parent) { setFixedHeight(60); }
+    explicit LoginBanner(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(60);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -45,7 +49,8 @@ protected:
         p.setBrush(QColor(255, 255, 255, 60));
         p.drawRoundedRect(slip, 3, 3);
         for (int i = 0; i < 4; ++i)
-            p.drawLine(QPointF(slip.left() + 6, slip.top() + 9 + i * 7), QPointF(slip.right() - 6, slip.top() + 9 + i * 7));
+            p.drawLine(QPointF(slip.left() + 6, slip.top() + 9 + i * 7),
+                       QPointF(slip.right() - 6, slip.top() + 9 + i * 7));
         QFont title = font();
         title.setPixelSize(22);
         title.setBold(true);
@@ -67,8 +72,8 @@ CLoginDlg::CLoginDlg(QWidget* parent)
 {
     setObjectName(QString::number(IdDialog));
     setWindowTitle(QStringLiteral(" 登录"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/brennix.png")));
 
     QFont f = font();

@@ -53,9 +53,9 @@ private:
     QCheckBox* m_loginDirectly = nullptr;
     CHoverButton* m_btnOk = nullptr;
     CHoverButton* m_btnCancel = nullptr;
-    QString m_strUser;          // user name (the user list)
-    QString m_strPassword;      // password (the password field)
-    int m_bLoginDirectly = 0;   // "下次直接登录" (the check box)
+    QString m_strUser;        // user name (the user list)
+    QString m_strPassword;    // password (the password field)
+    int m_bLoginDirectly = 0; // "下次直接登录" (the check box)
     QLabel* m_waitHint = nullptr;
     QTimer* m_waitTimer = nullptr;
     // The wait after wrong passwords, kept in the database per user name; a

@@ -39,8 +39,8 @@ private:
     CHoverButton* m_btnOk = nullptr;
     CHoverButton* m_btnCancel = nullptr;
     PasswordThrottle m_throttle; // the wait after wrong passwords
-    QString m_strUser;          // the user concerned (1048, read-only)
-    QString m_strOldPassword;   // old password (1049)
-    QString m_strNewPassword;   // new password (1050)
-    QString m_strConfirm;       // new password again (1051)
+    QString m_strUser;           // the user concerned (1048, read-only)
+    QString m_strOldPassword;    // old password (1049)
+    QString m_strNewPassword;    // new password (1050)
+    QString m_strConfirm;        // new password again (1051)
 };

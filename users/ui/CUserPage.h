@@ -46,5 +46,5 @@ private:
     CHoverButton* m_btnModify = nullptr;
     CHoverButton* m_btnDelete = nullptr;
     CHoverButton* m_btnCancelDirect = nullptr;
-    QString m_strNewRight;   // power that the rights button writes
+    QString m_strNewRight; // power that the rights button writes
 };

@@ -3,9 +3,9 @@
 // widget's objectName is its number.
 namespace DeleteUserDlgControls {
 enum Id : int {
-    IdOkButton = 1,        // "确定(&O)", the default button
-    IdCancelButton = 2,    // "取消(&C)"
-    IdDialog = 110,        // the dialog itself
-    IdPassword = 1048,     // the password typed, masked
+    IdOkButton = 1,     // "确定(&O)", the default button
+    IdCancelButton = 2, // "取消(&C)"
+    IdDialog = 110,     // the dialog itself
+    IdPassword = 1048,  // the password typed, masked
 };
 }
