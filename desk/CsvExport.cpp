@@ -1,5 +1,6 @@
 #include "desk/CsvExport.h"
 
+#include "common/CsvText.h"
 #include "desk/RecordListModel.h"
 
 #include <QAbstractItemModel>
@@ -14,43 +15,12 @@
 namespace CsvExport {
 namespace {
 
+using CsvText::IsPlainNumber;
+using CsvText::NeedsQuotes;
+using CsvText::StartsFormula;
+
 // Rows between two progress calls and two writes to the file.
 constexpr int RowsPerChunk = 4000;
-
-bool NeedsQuotes(QStringView s)
-{
-    for (QChar c : s)
-        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r')
-            return true;
-    return false;
-}
-
-// A plain decimal number, as the number columns hold: "-12.50", "+3", ".5".
-bool IsPlainNumber(QStringView s)
-{
-    qsizetype i = 0;
-    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
-        ++i;
-    bool digits = false, point = false;
-    for (; i < s.size(); ++i) {
-        if (s[i].isDigit() && s[i].unicode() < 128)
-            digits = true;
-        else if (s[i] == u'.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digits;
-}
-
-// A spreadsheet reads a cell that begins so as a formula (or starts one).
-bool StartsFormula(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    const QChar c = text.front();
-    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
-}
 
 void AppendField(QString& out, QStringView text, FieldKind kind)
 {

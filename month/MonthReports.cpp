@@ -1,5 +1,6 @@
 #include "month/MonthReports.h"
 
+#include "common/CsvText.h"
 #include "receipt/Fees.h"
 
 #include <QDir>
@@ -13,40 +14,9 @@
 namespace MonthReports {
 namespace {
 
-bool NeedsQuotes(QStringView s)
-{
-    for (QChar c : s)
-        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r')
-            return true;
-    return false;
-}
-
-// A plain decimal number, as the money columns hold: "-12.50", "3".
-bool IsPlainNumber(QStringView s)
-{
-    qsizetype i = 0;
-    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
-        ++i;
-    bool digits = false, point = false;
-    for (; i < s.size(); ++i) {
-        if (s[i].isDigit() && s[i].unicode() < 128)
-            digits = true;
-        else if (s[i] == u'.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digits;
-}
-
-// A spreadsheet reads a cell that begins so as a formula.
-bool StartsFormula(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    const QChar c = text.front();
-    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
-}
+using CsvText::IsPlainNumber;
+using CsvText::NeedsQuotes;
+using CsvText::StartsFormula;
 
 QString Field(const QString& text, bool numeric)
 {
