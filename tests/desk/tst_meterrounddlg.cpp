@@ -50,6 +50,7 @@ class TestMeterRoundDlg : public QObject {
 private slots:
     void typeEnterPasteAndGenerate();
     void fromTheBoardOfTheMainWindow();
+    void screenshot();
 };
 
 void TestMeterRoundDlg::typeEnterPasteAndGenerate()
@@ -180,6 +181,43 @@ void TestMeterRoundDlg::fromTheBoardOfTheMainWindow()
     const QString pages = QString::fromUtf8(text.readAllStandardOutput());
     for (const QString& number : generated)
         QVERIFY2(pages.contains(number), qPrintable(pages));
+}
+
+// BRENNIX_SCREENSHOTS=<folder> saves the round of twelve rooms half typed
+// (docs/meter-round.png).
+void TestMeterRoundDlg::screenshot()
+{
+    const QString dir = qEnvironmentVariable("BRENNIX_SCREENSHOTS");
+    if (dir.isEmpty())
+        QSKIP("BRENNIX_SCREENSHOTS not set");
+    ProgramFolder pf;
+    QVERIFY(pf.isValid());
+    RecordingPrompt prompt;
+    CDatabase db;
+    QVERIFY(db.OpenFile(pf.databasePath()));
+    for (int i = 1; i <= 12; ++i)
+        AddRoom(pf, db, u"3-%1"_s.arg(100 + i), QString::number(100 + 17 * i));
+    ReceiptForm base;
+    base.waterPrice = u"3.50"_s;
+    base.elecPrice = u"1.20"_s;
+    base.itemRowMode = 0;
+    base.round = false;
+    CMeterRoundDlg dlg(db, base, Month::YearMonth::Of(QDate::currentDate()), {[](const QStringList&, QWidget*) {}, {}});
+    MeterRoundModel* model = dlg.model();
+    const int water = model->ColumnOf(MeterRoundModel::This, 0);
+    const int elec = model->ColumnOf(MeterRoundModel::This, 1);
+    const int typed[] = {124, 142, 160, 170, 199, 210, 300};
+    for (int i = 0; i < 7; ++i) {
+        model->setData(model->index(i, water), QString::number(typed[i]));
+        model->setData(model->index(i, elec), QString::number(180 + 40 * i));
+    }
+    dlg.table()->resizeColumnsToContents();
+    dlg.table()->setCurrentIndex(model->index(7, water));
+    dlg.resize(1180, 560);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTest::qWait(100);
+    QVERIFY(dlg.grab().save(dir + u"/meter-round.png"_s));
 }
 
 QTEST_MAIN(TestMeterRoundDlg)
