@@ -256,10 +256,11 @@ void StoreUnitPrice(CDatabase& db, MeteredItem item, const QString& text)
 
 QString CheckTotal(const ReceiptForm& form)
 {
-    const double v = ReadNumber(form.total);
-    if (v == 0)
+    // In whole cents, as the total is shown and stored.
+    const qint64 cents = ReadScaled(form.total, kMoneyDecimals);
+    if (cents == 0)
         return ZeroTotalText();
-    if (v < 0)
+    if (cents < 0)
         return NegativeTotalText();
     return QString();
 }
