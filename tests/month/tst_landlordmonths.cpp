@@ -132,9 +132,10 @@ void TestLandlordMonths::threeMonthsOfABuilding()
                         table->setCurrentIndex(model->index(0, elec));
                         table->Paste(column.join(u"\r\n"_s));
                         if (month == 12) {
-                            const int row = int(std::find_if(model->Rows().cbegin(), model->Rows().cend(),
-                                                             [](const auto& one) { return one.Address() == kUnpaidRoom; })
-                                                - model->Rows().cbegin());
+                            const int row =
+                                int(std::find_if(model->Rows().cbegin(), model->Rows().cend(),
+                                                 [](const auto& one) { return one.Address() == kUnpaidRoom; }) -
+                                    model->Rows().cbegin());
                             model->setData(model->index(row, model->ColumnOf(MeterRoundModel::Tick)), Qt::Unchecked,
                                            Qt::CheckStateRole);
                         }
