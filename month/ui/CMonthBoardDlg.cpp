@@ -358,7 +358,11 @@ void CMonthBoardDlg::Reload()
                 m_board = Month::Board{};
                 m_board.month = shown;
             }
-            m_summary->setText(Month::SummaryLine(m_board));
+            // A new book lists no rooms yet: the board says where they come from.
+            m_summary->setText(
+                error.isEmpty() && m_board.rooms.isEmpty()
+                    ? QStringLiteral("还没有房间：请在“设置(T)...”的“设置名目”页的“房间地址”中添加房间。")
+                    : Month::SummaryLine(m_board));
             ShowTiles();
             if (!error.isEmpty())
                 MessageBox(error, QString(), Prompt::Stop, Prompt::Ok);

@@ -137,6 +137,7 @@ class TestMonthBoard : public QObject {
     Q_OBJECT
 private slots:
     void tilesSummaryAndLegendMatchTheBook();
+    void emptyBookSaysWhereRoomsComeFrom();
     void filterNarrowsTheTiles_data();
     void filterNarrowsTheTiles();
     void doubleClickHandsTheRoomOver_data();
@@ -470,6 +471,23 @@ void TestMonthBoard::screenshot()
     emit water->hovered(water->at(water->count() - 6), true);
     QTest::qWait(300);
     QVERIFY(history.grab().save(dir + u"/meter-history.png"_s));
+}
+
+// A new book has no rooms: the board says where they are added instead of
+// showing an empty month.
+void TestMonthBoard::emptyBookSaysWhereRoomsComeFrom()
+{
+    ProgramFolder pf;
+    RecordingPrompt prompt;
+    CDatabase db;
+    QVERIFY(db.OpenFile(pf.databasePath()));
+    CMonthBoardDlg board(db, {}, {});
+    board.setToday(kToday);
+    board.WaitForLoad();
+    QVERIFY(TileTexts(&board).isEmpty());
+    QCOMPARE(Find<QLabel>(&board, IdSummary)->text(),
+             u"还没有房间：请在“设置(T)...”的“设置名目”页的“房间地址”中添加房间。"_s);
+    QVERIFY(prompt.records.isEmpty());
 }
 
 QTEST_MAIN(TestMonthBoard)
