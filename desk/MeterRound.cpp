@@ -4,9 +4,7 @@
 #include "app/Numbers.h"
 #include "app/Transaction.h"
 #include "desk/DeskStore.h"
-#include "search/TenantStore.h"
 
-#include <QHash>
 #include <algorithm>
 
 namespace MeterRound {
@@ -108,12 +106,8 @@ int MeterCount(const ReceiptForm& form)
 QList<Row> Prepare(CDatabase& db, const ReceiptForm& base, const Month::YearMonth& month, const QDate& today)
 {
     QList<Row> rows;
+    // The board carries each room's tenant and the register's rent with it.
     const Month::Board board = Month::LoadBoard(db, month, today);
-    QHash<QString, double> rents;
-    for (const Tenant& t : TenantStore::Search(db, {})) {
-        if (t.rent > 0)
-            rents.insert(t.address.trimmed(), t.rent);
-    }
     for (const Month::RoomMonth& room : board.rooms) {
         if (room.state != Month::RoomState::Unpaid)
             continue;
@@ -126,8 +120,6 @@ QList<Row> Prepare(CDatabase& db, const ReceiptForm& base, const Month::YearMont
         DeskStore::LoadLastReadings(db, room.address, f);
         if (room.rentCents > 0)
             f.rent = FormatCents(room.rentCents);
-        else if (rents.contains(room.address))
-            f.rent = FormatMoney(rents.value(room.address));
         for (int m = 0; m < kMeters; ++m) {
             const MeteredFields fields = FieldsOf(f, ItemOf(m));
             fields.thisReading->clear();

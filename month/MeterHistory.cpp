@@ -11,11 +11,6 @@ namespace {
 // Readings are kept to the thousandth, so differences are exact.
 constexpr int kReadingDecimals = 3;
 
-QString DayText(const QDate& date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 // A meter was read when the receipt carries a this-reading other than zero,
 // as the form takes a room's last readings.
 std::optional<qint64> Used(const QString& last, const QString& current)
@@ -47,7 +42,7 @@ QList<MeterReading> LoadMeterHistory(CDatabase& db, const QString& address, cons
                    {address.trimmed(), DayText(first.First()), DayText(lastMonth.Last().addDays(1))});
     while (r.Next()) {
         MeterReading reading;
-        reading.issued = QDate::fromString(r.String(0).left(10), QStringLiteral("yyyy-MM-dd"));
+        reading.issued = StoredDate(r.Utf8(0));
         if (!reading.issued.isValid())
             continue;
         reading.month = YearMonth::Of(reading.issued);

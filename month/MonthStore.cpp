@@ -36,33 +36,6 @@ qint64 CentsOf(const SqliteReader& r, int column)
     return ReadScaled(r.String(column), 2);
 }
 
-QString DayText(const QDate& date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-// A stored date "yyyy-mm-dd hh:mm:ss": year, month and day at characters
-// 0, 5 and 8; invalid when they make no date.
-QDate StoredDate(QByteArrayView text)
-{
-    if (text.size() < 10)
-        return {};
-    const auto digits = [&text](int at, int n) {
-        int v = 0;
-        for (int i = at; i < at + n; ++i) {
-            const char c = text[i];
-            if (c < '0' || c > '9')
-                return -1;
-            v = v * 10 + (c - '0');
-        }
-        return v;
-    };
-    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-    if (y < 0 || m < 0 || d < 0)
-        return {};
-    return QDate(y, m, d);
-}
-
 // The months a receipt covers, as the first and last month index. A receipt
 // whose charge period is empty (no end date, or one of 1998 or before) covers
 // the month it was issued in.
@@ -142,13 +115,7 @@ QHash<QString, RoomReceipts> ReadCoverage(CDatabase& db, const YearMonth& from, 
     return rooms;
 }
 
-struct RoomTenant {
-    bool named = false; // some tenant record names the address
-    Tenant tenant;      // the one shown: whose lease covers the month, else the newest
-};
-
-// The tenant of each address for a span of months: a tenant whose lease
-// covers a day of the span is preferred, then the one whose lease started last.
+// Every tenant record by the address it names.
 QHash<QString, QList<Tenant>> TenantsByAddress(CDatabase& db)
 {
     QHash<QString, QList<Tenant>> byAddress;
@@ -239,6 +206,31 @@ qint64 NewestRentCents(CDatabase& db, const QString& address)
 }
 
 } // namespace
+
+QString DayText(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate StoredDate(QByteArrayView text)
+{
+    if (text.size() < 10)
+        return {};
+    const auto digits = [&text](int at, int n) {
+        int v = 0;
+        for (int i = at; i < at + n; ++i) {
+            const char c = text[i];
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return {};
+    return QDate(y, m, d);
+}
 
 YearMonth YearMonth::Plus(int months) const
 {

@@ -3,6 +3,7 @@
 // the address list is a room; the tenant register says who lives where and
 // until when; receipts say which months are paid. The board, the arrears and
 // the year are computed here; windows only show them.
+#include <QByteArrayView>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -26,6 +27,12 @@ struct YearMonth {
     QString Text() const;
     friend bool operator==(const YearMonth&, const YearMonth&) = default;
 };
+
+// A day as statements bound it against stored dates ("2026-12-01").
+QString DayText(const QDate& date);
+// A stored date "yyyy-mm-dd hh:mm:ss": year, month and day at characters 0, 5
+// and 8; invalid when they make no date.
+QDate StoredDate(QByteArrayView text);
 
 enum class RoomState { Paid, Unpaid, Vacant };
 // "已收", "未收", "空房"

@@ -130,6 +130,11 @@ QStringList LayerFindings(const QString& root, const Layers& layers)
 // Constructs that stay out of the program's code, each with its reason:
 // statements name their columns; no SQL in a window's file; standard C++ only;
 // core code hands its messages to the windows.
+// The compiler extensions looked for, spelled in two pieces so that this
+// file does not hold them itself.
+const QString kWideInteger = u"__int"_s + u"128"_s;
+const QString kExtension = u"__exten"_s + u"sion__"_s;
+
 QStringList ConstructFindings(const QString& root)
 {
     static const QRegularExpression selectAll(u"select\\s+\\*\\s+from"_s, QRegularExpression::CaseInsensitiveOption);
@@ -151,7 +156,7 @@ QStringList ConstructFindings(const QString& root)
             QString why;
             if (selectAll.match(line).hasMatch())
                 why = u"a statement that does not name its columns"_s;
-            else if (line.contains(u"__int128") || line.contains(u"__extension__"))
+            else if (line.contains(kWideInteger) || line.contains(kExtension))
                 why = u"a compiler extension"_s;
             else if (window && sql.match(line).hasMatch())
                 why = u"SQL in a window's file"_s;
@@ -262,7 +267,9 @@ void TestLayering::findsTheConstructsKeptOut_data()
     QTest::newRow("named columns") << u"desk/S.cpp"_s
                                    << QByteArray("rs.Open(QStringLiteral(\"select NO, Rdate from RECEIPT\"));\n")
                                    << QString();
-    QTest::newRow("wide integer") << u"receipt/F.cpp"_s << QByteArray("x;\n__extension__ using W = __int128;\n")
+    QTest::newRow("wide integer") << u"receipt/F.cpp"_s
+                                  << (QByteArray("x;\n") + kExtension.toLatin1() +
+                                      " using W = " + kWideInteger.toLatin1() + ";\n")
                                   << u"receipt/F.cpp:2: a compiler extension"_s;
     QTest::newRow("SQL in a window") << u"print/ui/P.cpp"_s
                                      << QByteArray("db.ExecuteSQL(u\"update table2 set row2=? where row1='1'\"_s);\n")
