@@ -5,6 +5,7 @@
 #include "app/DataSource.h"
 #include "app/DbErrorText.h"
 #include "app/IniSettings.h"
+#include "app/PgConnection.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>

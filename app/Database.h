@@ -5,13 +5,18 @@
 // window handler that ran it is abandoned and the text is shown to the user.
 // Lists of many rows read through SqliteReader (app/SqliteReader.h), straight
 // on the connection's SQLite handle.
+#include "app/BookLocation.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
+class PgConnection;
 
 class DbError : public std::runtime_error {
 public:
@@ -46,6 +51,22 @@ public:
     bool Open(const QString& dsn = QString());
     // Opens a database file directly (tools, tests, maintenance).
     bool OpenFile(const QString& path);
+    // Opens a book: a local file (as OpenFile) or a server book, set up on
+    // first open when its database is empty. False when it cannot be opened;
+    // OpenFailure() then says why in Chinese (server books).
+    bool OpenBook(const BookLocation& where);
+    QString OpenFailure() const { return m_openFailure; }
+    // True on a server book.
+    bool IsServer() const { return m_server != nullptr; }
+    // Where this connection's book is, for a second connection to it.
+    BookLocation Location() const;
+    // The server connection behind a server book; null on a local book.
+    PgConnection* Server() const { return m_server.get(); }
+
+    // The book's own make-up, on either kind of book (names as in res/schema.sql).
+    bool HasTable(const QString& table);
+    bool HasIndex(const QString& index);
+    QStringList TableColumns(const QString& table);
     bool IsOpen() const;
     // True when nothing can be written: the file (or its folder) is read-only.
     // Reading works; every writing statement fails with the read-only message.
@@ -65,6 +86,8 @@ public:
 private:
     QString m_name;
     QSqlDatabase m_db;
+    std::unique_ptr<PgConnection> m_server;
+    QString m_openFailure;
     int m_rowsAffected = 0;
 };
 

@@ -14,7 +14,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
-  libsodium-dev libsqlite3-dev
+  libsodium-dev libsqlite3-dev libpq-dev
   fonts-arphic-ukai fonts-arphic-uming fonts-wqy-zenhei fontconfig)
 TEST_PACKAGES=(cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils xvfb xauth clang-format-14)
 # The one formatter version the tree is formatted with: other versions place some lines differently.

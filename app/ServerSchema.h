@@ -1,0 +1,30 @@
+#pragma once
+// The tables of a server book: the same tables and columns as res/schema.sql
+// (names in lower case, the user table is "user"), money and readings
+// numeric, texts ordered byte by byte as SQLite orders them, the unique index
+// on NO, the date-normalising triggers, and the functions that give
+// SQLite's lenient casts. Receipts announce their changes on the channel
+// ReceiptChannel(): "I <id>", "U <id>", "D <id>", or "reload" after a
+// restore. brennix_book holds the book's version.
+#include <QByteArray>
+#include <QStringList>
+
+class PgConnection;
+
+namespace ServerSchema {
+enum class State { Ready, NotABook, NewerBook };
+// The version a book set up by this program has.
+int Version();
+// Sets up an empty database (under an advisory lock, so two desks may start
+// together), brings a book of an older version up to date, and refuses a
+// database with other tables or of a newer version. Throws DbError.
+State Prepare(PgConnection& c);
+// The book's tables in the order a copy fills them.
+QStringList Tables();
+inline QByteArray ReceiptChannel()
+{
+    return QByteArrayLiteral("brennix_receipts");
+}
+// The advisory lock key that CTransaction takes: writers take turns.
+constexpr long long kWriteLockKey = 0x4272656e6e6978; // "Brennix"
+}

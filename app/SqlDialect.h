@@ -1,0 +1,21 @@
+#pragma once
+// Statements are written once, in SQLite's flavour; a server book runs them
+// translated to PostgreSQL's. Only the few forms the program's statements use
+// are translated:
+//   [x] -> "x" (lower case; [USER] -> "user"), bare table/column names are
+//   folded by the server itself;  ? -> $1, $2, ... (outside quotes);
+//   ifnull( -> coalesce(;  max(a, b)/min(a, b) -> greatest/least;
+//   cast(x as integer|real) -> brennix_int(x)/brennix_real(x) (SQLite's lenient casts);
+//   total(x) -> coalesce(sum(brennix_num(x)), 0);
+//   like -> ilike (SQLite's like ignores the case of A-Z);
+//   insert or ignore into ... -> insert into ... on conflict do nothing;
+//   indexed by <name> / not indexed -> dropped;  last_insert_rowid() -> lastval();
+//   rowid -> id;  a subquery in FROM without a name gets one.
+#include <QByteArray>
+#include <QString>
+
+namespace SqlDialect {
+// The statement for the server, UTF-8; paramCount (when given) receives the
+// number of '?' that were numbered.
+QByteArray ToServer(const QString& sql, int* paramCount = nullptr);
+}
