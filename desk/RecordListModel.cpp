@@ -1070,7 +1070,9 @@ int RecordListModel::CompareForSort(const Row& a, const Row& b) const
         const Cell x = CellOf(a, column), y = CellOf(b, column);
         switch (ColumnSortKind(column)) {
         case SortInteger: c = Compare3(RecordRows::CellInteger(x), RecordRows::CellInteger(y)); break;
-        case SortDecimal: c = Compare3(OrderedBits(RecordRows::CellNumber(x)), OrderedBits(RecordRows::CellNumber(y))); break;
+        case SortDecimal:
+            c = Compare3(OrderedBits(RecordRows::CellNumber(x)), OrderedBits(RecordRows::CellNumber(y)));
+            break;
         case SortChineseDate:
             c = Compare3(ChineseDateKey(RecordRows::CellText(x)), ChineseDateKey(RecordRows::CellText(y)));
             break;
