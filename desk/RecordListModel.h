@@ -124,6 +124,9 @@ public:
     void ApplyChanges(const ReceiptChanges& changes);
     // True while changes wait (for a fill to end, or after a failure).
     bool HasQueuedChanges() const { return !m_queued.IsEmpty(); }
+    // The statement of the current listing (empty after Clear()).
+    const QString& ListingSql() const { return m_listSql; }
+    const QVariantList& ListingParams() const { return m_listParams; }
 
     // The five sums shown: kept up to date by every change, so there is
     // nothing to recompute; RecomputeSummary() makes the full pass over the
