@@ -2,14 +2,19 @@
 // inserted, updated and deleted receipts in place (on a local book, fed the
 // changes directly), and on a server book the announcements of another
 // connection reach the list, its summary and the main window.
+#include "app/BookListener.h"
 #include "app/ReceiptChanges.h"
 #include "app/Transaction.h"
+#include "controls/CSortListCtrl.h"
 #include "desk/DeskStore.h"
 #include "desk/DisplayRange.h"
 #include "desk/RecordListModel.h"
+#include "tests/support/DeskFixture.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -18,12 +23,19 @@ using namespace Qt::StringLiterals;
 class TestLiveList : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void payloads_data();
     void payloads();
     void changesApplyInPlace_data();
     void changesApplyInPlace();
     void ownSaveIsNotListedTwice();
     void changesWaitForTheFill();
+    // A second connection writes; the announcements do the rest (server only).
+    void anotherDesksReceiptsReachTheList_data();
+    void anotherDesksReceiptsReachTheList();
+    void listenerComesBackAfterTheConnectionEnds();
+    void mainWindowFollowsAnotherDesk();
 };
 
 namespace {
@@ -78,6 +90,8 @@ void TestLiveList::payloads_data()
 
 void TestLiveList::payloads()
 {
+    if (ServerRow())
+        QSKIP("the same on both books");
     QFETCH(QStringList, payloads);
     QFETCH(QList<qint64>, inserted);
     QFETCH(QList<qint64>, updated);
@@ -119,6 +133,7 @@ void TestLiveList::changesApplyInPlace()
     QFETCH(int, sortColumn);
     QFETCH(int, order);
     ProgramFolder folder;
+    QVERIFY(folder.isValid());
     CDatabase db;
     QVERIFY(db.Open());
     const QDateTime day = kNow.addDays(-2);
@@ -181,6 +196,7 @@ void TestLiveList::changesApplyInPlace()
 void TestLiveList::ownSaveIsNotListedTwice()
 {
     ProgramFolder folder;
+    QVERIFY(folder.isValid());
     CDatabase db;
     QVERIFY(db.Open());
     AddReceipt(db, u"0000001"_s, kNow, u"A"_s, u"100"_s);
@@ -220,6 +236,7 @@ void TestLiveList::ownSaveIsNotListedTwice()
 void TestLiveList::changesWaitForTheFill()
 {
     ProgramFolder folder;
+    QVERIFY(folder.isValid());
     CDatabase db;
     QVERIFY(db.Open());
     QList<qint64> ids;
@@ -247,6 +264,161 @@ void TestLiveList::changesWaitForTheFill()
     fresh.Load(db, st.sql, st.params);
     QCOMPARE(Rows(m), Rows(fresh));
     QCOMPARE(m.ShownTotals(), fresh.ShownTotals());
+}
+
+namespace {
+
+// A receipt saved by another desk through its own connection.
+ReceiptForm SaveElsewhere(CDatabase& db, const QString& address, const QString& rent)
+{
+    ReceiptForm f;
+    f.issueDate = QDateTime::currentDateTime();
+    f.address = address;
+    f.rent = rent;
+    f.waterAmount = u"0.33"_s;
+    RecomputeTotal(f);
+    DeskStore::SaveNewReceipt(db, f);
+    return f;
+}
+
+// The list equals a fresh listing sorted alike, with exact sums.
+bool ListIsCurrent(const RecordListModel& m, CDatabase& db, int sortColumn, Qt::SortOrder order, bool periodOn = false)
+{
+    RecordListModel fresh;
+    fresh.Load(db, m.ListingSql(), m.ListingParams(), periodOn);
+    if (sortColumn >= 0)
+        fresh.sort(sortColumn, order);
+    return Rows(m) == Rows(fresh) && m.ShownTotals() == fresh.ShownTotals() && m.ShownTotals() == m.RecountedTotals();
+}
+
+} // namespace
+
+void TestLiveList::anotherDesksReceiptsReachTheList_data()
+{
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<int>("order");
+    QTest::newRow("unsorted") << -1 << int(Qt::AscendingOrder);
+    QTest::newRow("by rent descending") << int(RecordListModel::ColRent) << int(Qt::DescendingOrder);
+}
+
+// Within a second of each commit on another connection the list holds what
+// a fresh listing holds, without ever being reset.
+void TestLiveList::anotherDesksReceiptsReachTheList()
+{
+    if (!ServerRow())
+        QSKIP("announcements come from a server book");
+    QFETCH(int, sortColumn);
+    QFETCH(int, order);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    CDatabase desk, other;
+    QVERIFY(desk.Open());
+    QVERIFY(other.Open());
+    for (int i = 0; i < 5; ++i)
+        SaveElsewhere(other, u"楼%1"_s.arg(i), QString::number(100 * (i + 1)));
+    BookListener listener(*desk.Location().server);
+    QVERIFY(listener.Start());
+    RecordListModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m.KeepReceiptIds(true);
+    connect(&listener, &BookListener::receiptsChanged, &m, &RecordListModel::ApplyChanges);
+    const RangeStatement st = StatementForRange(AllRecords, ComputeRangeBounds(QDateTime::currentDateTime()));
+    m.Load(desk, st.sql, st.params);
+    if (sortColumn >= 0)
+        m.sort(sortColumn, Qt::SortOrder(order));
+    QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+    const auto current = [&] { return ListIsCurrent(m, other, sortColumn, Qt::SortOrder(order)); };
+
+    const ReceiptForm saved = SaveElsewhere(other, u"新楼"_s, u"250"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(m.FindReceipt(saved.number) >= 0, 1000);
+    QVERIFY(current());
+    QCOMPARE(m.rowCount(), 6);
+
+    ReceiptForm changed = saved;
+    changed.rent = u"9000"_s;
+    RecomputeTotal(changed);
+    DeskStore::SaveChangedReceipt(other, changed);
+    QTRY_VERIFY_WITH_TIMEOUT(current(), 1000);
+
+    QCOMPARE(DeskStore::DeleteReceipts(other, {saved.number}), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m.FindReceipt(saved.number) < 0, 1000);
+    QVERIFY(current());
+    QCOMPARE(resets.count(), 0);
+}
+
+// A listening connection ended on the server: the listener connects again
+// by itself, announces a reload (changes may have been missed) and hears on.
+void TestLiveList::listenerComesBackAfterTheConnectionEnds()
+{
+    if (!ServerRow())
+        QSKIP("announcements come from a server book");
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    CDatabase other;
+    QVERIFY(other.Open());
+    BookListener listener(*other.Location().server);
+    QVERIFY(listener.Start());
+    QSignalSpy heard(&listener, &BookListener::receiptsChanged);
+    QSignalSpy listening(&listener, &BookListener::listeningChanged);
+    const int pid = listener.ServerPid();
+    QVERIFY(pid > 0);
+    CRecordset rs(other);
+    rs.Open(u"select pg_terminate_backend(?)"_s, {pid});
+    QTRY_VERIFY_WITH_TIMEOUT(listening.count() >= 2, 5000);
+    QCOMPARE(listening.first().first().toBool(), false);
+    QCOMPARE(listening.last().first().toBool(), true);
+    QVERIFY(listener.IsListening());
+    QVERIFY(listener.ServerPid() != pid);
+    QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 1000);
+    QVERIFY(heard.first().first().value<ReceiptChanges>().reload);
+    heard.clear();
+    SaveElsewhere(other, u"A"_s, u"1"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 1000);
+    QCOMPARE(heard.first().first().value<ReceiptChanges>().inserted.size(), 1);
+}
+
+// The real main window: another desk's save shows in its list and summary
+// within a second, and the previewed number moves on past it, except while a
+// saved receipt is open in the form.
+void TestLiveList::mainWindowFollowsAnotherDesk()
+{
+    if (!ServerRow())
+        QSKIP("announcements come from a server book");
+    Desk d;
+    QVERIFY(d.folder.isValid());
+    QVERIFY(d.dlg->bookListener() && d.dlg->bookListener()->IsListening());
+    RecordListModel* m = d.dlg->recordModel();
+    CDatabase other;
+    QVERIFY(other.Open());
+    const QString shown = d.text(ReceiptDlgControls::IdReceiptNumber);
+    QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+    const ReceiptForm saved = SaveElsewhere(other, u"二号楼"_s, u"1234.5"_s);
+    QCOMPARE(saved.number, shown); // the other desk took the number this one showed
+    QTRY_VERIFY_WITH_TIMEOUT(m->FindReceipt(saved.number) >= 0, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.text(ReceiptDlgControls::IdReceiptNumber), DeskStore::NextReceiptNumber(other), 1000);
+    QVERIFY(d.text(ReceiptDlgControls::IdReceiptNumber) != shown);
+    QCOMPARE(d.w<QLabel>(ReceiptDlgControls::IdSummary)->text(), m->SummaryText(d.dlg->form().thirdCaption));
+    QVERIFY(d.w<QLabel>(ReceiptDlgControls::IdSummary)->text().contains(u"1234.50"_s));
+    QCOMPARE(resets.count(), 0);
+
+    // A saved receipt open in the form keeps its number.
+    d.dlg->SetFormMode(CReceiptDlg::FormMode::OpenedReceipt);
+    const QString opened = d.text(ReceiptDlgControls::IdReceiptNumber);
+    const ReceiptForm next = SaveElsewhere(other, u"三号楼"_s, u"10"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(m->FindReceipt(next.number) >= 0, 1000);
+    QCOMPARE(d.text(ReceiptDlgControls::IdReceiptNumber), opened);
+
+    // The desk's own save, heard back, is listed once.
+    d.dlg->OnNewReceipt();
+    d.type(ReceiptDlgControls::IdRent, u"800"_s);
+    d.triggerMenu(ReceiptDlgControls::IdCmdSaveOnly);
+    QVERIFY2(d.prompt.records.isEmpty(), qPrintable(d.prompt.lastText()));
+    const int rows = m->rowCount();
+    const int own = m->FindReceipt(d.folder.value(u"select NO from RECEIPT order by id desc limit 1"_s));
+    QCOMPARE(own, rows - 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m->ReceiptId(own) != 0, 1000);
+    QCOMPARE(m->rowCount(), rows);
+    QVERIFY(ListIsCurrent(*m, other, -1, Qt::AscendingOrder, g_periodOn));
 }
 
 QTEST_MAIN(TestLiveList)
