@@ -41,6 +41,18 @@ select case
   when x <= -9223372036854775808 then -9223372036854775808
   else trunc(x)::bigint
 end $$)sql",
+    // The same for a double and a whole number (so that a double or a
+    // bigint is not taken as another type on the way).
+    R"sql(create function brennix_int(x double precision) returns bigint
+language sql immutable parallel safe as $$
+select case
+  when x = 'NaN' then 0
+  when x >= 9223372036854775807::double precision then 9223372036854775807
+  when x <= -9223372036854775808::double precision then -9223372036854775808
+  else trunc(x)::bigint
+end $$)sql",
+    R"sql(create function brennix_int(x bigint) returns bigint
+language sql immutable parallel safe as $$ select x $$)sql",
     // The numeric prefix of a text as an exact number. Beyond what a double
     // holds it is infinite (far above) or zero (far below), as SQLite has it.
     R"sql(create function brennix_num_prefix(t text) returns numeric
@@ -78,6 +90,10 @@ end $$)sql",
     // total(x): numbers as they are, texts by their numeric prefix.
     R"sql(create function brennix_num(x numeric) returns numeric
 language sql immutable parallel safe as $$ select x $$)sql",
+    R"sql(create function brennix_num(x bigint) returns numeric
+language sql immutable parallel safe as $$ select x::numeric $$)sql",
+    R"sql(create function brennix_num(x double precision) returns numeric
+language sql immutable parallel safe as $$ select x::numeric $$)sql",
     R"sql(create function brennix_num(t text) returns numeric
 language sql immutable parallel safe as $$
 select case when t ~ '^[0-9]{1,30}(\.[0-9]{1,30})?$' then t::numeric else brennix_num_prefix(t) end $$)sql",
@@ -91,6 +107,10 @@ select case
   when x > -1e-320 and x < 1e-320 then 0::double precision
   else x::double precision
 end $$)sql",
+    R"sql(create function brennix_real(x double precision) returns double precision
+language sql immutable parallel safe as $$ select x $$)sql",
+    R"sql(create function brennix_real(x bigint) returns double precision
+language sql immutable parallel safe as $$ select x::double precision $$)sql",
     R"sql(create function brennix_real(t text) returns double precision
 language sql immutable parallel safe as $$
 select case when t ~ '^[0-9]{1,15}(\.[0-9]{1,15})?$' then t::double precision
@@ -240,8 +260,10 @@ const char* const kTables[] = {
 
 // Dates are kept as "yyyy-mm-dd hh:mm:ss" whatever form a statement writes,
 // as the local book's triggers keep them: '' and NULL stay, a bare date gets
-// its midnight, blanks in the time become zeros. A whole-book copy writes the
-// dates as they were kept.
+// its midnight, blanks in the time become zeros. A local book's insert
+// trigger changes the row once more through its update trigger, so an insert
+// takes the rule twice (which only tells on texts that are no dates). A
+// whole-book copy writes the dates as they were kept.
 const char* const kTriggers[] = {
     R"sql(create function brennix_date_text(d text) returns text
 language sql immutable parallel safe as $$
@@ -251,8 +273,13 @@ select case when d is null or d = '' then d
     R"sql(create function brennix_receipt_dates() returns trigger language plpgsql as $$
 begin
   if coalesce(current_setting('brennix.copying', true), '') <> 'on' then
-    new.rdate := brennix_date_text(new.rdate);
-    new.tdate := brennix_date_text(new.tdate);
+    if tg_op = 'INSERT' then
+      new.rdate := brennix_date_text(brennix_date_text(new.rdate));
+      new.tdate := brennix_date_text(brennix_date_text(new.tdate));
+    else
+      new.rdate := brennix_date_text(new.rdate);
+      new.tdate := brennix_date_text(new.tdate);
+    end if;
   end if;
   return new;
 end $$)sql",
@@ -261,8 +288,13 @@ for each row execute function brennix_receipt_dates())sql",
     R"sql(create function brennix_client_dates() returns trigger language plpgsql as $$
 begin
   if coalesce(current_setting('brennix.copying', true), '') <> 'on' then
-    new.datefrom := brennix_date_text(new.datefrom);
-    new.dateto := brennix_date_text(new.dateto);
+    if tg_op = 'INSERT' then
+      new.datefrom := brennix_date_text(brennix_date_text(new.datefrom));
+      new.dateto := brennix_date_text(brennix_date_text(new.dateto));
+    else
+      new.datefrom := brennix_date_text(new.datefrom);
+      new.dateto := brennix_date_text(new.dateto);
+    end if;
   end if;
   return new;
 end $$)sql",
@@ -422,9 +454,9 @@ State Prepare(PgConnection& c)
 
 QStringList Tables()
 {
-    return {QStringLiteral("receipt"),         QStringLiteral("user"),         QStringLiteral("user_set"),
-            QStringLiteral("table2"),          QStringLiteral("price"),        QStringLiteral("client"),
-            QStringLiteral("people_items"),    QStringLiteral("remark_items"), QStringLiteral("addr_items"),
+    return {QStringLiteral("receipt"),         QStringLiteral("user"),          QStringLiteral("user_set"),
+            QStringLiteral("table2"),          QStringLiteral("price"),         QStringLiteral("client"),
+            QStringLiteral("people_items"),    QStringLiteral("remark_items"),  QStringLiteral("addr_items"),
             QStringLiteral("receipt_counter"), QStringLiteral("login_failures")};
 }
 
@@ -447,7 +479,8 @@ void ResetSequences(PgConnection& c, const QHash<QString, qint64>& atLeast)
             continue;
         const QByteArray name = '"' + table.toUtf8() + '"';
         const QByteArray floor = QByteArray::number(std::max<qint64>(atLeast.value(table), 0));
-        c.RunNative("select setval(pg_get_serial_sequence('" + name + "', 'id'), greatest(v, 1), v >= 1) from"
+        c.RunNative("select setval(pg_get_serial_sequence('" + name +
+                    "', 'id'), greatest(v, 1), v >= 1) from"
                     " (select greatest(coalesce(max(id), 0), " +
                     floor + ") as v from " + name + ") m");
     }
