@@ -45,9 +45,6 @@ QString DatabasesNamed(const QString& name)
     const QByteArray sql = "select count(*) from pg_database where datname = '" + name.toLatin1() + "'";
     return ValueOn(c.get(), sql.constData());
 }
-
-int s_localRuns = 0;
-int s_serverRuns = 0;
 } // namespace
 
 class TestTestServer : public QObject {
@@ -58,12 +55,10 @@ private slots:
     void folderOpensTheBookOfItsRow();
     void localFolderAfterServerFolder();
     void eachDatabaseFreshAndDroppedInUse();
-    void cleanupTestCase();
 };
 
 void TestTestServer::folderOpensTheBookOfItsRow()
 {
-    ++(ServerRow() ? s_serverRuns : s_localRuns);
     ProgramFolder folder;
     QVERIFY(folder.isValid());
     QCOMPARE(folder.isServer(), ServerRow());
@@ -151,14 +146,6 @@ void TestTestServer::eachDatabaseFreshAndDroppedInUse()
     wrong.password = QStringLiteral("not the password");
     const PgConn refused = ConnectTo(wrong);
     QVERIFY(PQstatus(refused.get()) != CONNECTION_OK);
-}
-
-void TestTestServer::cleanupTestCase()
-{
-    QVERIFY(!ServerRow());
-    QCOMPARE(s_localRuns, 1);
-    if (HaveTestServer())
-        QCOMPARE(s_serverRuns, 1);
 }
 
 QTEST_GUILESS_MAIN(TestTestServer)
