@@ -381,6 +381,19 @@ void InTransaction(PgConnection& c, const QList<QByteArray>& statements)
     }
 }
 
+// Runs statements in one transaction, rolled back when one fails; a failure
+// says what was being done (why says it in Chinese) before the server's text.
+void InTransaction(PgConnection& c, const QList<QByteArray>& statements, const QString& why)
+{
+    try {
+        InTransaction(c, statements);
+    } catch (const DbError& e) {
+        if (e.text() == ServerLostText())
+            throw;
+        throw DbError(why + u'\n' + e.text());
+    }
+}
+
 // Holds the set-up lock for its lifetime.
 class SetUpLock {
 public:
@@ -431,7 +444,9 @@ State Prepare(PgConnection& c)
         "   and c.relkind in ('r', 'p', 'v', 'm', 'f')"));
     const int count = PQntuples(tables.get());
     if (count == 0) {
-        InTransaction(c, CreateStatements());
+        InTransaction(c, CreateStatements(),
+                      QStringLiteral(
+                          "无法在这个数据库中建立账本，请确认登录的用户可以在其中建表（例如是数据库的所有者）。"));
         return State::Ready;
     }
     bool hasVersion = false;
@@ -449,7 +464,7 @@ State Prepare(PgConnection& c)
     for (int from = v; from < Version(); ++from) {
         QList<QByteArray> step = steps[from - 1];
         step << "update brennix_book set version = " + QByteArray::number(from + 1);
-        InTransaction(c, step);
+        InTransaction(c, step, QStringLiteral("无法升级服务器上的账本。"));
     }
     return State::Ready;
 }
