@@ -16,8 +16,9 @@ constexpr long long kSetUpLockKey = 0x4272656e6e6975; // "Brennix" + 1 set apart
 
 // SQLite's lenient conversions of a text: the longest numeric prefix after
 // leading blanks (space, \t, \n, \v, \f, \r), else 0. The common texts (plain
-// digits) take the first branch; the functions are inlined where they are
-// called, so a sum over many rows costs little more than the sum itself.
+// digits with at most one point) take the first branch, told by translate(),
+// which costs half of a regular expression; the functions are inlined where
+// they are called, so a sum over many rows costs little more than the sum.
 // brennix_int uses nothing but the server's own functions: the index on the
 // period's length is built on it, also where no search path is set.
 const char* const kFunctions[] = {
@@ -26,7 +27,7 @@ const char* const kFunctions[] = {
     R"sql(create function brennix_int(t text) returns bigint
 language sql immutable parallel safe as $$
 select case
-  when t ~ '^[0-9]{1,18}$' then t::bigint
+  when length(t) between 1 and 18 and translate(t, '0123456789', '') = '' then t::bigint
   else greatest(least(
          (substring(t from '^[ \t\n\v\f\r]*([+-]?)') || '0' ||
           left(substring(t from '^[ \t\n\v\f\r]*[+-]?0*([0-9]*)'), 20))::numeric,
@@ -96,7 +97,8 @@ language sql immutable parallel safe as $$ select x::numeric $$)sql",
 language sql immutable parallel safe as $$ select x::numeric $$)sql",
     R"sql(create function brennix_num(t text) returns numeric
 language sql immutable parallel safe as $$
-select case when t ~ '^[0-9]{1,30}(\.[0-9]{1,30})?$' then t::numeric else brennix_num_prefix(t) end $$)sql",
+select case when length(t) < 60 and translate(t, '0123456789', '') in ('', '.') and t <> '.' and t <> ''
+            then t::numeric else brennix_num_prefix(t) end $$)sql",
     // cast(x as real): a double; beyond its range infinite, below it zero.
     R"sql(create function brennix_real(x numeric) returns double precision
 language sql immutable parallel safe as $$
@@ -113,8 +115,8 @@ language sql immutable parallel safe as $$ select x $$)sql",
 language sql immutable parallel safe as $$ select x::double precision $$)sql",
     R"sql(create function brennix_real(t text) returns double precision
 language sql immutable parallel safe as $$
-select case when t ~ '^[0-9]{1,15}(\.[0-9]{1,15})?$' then t::double precision
-            else brennix_real(brennix_num_prefix(t)) end $$)sql",
+select case when length(t) < 30 and translate(t, '0123456789', '') in ('', '.') and t <> '.' and t <> ''
+            then t::double precision else brennix_real(brennix_num_prefix(t)) end $$)sql",
     // The book's make-up as SQLite's sqlite_master shows it (the statements
     // that ask it say sqlite_master): type, name and table, with the names
     // of the book's tables spelt as in res/schema.sql.
@@ -379,6 +381,19 @@ void InTransaction(PgConnection& c, const QList<QByteArray>& statements)
     }
 }
 
+// Runs statements in one transaction, rolled back when one fails; a failure
+// says what was being done (why says it in Chinese) before the server's text.
+void InTransaction(PgConnection& c, const QList<QByteArray>& statements, const QString& why)
+{
+    try {
+        InTransaction(c, statements);
+    } catch (const DbError& e) {
+        if (e.text() == ServerLostText())
+            throw;
+        throw DbError(why + u'\n' + e.text());
+    }
+}
+
 // Holds the set-up lock for its lifetime.
 class SetUpLock {
 public:
@@ -429,7 +444,9 @@ State Prepare(PgConnection& c)
         "   and c.relkind in ('r', 'p', 'v', 'm', 'f')"));
     const int count = PQntuples(tables.get());
     if (count == 0) {
-        InTransaction(c, CreateStatements());
+        InTransaction(c, CreateStatements(),
+                      QStringLiteral(
+                          "无法在这个数据库中建立账本，请确认登录的用户可以在其中建表（例如是数据库的所有者）。"));
         return State::Ready;
     }
     bool hasVersion = false;
@@ -447,7 +464,7 @@ State Prepare(PgConnection& c)
     for (int from = v; from < Version(); ++from) {
         QList<QByteArray> step = steps[from - 1];
         step << "update brennix_book set version = " + QByteArray::number(from + 1);
-        InTransaction(c, step);
+        InTransaction(c, step, QStringLiteral("无法升级服务器上的账本。"));
     }
     return State::Ready;
 }

@@ -261,7 +261,11 @@ void TestServerSchema::castsAsSqlite_data()
                           "0.000000e99999999",
                           "\u00a012",
                           "１２",
-                          "3.25 元"}) {
+                          "3.25 元",
+                          "1.2.3",
+                          "007.50",
+                          "5.5.",
+                          "11111111111111111111111111111111111111111111111111111111111111111111111111111111"}) {
         // The tag spells the control characters.
         QByteArray tag(t);
         tag.replace('\t', "\\t").replace('\n', "\\n").replace('\v', "\\v").replace('\f', "\\f").replace('\r', "\\r");
