@@ -338,6 +338,10 @@ public:
     {
         m_s.Exec("select pg_advisory_xact_lock($1)", {QByteArray::number(ServerSchema::kWriteLockKey)});
     }
+    // Rows go in as they were kept: the receipts' date triggers leave them
+    // and the change notices stay silent (a whole-book change says "reload"
+    // once, itself).
+    void Copying() { m_s.Exec("set local brennix.copying = 'on'"); }
     void Commit()
     {
         m_open = false;
@@ -966,6 +970,7 @@ Result MoveToServer(const QString& localFile, const ServerBook& serverBook, cons
         Server server(*db->Server());
         ServerTransaction t(server, "begin");
         t.TakeWriteLock();
+        t.Copying();
         if (server.Value("select exists (select 1 from receipt) or exists (select 1 from client)"
                          " or exists (select 1 from \"user\")") == "t")
             return Failed(failed, QStringLiteral("服务器账本中已有收据、租户或用户：只能迁移到空的服务器账本。"));
@@ -1039,6 +1044,7 @@ Result RestoreServer(const QString& sourceFile, CDatabase& serverDb, const Progr
         // another desk from here on, and the copy below sees every save before.
         ServerTransaction t(server, "begin");
         t.TakeWriteLock();
+        t.Copying();
         qint64 serverRows = 0;
         for (const QString& table : BookTables())
             if (!server.Columns(table.toLower().toUtf8()).isEmpty())
@@ -1081,6 +1087,7 @@ Result RestartServer(CDatabase& serverDb, const Progress& progress)
         Server server(*db->Server());
         ServerTransaction t(server, "begin");
         t.TakeWriteLock();
+        t.Copying();
         WriteBook(server, kept, progress);
         for (const char* table : {"receipt", "receipt_counter", "login_failures"})
             if (!server.Columns(table).isEmpty())

@@ -353,7 +353,7 @@ void TestBookCopy::restoreReplacesTheRowsAndSaysReload()
     QVERIFY(r.keptAt.startsWith(folder.file(u"备份/Brennix-恢复前-"_s)));
     QCOMPARE(LocalRows(r.keptAt)[u"RECEIPT"_s].size(), 200);
 
-    // The other desks hear "reload" once.
+    // The other desks hear "reload" once, and no notice of each row.
     QStringList heard;
     QElapsedTimer clock;
     clock.start();
@@ -365,7 +365,7 @@ void TestBookCopy::restoreReplacesTheRowsAndSaysReload()
         }
         QThread::msleep(20);
     }
-    QCOMPARE(heard.count(u"reload"_s), 1);
+    QCOMPARE(heard, QStringList{u"reload"_s});
 }
 
 QTEST_MAIN(TestBookCopy)
