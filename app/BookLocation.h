@@ -17,8 +17,7 @@ struct ServerBook {
 
     bool operator==(const ServerBook& o) const
     {
-        return host == o.host && port == o.port && database == o.database && user == o.user &&
-               sslMode == o.sslMode;
+        return host == o.host && port == o.port && database == o.database && user == o.user && sslMode == o.sslMode;
     }
 };
 

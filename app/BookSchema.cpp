@@ -1,5 +1,7 @@
 #include "app/BookSchema.h"
 
+#include <QFile>
+
 namespace BookSchema {
 
 QStringList UpgradeStatements()
@@ -25,6 +27,29 @@ QStringList UpgradeStatements()
         // A room's newest receipts (its last readings, its usual consumption).
         QStringLiteral("create index if not exists receipt_district_rdate on RECEIPT(district, Rdate)"),
     };
+}
+
+QStringList ScriptStatements(const QString& script)
+{
+    QStringList statements;
+    for (const QString& raw : script.split(QStringLiteral("\n;;"), Qt::SkipEmptyParts)) {
+        QStringList lines;
+        for (const QString& line : raw.split(u'\n'))
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+        const QString sql = lines.join(u'\n').trimmed();
+        if (!sql.isEmpty())
+            statements << sql;
+    }
+    return statements;
+}
+
+QStringList NewBookStatements()
+{
+    QFile script(QStringLiteral(":/brennix/schema.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        return {};
+    return ScriptStatements(QString::fromUtf8(script.readAll())) + UpgradeStatements();
 }
 
 } // namespace BookSchema

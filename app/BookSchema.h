@@ -10,4 +10,11 @@ namespace BookSchema {
 // Statements that create the added tables, indexes and triggers when missing
 // ("if not exists"); safe to run on every open.
 QStringList UpgradeStatements();
+// The statements of a schema script: separated by lines holding only ";;"
+// (trigger bodies hold semicolons), comment lines dropped, empty ones skipped.
+QStringList ScriptStatements(const QString& script);
+// Every statement that makes a new, empty book: the schema script
+// res/schema.sql (compiled into the program) and then UpgradeStatements().
+// Empty when the script cannot be read.
+QStringList NewBookStatements();
 }

@@ -1,8 +1,11 @@
 #include "app/DailySnapshot.h"
 
 #include "app/AppState.h"
+#include "app/BookCopy.h"
+#include "app/Database.h"
 #include "app/DatabaseFiles.h"
 #include "app/DbErrorText.h"
+#include "app/PgConnection.h"
 #include "app/PrivateFiles.h"
 
 #include <QCryptographicHash>
@@ -12,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QThread>
 
 #include <cstring>
@@ -353,6 +357,64 @@ Result TakeIfDue(const QString& databasePath, const QDate& today, const Options&
     return r;
 }
 
+QString DeskName(const QString& programFolder)
+{
+    return QSysInfo::machineHostName() + u':' + QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
+}
+
+Result TakeServerIfDue(const ServerBook& book, const QString& programFolder, const QString& desk, const QDate& today,
+                       const Options& o)
+{
+    Result r;
+    const QString folder = QDir(programFolder).filePath(QStringLiteral("备份"));
+    QDir dir(folder);
+    if (!dir.exists()) {
+        if (!QDir().mkpath(folder)) {
+            r.error = QStringLiteral("不能建立文件夹“%1”。").arg(QDir::toNativeSeparators(folder));
+            return r;
+        }
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    r.path = dir.filePath(FileName(today));
+    CDatabase db;
+    if (!db.OpenBook(BookLocation::Server(book)) || !db.Server()) {
+        r.error = db.OpenFailure().isEmpty() ? CannotOpenDatabaseText() : db.OpenFailure();
+        return r;
+    }
+    PgConnection& c = *db.Server();
+    const QVariantList claim{today.toString(QStringLiteral("yyyy-MM-dd")), desk};
+    try {
+        c.Run(QStringLiteral("insert into book_snapshot (day, desk) values (?, ?) on conflict do nothing"), claim);
+        if (c.RowsAffected() == 0) {
+            r.state = Result::AlreadyMade;
+            return r;
+        }
+    } catch (const DbError& e) {
+        r.error = e.text();
+        return r;
+    }
+    const BookCopy::Result b = BookCopy::BackupServer(book, r.path, [&o](qint64, qint64) {
+        if (Stopping(o))
+            return false;
+        if (o.pauseMs > 0)
+            QThread::msleep(unsigned(o.pauseMs));
+        return !Stopping(o);
+    });
+    if (!b.ok) {
+        // The day goes to the next desk that starts.
+        try {
+            c.Run(QStringLiteral("delete from book_snapshot where day = ? and desk = ?"), claim);
+        } catch (const DbError&) {
+        }
+        r.state = b.cancelled ? Result::Stopped : Result::Failed;
+        r.error = b.text;
+        return r;
+    }
+    r.state = Result::Made;
+    r.removed = Prune(dir, o.kept, o.sizeTimes * QFileInfo(r.path).size());
+    return r;
+}
+
 QString FailedText(const QString& error)
 {
     QString text = QStringLiteral("今天的数据库自动备份不成功!");
@@ -388,6 +450,15 @@ Runner::Runner(const QString& databasePath, const QDate& today, const Options& o
     m_options.stop = &m_stop;
 }
 
+Runner::Runner(const ServerBook& book, const QString& programFolder, const QDate& today, const Options& options)
+    : m_server(book)
+    , m_programFolder(programFolder)
+    , m_today(today)
+    , m_options(options)
+{
+    m_options.stop = &m_stop;
+}
+
 Runner::~Runner()
 {
     Stop();
@@ -398,7 +469,10 @@ void Runner::Start(std::function<void(const Result&)> done)
     Stop();
     m_stop = false;
     m_result = Result();
-    m_thread.reset(QThread::create([this] { m_result = TakeIfDue(m_databasePath, m_today, m_options); }));
+    m_thread.reset(QThread::create([this] {
+        m_result = m_server ? TakeServerIfDue(*m_server, m_programFolder, DeskName(m_programFolder), m_today, m_options)
+                            : TakeIfDue(m_databasePath, m_today, m_options);
+    }));
     // Queued to the starting thread: the thread object lives there. Deleting
     // it in Stop drops a report not yet delivered.
     QObject::connect(m_thread.get(), &QThread::finished, m_thread.get(), [this, done] {
@@ -428,6 +502,20 @@ std::unique_ptr<Runner> RunAtStartup(const QString& databasePath, std::function<
     // instance at a time.
     RemoveLeftovers(databasePath);
     auto runner = std::make_unique<Runner>(databasePath);
+    runner->Start([failed = std::move(failed)](const Result& r) {
+        if (r.state == Result::Failed && failed)
+            failed(Notice{FailedText(r.error), QString(), Prompt::Warning});
+    });
+    return runner;
+}
+std::unique_ptr<Runner> RunAtStartup(const BookLocation& book, const QString& programFolder,
+                                     std::function<void(const Notice&)> failed)
+{
+    const QString localFile = QDir(programFolder).filePath(g_dsnName + QStringLiteral(".ksj"));
+    if (!book.IsServer())
+        return RunAtStartup(localFile, std::move(failed));
+    RemoveLeftovers(localFile);
+    auto runner = std::make_unique<Runner>(*book.server, programFolder);
     runner->Start([failed = std::move(failed)](const Result& r) {
         if (r.state == Result::Failed && failed)
             failed(Notice{FailedText(r.error), QString(), Prompt::Warning});

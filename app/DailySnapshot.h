@@ -5,6 +5,11 @@
 // snapshot holds makes none. The newest 30 snapshots are kept, and together
 // they never take more than 10 times the database's size; older files of that
 // name pattern are removed, nothing else in the folder is touched.
+// On a server book the first desk to start on a day takes that day's
+// snapshot (a row of book_snapshot decides), into the "备份" folder of its
+// own program folder; a failed snapshot gives the day back to the next desk.
+#include "app/BookLocation.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -14,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -60,6 +66,18 @@ struct Options {
 // a temporary file that takes the snapshot's name only when it is whole.
 Result TakeIfDue(const QString& databasePath, const QDate& today = QDate::currentDate(), const Options& options = {});
 
+// This desk's name in the server book's book_snapshot: the host name and
+// the program folder.
+QString DeskName(const QString& programFolder);
+
+// On a server book: claims today for this desk ("insert ... on conflict do
+// nothing"); when the day was free, writes the book (BookCopy::BackupServer)
+// into programFolder/备份/FileName(today) and keeps within the limits (the
+// size limit taken from the new snapshot). AlreadyMade when another desk (or
+// this one) has taken the day. A failed or stopped snapshot removes its claim.
+Result TakeServerIfDue(const ServerBook& book, const QString& programFolder, const QString& desk,
+                       const QDate& today = QDate::currentDate(), const Options& options = {});
+
 // Removes what interrupted work of this program left behind: the temporary
 // copies "<name>.ksj.XXXXXX.tmp" (with their -journal, -wal and -shm) that
 // backups, snapshots, restores and restarts write before renaming them into
@@ -74,6 +92,9 @@ class Runner {
 public:
     explicit Runner(const QString& databasePath, const QDate& today = QDate::currentDate(),
                     const Options& options = {});
+    // TakeServerIfDue for this program folder, as DeskName names it.
+    Runner(const ServerBook& book, const QString& programFolder, const QDate& today = QDate::currentDate(),
+           const Options& options = {});
     ~Runner(); // Stop()
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
@@ -89,6 +110,8 @@ public:
 
 private:
     QString m_databasePath;
+    std::optional<ServerBook> m_server;
+    QString m_programFolder;
     QDate m_today;
     Options m_options;
     std::atomic<bool> m_stop{false};
@@ -101,6 +124,11 @@ private:
 // it). The caller keeps the runner while the program runs and stops it before
 // the program ends.
 std::unique_ptr<Runner> RunAtStartup(const QString& databasePath, std::function<void(const Notice&)> failed = {});
+// The same for the process's book: a local book as above on
+// programFolder/Brennix.ksj, a server book by TakeServerIfDue, after the
+// leftovers in the program folder are removed.
+std::unique_ptr<Runner> RunAtStartup(const BookLocation& book, const QString& programFolder,
+                                     std::function<void(const Notice&)> failed = {});
 
 // The message shown when the snapshot failed.
 QString FailedText(const QString& error);

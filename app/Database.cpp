@@ -116,10 +116,12 @@ bool CDatabase::OpenBook(const BookLocation& where)
         switch (ServerSchema::Prepare(*conn)) {
         case ServerSchema::State::Ready: break;
         case ServerSchema::State::NotABook:
-            m_openFailure = QStringLiteral("数据库 %1 不是本程序的账本，里面有其他程序的数据。").arg(where.server->database);
+            m_openFailure =
+                QStringLiteral("数据库 %1 不是本程序的账本，里面有其他程序的数据。").arg(where.server->database);
             return false;
         case ServerSchema::State::NewerBook:
-            m_openFailure = QStringLiteral("数据库 %1 是更新版本的程序建立的账本，请先升级本程序。").arg(where.server->database);
+            m_openFailure =
+                QStringLiteral("数据库 %1 是更新版本的程序建立的账本，请先升级本程序。").arg(where.server->database);
             return false;
         }
     } catch (const DbError& e) {
@@ -145,7 +147,8 @@ bool CDatabase::HasTable(const QString& table)
                                "and table_name = lower(?)"),
                 {table});
     else
-        rs.Open(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = ? collate nocase"), {table});
+        rs.Open(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = ? collate nocase"),
+                {table});
     return !rs.IsEOF();
 }
 
@@ -156,7 +159,8 @@ bool CDatabase::HasIndex(const QString& index)
         rs.Open(QStringLiteral("select 1 from pg_indexes where schemaname = current_schema() and indexname = lower(?)"),
                 {index});
     else
-        rs.Open(QStringLiteral("select 1 from sqlite_master where type = 'index' and name = ? collate nocase"), {index});
+        rs.Open(QStringLiteral("select 1 from sqlite_master where type = 'index' and name = ? collate nocase"),
+                {index});
     return !rs.IsEOF();
 }
 
@@ -164,8 +168,9 @@ QStringList CDatabase::TableColumns(const QString& table)
 {
     CRecordset rs(*this);
     if (m_server)
-        rs.Open(QStringLiteral("select column_name from information_schema.columns where table_schema = current_schema() "
-                               "and table_name = lower(?) order by ordinal_position"),
+        rs.Open(QStringLiteral(
+                    "select column_name from information_schema.columns where table_schema = current_schema() "
+                    "and table_name = lower(?) order by ordinal_position"),
                 {table});
     else
         rs.Open(QStringLiteral("select name from pragma_table_info(?)"), {table});

@@ -319,8 +319,8 @@ PgResult PgConnection::Run(const QString& sql, const QVariantList& params)
     const Prepared& p = Prepare(sql);
     QList<const char*> values;
     const QList<QByteArray> texts = ParamTexts(p, params, values);
-    return Checked(PQexecPrepared(m_conn, p.name.constData(), int(values.size()), values.constData(), nullptr,
-                                  nullptr, 0));
+    return Checked(
+        PQexecPrepared(m_conn, p.name.constData(), int(values.size()), values.constData(), nullptr, nullptr, 0));
 }
 
 void PgConnection::DeclareCursor(const QByteArray& cursor, const QString& sql, const QVariantList& params)
@@ -329,10 +329,10 @@ void PgConnection::DeclareCursor(const QByteArray& cursor, const QString& sql, c
     const Prepared& p = Prepare(sql);
     QList<const char*> values;
     const QList<QByteArray> texts = ParamTexts(p, params, values);
-    const QByteArray text =
-        QByteArrayLiteral("declare ") + cursor + QByteArrayLiteral(" no scroll cursor for ") + SqlDialect::ToServer(sql);
-    Checked(PQexecParams(m_conn, text.constData(), int(values.size()), p.types.constData(), values.constData(),
-                         nullptr, nullptr, 0));
+    const QByteArray text = QByteArrayLiteral("declare ") + cursor + QByteArrayLiteral(" no scroll cursor for ") +
+                            SqlDialect::ToServer(sql);
+    Checked(PQexecParams(m_conn, text.constData(), int(values.size()), p.types.constData(), values.constData(), nullptr,
+                         nullptr, 0));
 }
 
 PgResult PgConnection::RunNative(const QByteArray& sql)

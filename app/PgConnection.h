@@ -90,8 +90,17 @@ QByteArray NumericAsSqlite(const char* s, int n, bool* isInteger);
 // the database is a Brennix book (or empty, to be set up), of another program,
 // or of a newer version. The text is Chinese, ready to show.
 struct ServerCheck {
-    enum Result { Ok, EmptyDatabase, Unreachable, PasswordRefused, PasswordMissing, DatabaseMissing, NotABook,
-                  NewerBook, Other };
+    enum Result {
+        Ok,
+        EmptyDatabase,
+        Unreachable,
+        PasswordRefused,
+        PasswordMissing,
+        DatabaseMissing,
+        NotABook,
+        NewerBook,
+        Other
+    };
     Result result = Other;
     QString text;
 };

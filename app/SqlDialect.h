@@ -10,7 +10,15 @@
 //   like -> ilike (SQLite's like ignores the case of A-Z);
 //   insert or ignore into ... -> insert into ... on conflict do nothing;
 //   indexed by <name> / not indexed -> dropped;  last_insert_rowid() -> lastval();
-//   rowid -> id;  a subquery in FROM without a name gets one.
+//   rowid -> id;  a subquery in FROM without a name gets one;
+//   cast(x as numeric) -> brennix_num(x);  a == b -> a = b;
+//   a bare user (the table; the server's USER is current_user) -> "user";
+//   insert ... on conflict do update set c = c + 1: the columns in the set
+//   list's values are qualified with the table (the server finds c ambiguous);
+//   sqlite_master -> brennix_master, pragma_table_info( -> brennix_table_info(
+//   (the book's make-up, ServerSchema);  alter table ... text -> text collate "C".
+// No statement of the program applies like to a number column (the server
+// would want a cast to text there).
 #include <QByteArray>
 #include <QString>
 

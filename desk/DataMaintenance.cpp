@@ -1,6 +1,7 @@
 #include "desk/DataMaintenance.h"
 
 #include "app/AppState.h"
+#include "app/BookCopy.h"
 #include "app/DataSource.h"
 #include "app/Database.h"
 #include "app/PrivateFiles.h"
@@ -47,6 +48,32 @@ QString WithReason(const QString& text, const QString& reason)
     return reason.isEmpty() ? text : text + u'\n' + reason;
 }
 
+// The server copies count rows; the window's progress counts in ints.
+BookCopy::Progress RowProgress(const DatabaseFiles::Progress& progress)
+{
+    if (!progress)
+        return {};
+    return [progress](qint64 done, qint64 total) {
+        const qint64 scale = total / 1000000000 + 1;
+        return progress(int(done / scale), int(total / scale));
+    };
+}
+
+Outcome FromCopy(const BookCopy::Result& r)
+{
+    Outcome o;
+    o.ok = r.ok;
+    o.cancelled = r.cancelled;
+    o.keptAt = r.keptAt;
+    o.message = r.text;
+    return o;
+}
+
+QString KeptOnServerText(const QString& keptAt)
+{
+    return QStringLiteral("\n\n服务器账本原有的数据已另存为：\n") + QDir::toNativeSeparators(keptAt);
+}
+
 // After a failed replacement the window goes on with the old database.
 void Reopen(CDatabase& mainDb, const QString& live)
 {
@@ -67,6 +94,8 @@ QString ExportFileName(const QDate& day)
 
 QString LiveDatabasePath(const CDatabase& mainDb)
 {
+    if (mainDb.IsServer())
+        return QString();
     if (mainDb.IsOpen() && !mainDb.FilePath().isEmpty())
         return mainDb.FilePath();
     const QString registered = DataSource::DatabasePath(g_dsnName);
@@ -107,6 +136,13 @@ QString RestartQuestionText()
                           "原数据库将移到回收站（没有回收站时另存在数据库旁）。\n"
                           "强烈建议先进行导出备份数据库！\n\n请慎重选择是否重新记账？");
 }
+QString ServerRestartQuestionText()
+{
+    return QStringLiteral("重新记账会清空服务器帐本中所有记录：全部收据将被清除，新帐本的收据单号从0000001开始。\n"
+                          "用户及其密码和权限、各项设置、项目列表、单价和租户登记将保留到新帐本中。\n"
+                          "服务器帐本原有的数据将先另存到程序文件夹的“备份”文件夹中。\n"
+                          "其他电脑上的本程序将随之显示新帐本。\n\n请慎重选择是否重新记账？");
+}
 QString RestartDoneText()
 {
     return QStringLiteral("开始新的记账，请重启软件！");
@@ -118,6 +154,12 @@ QString AdministratorsOnlyText()
 
 Outcome Backup(CDatabase& mainDb, const QString& target, const DatabaseFiles::Progress& progress)
 {
+    if (mainDb.IsServer()) {
+        const BookCopy::Result r = BookCopy::BackupServer(mainDb, target, RowProgress(progress));
+        Outcome o = FromCopy(r);
+        o.message = r.ok ? BackupDoneText() : WithReason(BackupFailedText(), r.text);
+        return o;
+    }
     // Renaming the copy over the open file would leave the connection writing
     // into a file that no longer has a name.
     if (SameFile(target, LiveDatabasePath(mainDb)))
@@ -134,7 +176,7 @@ Outcome CheckRestoreSource(const QString& chosen, const QString& live)
 {
     if (IsNormalUser())
         return Refused(AdministratorsOnlyText());
-    if (SameFile(chosen, live))
+    if (!live.isEmpty() && SameFile(chosen, live))
         return Refused(SameFileText());
     QString why;
     if (!DatabaseFiles::IsProgramDatabase(chosen, &why))
@@ -150,6 +192,12 @@ Outcome Restore(CDatabase& mainDb, const QString& chosen, const DatabaseFiles::P
     Outcome o = CheckRestoreSource(chosen, live);
     if (!o.ok)
         return o;
+    if (mainDb.IsServer()) {
+        o = FromCopy(BookCopy::RestoreServer(chosen, mainDb, RowProgress(progress)));
+        if (o.ok)
+            o.message = RestoreDoneText() + KeptOnServerText(o.keptAt);
+        return o;
+    }
     mainDb.Close();
     const QString safety = DatabaseFiles::SafetyCopyName(live, QStringLiteral("恢复前"));
     const DatabaseFiles::Result r = DatabaseFiles::ReplaceDatabase(live, chosen, safety, progress);
@@ -177,6 +225,15 @@ Outcome CheckRestart(const QString& templatePath)
         return Refused(WithReason(
             QStringLiteral("空白数据库“%1”已损坏，不能重新开始记账。").arg(QDir::toNativeSeparators(templatePath)),
             why));
+    Outcome o;
+    o.ok = true;
+    return o;
+}
+
+Outcome CheckServerRestart()
+{
+    if (IsNormalUser())
+        return Refused(AdministratorsOnlyText());
     Outcome o;
     o.ok = true;
     return o;
@@ -293,6 +350,15 @@ bool CarryOver(const QString& fresh, const QString& old, const StepHook& afterSt
 
 Outcome RestartBookkeeping(CDatabase& mainDb, const QString& templatePath, const StepHook& afterStep)
 {
+    if (mainDb.IsServer()) {
+        Outcome o = CheckServerRestart();
+        if (!o.ok)
+            return o;
+        o = FromCopy(BookCopy::RestartServer(mainDb));
+        if (o.ok)
+            o.message = RestartDoneText() + KeptOnServerText(o.keptAt);
+        return o;
+    }
     Outcome o = CheckRestart(templatePath);
     if (!o.ok)
         return o;

@@ -4,6 +4,10 @@
 // returns an outcome with the Chinese text to show; the window side
 // (desk/ui/DataMaintenanceActions) shows the texts, asks the questions and
 // ends the program. Restore and restart are for administrators only.
+// On a server book (CDatabase::IsServer) the same steps work on the server
+// (app/BookCopy): the backup is a local book file, the restore loads a file
+// into the server book and the restart empties its receipts; restore and
+// restart first keep a copy of the server book in the program folder's "备份".
 #include "app/DatabaseFiles.h"
 
 #include <QDate>
@@ -27,7 +31,8 @@ struct Outcome {
 QString BackupFileName(const QDate& day = QDate::currentDate());
 QString ExportFileName(const QDate& day = QDate::currentDate());
 
-// The live database file: the file open on mainDb, else the registered one.
+// The live database file: the file open on mainDb, else the registered one;
+// empty on a server book (no file of it is live).
 QString LiveDatabasePath(const CDatabase& mainDb);
 // The empty template beside the program: g_workDir/NewBrennix.nksj.
 QString TemplatePath();
@@ -39,7 +44,8 @@ QString SameFileText();     // "试图用原数据库进行恢复,操作失败!"
 QString RestoreQuestionText();
 QString RestoreDoneText(); // "数据库恢复成功!\n请重新运行程序!"
 QString RestartQuestionText();
-QString RestartDoneText(); // "开始新的记账，请重启软件！"
+QString ServerRestartQuestionText(); // the same for a server book
+QString RestartDoneText();           // "开始新的记账，请重启软件！"
 QString AdministratorsOnlyText();
 
 // Online backup of the open main database into target.
@@ -47,8 +53,9 @@ Outcome Backup(CDatabase& mainDb, const QString& target, const DatabaseFiles::Pr
 
 // Whether chosen may be restored over live: refused for a normal user, for
 // the live file itself (whatever the capital letters, or through another
-// name of the same file), and for a file that is not a database of this
-// program. ok with an empty message when the restore may go on.
+// name of the same file; not checked when live is empty, as on a server
+// book), and for a file that is not a database of this program. ok with an
+// empty message when the restore may go on.
 Outcome CheckRestoreSource(const QString& chosen, const QString& live);
 
 // Closes mainDb and replaces its file by a copy of chosen, keeping the
@@ -59,6 +66,8 @@ Outcome Restore(CDatabase& mainDb, const QString& chosen, const DatabaseFiles::P
 // Whether a restart may begin: refused for a normal user and when the
 // template is missing or not a database of this program.
 Outcome CheckRestart(const QString& templatePath = TemplatePath());
+// The same for a server book, which starts from itself: refused for a normal user.
+Outcome CheckServerRestart();
 
 // The tables a new book takes over from the old one: the users with their
 // password hashes and rights, the settings rows, the printer and offsets row,
@@ -85,6 +94,7 @@ using StepHook = std::function<void(RestartStep)>;
 // deleted), and the new book is renamed over the live file in one step. At
 // every moment the live file holds a whole book, the old or the new one. On
 // failure the old book is in place and mainDb is opened again.
+// On a server book: RestartServer (app/BookCopy.h); afterStep is not called.
 Outcome RestartBookkeeping(CDatabase& mainDb, const QString& templatePath = TemplatePath(),
                            const StepHook& afterStep = {});
 

@@ -14,9 +14,9 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
-  libsodium-dev libsqlite3-dev libpq-dev
+  libsodium-dev libsqlite3-dev libpq-dev libqt6sql6-psql
   fonts-arphic-ukai fonts-arphic-uming fonts-wqy-zenhei fontconfig)
-TEST_PACKAGES=(cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils xvfb xauth clang-format-14)
+TEST_PACKAGES=(postgresql-15 cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils xvfb xauth clang-format-14)
 # The one formatter version the tree is formatted with: other versions place some lines differently.
 CLANG_FORMAT=clang-format-14
 
@@ -50,6 +50,33 @@ sanitized_tests() {
   (cd "$tree" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure \
       -R '^(desk_tst_record(list|listfill|sums)|desk_tst_livelist|search_tst_receiptquery|update_tst_versioncheck|updater_tst_vantrel|app_tst_dailysnapshot|month_tst_monthboard)$')
+}
+
+# The test run's PostgreSQL server: a throwaway cluster in a temporary folder,
+# stopped and removed whenever this script ends. A server already named in
+# BRENNIX_TEST_PG_HOST (with _PORT, _USER, _PASSWORD) is used instead.
+PG_CLUSTER_DIR=""
+stop_test_server() {
+  if [ -n "$PG_CLUSTER_DIR" ]; then
+    bash "$ROOT/scripts/pg-cluster.sh" stop "$PG_CLUSTER_DIR" || true
+    PG_CLUSTER_DIR=""
+  fi
+}
+start_test_server() {
+  if [ -n "${BRENNIX_TEST_PG_HOST:-}" ]; then
+    echo "Test server: $BRENNIX_TEST_PG_HOST:${BRENNIX_TEST_PG_PORT:-5432} (given)"
+    return 0
+  fi
+  PG_CLUSTER_DIR=$(mktemp -d "${TMPDIR:-/tmp}/brennix-pg.XXXXXX")
+  trap stop_test_server EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+  local settings
+  settings=$(bash "$ROOT/scripts/pg-cluster.sh" start "$PG_CLUSTER_DIR")
+  eval "$settings"
+  export BRENNIX_TEST_PG_HOST BRENNIX_TEST_PG_PORT BRENNIX_TEST_PG_USER BRENNIX_TEST_PG_PASSWORD
+  echo "Test server: $BRENNIX_TEST_PG_HOST:$BRENNIX_TEST_PG_PORT (throwaway cluster)"
 }
 
 # A value for the desktop entry's Exec key: one argument in double quotes, with
@@ -134,6 +161,7 @@ case "${1:-run}" in
       bash "$ROOT/scripts/setup-test-printer.sh"
     fi
     build
+    start_test_server
     (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)")
     sanitized_tests
     ;;

@@ -1,6 +1,7 @@
 #include "shell/CReceiptApp.h"
 
 #include "app/AppState.h"
+#include "app/BookChoice.h"
 #include "app/DailySnapshot.h"
 #include "app/Database.h"
 #include "app/IniSettings.h"
@@ -60,7 +61,7 @@ bool CReceiptApp::InitInstance()
 
     PrepareDataFiles();
     // The snapshot runs beside the login; the first window does not wait for it.
-    m_snapshot = DailySnapshot::RunAtStartup(QDir(m_exeDir).filePath(g_dsnName + QStringLiteral(".ksj")),
+    m_snapshot = DailySnapshot::RunAtStartup(BookChoice::ProcessBook(), m_exeDir,
                                              [](const Notice& failed) { ShowNotice(failed); });
     m_exit.m_next = &Services::exit();
     Services::SetExit(&m_exit);

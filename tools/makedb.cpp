@@ -45,16 +45,8 @@ int main(int argc, char** argv)
         // Statements are separated by lines holding only ";;" so that trigger bodies
         // may contain semicolons.
         // The tables added by later versions follow the original layout.
-        const QStringList statements =
-            text.split(QStringLiteral("\n;;"), Qt::SkipEmptyParts) + BookSchema::UpgradeStatements();
-        for (const QString& raw : statements) {
-            QStringList lines;
-            for (const QString& line : raw.split(u'\n'))
-                if (!line.trimmed().startsWith(QLatin1String("--")))
-                    lines << line;
-            const QString sql = lines.join(u'\n').trimmed();
-            if (sql.isEmpty())
-                continue;
+        const QStringList statements = BookSchema::ScriptStatements(text) + BookSchema::UpgradeStatements();
+        for (const QString& sql : statements) {
             QSqlQuery q(db);
             if (!q.exec(sql)) {
                 std::fprintf(stderr, "makedb: %s\n  in: %s\n", qPrintable(q.lastError().text()), qPrintable(sql));

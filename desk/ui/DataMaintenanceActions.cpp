@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/DailySnapshot.h"
+#include "app/Database.h"
 #include "app/Services.h"
 #include "controls/CFileExportDialog.h"
 #include "desk/CsvExport.h"
@@ -110,8 +111,10 @@ void RestoreDatabase(QWidget* parent, CDatabase& mainDb)
     if (RefuseNormalUser())
         return;
     const QString live = DataMaintenance::LiveDatabasePath(mainDb);
-    // The daily snapshots are the likeliest files to restore.
-    const QString snapshots = DailySnapshot::FolderPath(live);
+    // The daily snapshots are the likeliest files to restore; a server
+    // book's are in the program folder.
+    const QString snapshots =
+        DailySnapshot::FolderPath(live.isEmpty() ? QDir(g_workDir).filePath(g_dsnName + QStringLiteral(".ksj")) : live);
     const QString dir = QFileInfo(snapshots).isDir() ? snapshots : g_workDir;
     const QString chosen = Services::fileDialogs().OpenFileName(QStringLiteral("导入恢复数据库"), dir,
                                                                 QStringLiteral("数据库文件(.ksj) (*.ksj)"));
@@ -147,7 +150,9 @@ void RestartBookkeeping(QWidget* parent, CDatabase& mainDb)
     if (RefuseNormalUser())
         return;
     // Nothing is asked when the empty database to start from is not there.
-    const DataMaintenance::Outcome check = DataMaintenance::CheckRestart();
+    const bool server = mainDb.IsServer();
+    const DataMaintenance::Outcome check =
+        server ? DataMaintenance::CheckServerRestart() : DataMaintenance::CheckRestart();
     if (!check.ok) {
         MessageBox(check.message, Attention(), Prompt::Warning, Prompt::Ok);
         return;
@@ -155,8 +160,9 @@ void RestartBookkeeping(QWidget* parent, CDatabase& mainDb)
     CDeleteUserDlg confirm(parent);
     confirm.setUser(g_userName);
     // 否 is the default: Enter out of habit keeps the book.
-    if (MessageBox(DataMaintenance::RestartQuestionText(), QStringLiteral("重新记账"), Prompt::Warning,
-                   Prompt::YesNoDefaultNo) != Prompt::AnswerYes)
+    const QString question =
+        server ? DataMaintenance::ServerRestartQuestionText() : DataMaintenance::RestartQuestionText();
+    if (MessageBox(question, QStringLiteral("重新记账"), Prompt::Warning, Prompt::YesNoDefaultNo) != Prompt::AnswerYes)
         return;
     if (confirm.exec() != QDialog::Accepted)
         return;

@@ -37,7 +37,8 @@ public:
     ~FreshDatabase()
     {
         if (m_admin.IsOpen())
-            PQclear(PQexec(m_admin.handle(), ("drop database if exists " + m_name.toUtf8() + " with (force)").constData()));
+            PQclear(
+                PQexec(m_admin.handle(), ("drop database if exists " + m_name.toUtf8() + " with (force)").constData()));
     }
     ServerBook book() const { return Book(m_name); }
     QString name() const { return m_name; }
@@ -79,8 +80,8 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("another program's tables") << QStringLiteral("create table orders (id int)")
-                                                   << QStringLiteral("不是本程序的账本");
+        QTest::newRow("another program's tables")
+            << QStringLiteral("create table orders (id int)") << QStringLiteral("不是本程序的账本");
         QTest::newRow("a newer book") << QStringLiteral("update brennix_book set version = version + 1")
                                       << QStringLiteral("更新版本");
     }
@@ -155,7 +156,8 @@ private slots:
         CDatabase db;
         QVERIFY(db.OpenBook(BookLocation::Server(fresh.book())));
         db.ExecuteSQL(QStringLiteral("insert into RECEIPT ([NO], [waterfee], [district]) values (?, ?, ?)"),
-                      {QStringLiteral("0000001"), written.isNull() ? QStringLiteral("") : written, QStringLiteral("A")});
+                      {QStringLiteral("0000001"), written.isNull() ? QStringLiteral("") : written,
+                       QStringLiteral("A")});
         SqliteReader r(db, QStringLiteral("select waterfee, district, id from RECEIPT"));
         QVERIFY(r.Next());
         QCOMPARE(int(r.ColumnType(0)), type);

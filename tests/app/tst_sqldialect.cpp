@@ -1,14 +1,88 @@
 // The translation of the program's statements into PostgreSQL's flavour, and
-// (with a test server) that the server accepts every fixed statement.
+// (with a test server) that the server accepts the program's statements.
+#include "app/Database.h"
+#include "app/PgConnection.h"
+#include "app/ServerSchema.h"
 #include "app/SqlDialect.h"
+#include "desk/DeskStore.h"
+#include "desk/DisplayRange.h"
+#include "search/ReceiptQuery.h"
 
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
+
+namespace {
+ServerBook Book(const QString& database)
+{
+    ServerBook b;
+    b.host = qEnvironmentVariable("BRENNIX_TEST_PG_HOST");
+    b.port = qEnvironmentVariableIntValue("BRENNIX_TEST_PG_PORT");
+    b.user = qEnvironmentVariable("BRENNIX_TEST_PG_USER");
+    b.password = qEnvironmentVariable("BRENNIX_TEST_PG_PASSWORD");
+    b.sslMode = QStringLiteral("disable");
+    b.database = database;
+    return b;
+}
+
+// The statements written whole in one QStringLiteral in the program's
+// sources (C++ escapes undone), with where they stand. Pieces of a statement
+// put together at run time (a literal beside a '+', followed by .arg, or
+// ending where the next line goes on) are left to the built statements.
+QList<QPair<QString, QString>> FixedStatements()
+{
+    // The data layer's statements for local books and the maintenance of local
+    // files run on SQLite only.
+    const QStringList localOnly{QStringLiteral("app/Database.cpp"), QStringLiteral("desk/DataMaintenance.cpp")};
+    static const QRegularExpression literal(QStringLiteral(R"re(QStringLiteral\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re"));
+    static const QRegularExpression piece(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression statement(QStringLiteral("^\\s*(select|insert|update|delete|with)\\s"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QList<QPair<QString, QString>> found;
+    const QDir root(QStringLiteral(BRENNIX_SOURCE_DIR));
+    for (const char* folder : {"app", "common", "receipt", "desk", "month", "print", "search", "users"}) {
+        QDirIterator it(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = root.relativeFilePath(path);
+            if (localOnly.contains(relative))
+                continue;
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString source = QString::fromUtf8(f.readAll());
+            for (auto m = literal.globalMatch(source); m.hasNext();) {
+                const QRegularExpressionMatch lit = m.next();
+                const QString before = source.left(lit.capturedStart()).trimmed();
+                const QString after = source.mid(lit.capturedEnd()).trimmed();
+                if (before.endsWith(u'+') || after.startsWith(u'+') || after.startsWith(QLatin1String(".arg")))
+                    continue;
+                QString sql;
+                for (auto p = piece.globalMatch(lit.captured(1)); p.hasNext();)
+                    sql += p.next().captured(1);
+                sql.replace(QStringLiteral("\\\\"), QStringLiteral("\\"))
+                    .replace(QStringLiteral("\\\""), QStringLiteral("\""));
+                // A statement's head that goes on in the next lines ("... where ").
+                static const QRegularExpression goesOn(QStringLiteral("\\b(where|and|from|set)\\s*$"),
+                                                       QRegularExpression::CaseInsensitiveOption);
+                if (statement.match(sql).hasMatch() && !goesOn.match(sql).hasMatch())
+                    found.append(
+                        {sql, relative + u':' + QString::number(source.left(lit.capturedStart()).count(u'\n') + 1)});
+            }
+        }
+    }
+    return found;
+}
+} // namespace
 
 class TestSqlDialect : public QObject {
     Q_OBJECT
 private slots:
     void translates_data();
     void translates();
+    void serverTakesTheProgramsStatements();
 };
 
 void TestSqlDialect::translates_data()
@@ -109,6 +183,64 @@ void TestSqlDialect::translates()
     int count = -1;
     QCOMPARE(QString::fromUtf8(SqlDialect::ToServer(sqlite, &count)), server);
     QCOMPARE(count, params);
+}
+
+void TestSqlDialect::serverTakesTheProgramsStatements()
+{
+    if (qEnvironmentVariableIsEmpty("BRENNIX_TEST_PG_HOST"))
+        QSKIP("no test server (BRENNIX_TEST_PG_HOST), started by the test command");
+    const QString name = QStringLiteral("brennix_sd_%1_%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QRandomGenerator::global()->generate());
+    PgConnection admin(Book(QStringLiteral("postgres")));
+    QVERIFY(admin.Connect());
+    admin.RunNative("create database " + name.toUtf8());
+    const auto drop = qScopeGuard([&] {
+        PQclear(PQexec(admin.handle(), ("drop database if exists " + name.toUtf8() + " with (force)").constData()));
+    });
+    CDatabase db;
+    QVERIFY2(db.OpenBook(BookLocation::Server(Book(name))), qPrintable(db.OpenFailure()));
+    PgConnection& c = *db.Server();
+
+    QList<QPair<QString, QString>> statements = FixedStatements();
+    QVERIFY2(statements.size() > 60, "the program's statements were not found in its sources");
+    // The statements built at run time.
+    const RangeBounds bounds = ComputeRangeBounds(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    for (int range = AllRecords; range <= Today; ++range)
+        statements.append({StatementForRange(range, bounds).sql, QStringLiteral("display range %1").arg(range)});
+    ReceiptQueryCriteria all{QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                             QStringLiteral("d"), QDate(2026, 1, 1),   QDate(2026, 2, 1)};
+    for (ReceiptQuery::Plan::Kind kind :
+         {ReceiptQuery::Plan::ById, ReceiptQuery::Plan::IdSpan, ReceiptQuery::Plan::DateIndex}) {
+        ReceiptQuery::Plan plan;
+        plan.kind = kind;
+        statements.append({ReceiptQuery::Build(all, plan).sql, QStringLiteral("query plan %1").arg(kind)});
+    }
+    for (const SqlStatement& st : ReceiptQuery::NumberLookups(QStringLiteral("A1"), 10))
+        statements.append({st.sql, QStringLiteral("number lookup")});
+
+    QStringList refused;
+    int n = 0;
+    for (const auto& [sql, where] : statements) {
+        try {
+            c.RunNative("prepare brennix_check" + QByteArray::number(++n) + " as " + SqlDialect::ToServer(sql));
+        } catch (const DbError& e) {
+            refused << where + QStringLiteral(": ") + sql + QStringLiteral("\n    ") + e.text();
+        }
+    }
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join(u'\n')));
+
+    // The receipt's own statements, built from its columns, run.
+    ReceiptForm form;
+    form.number = QStringLiteral("0000001");
+    form.address = QStringLiteral("101");
+    form.waterThis = QStringLiteral("12.5");
+    DeskStore::InsertReceipt(db, form);
+    form.rent = QStringLiteral("800");
+    QCOMPARE(DeskStore::UpdateReceipt(db, form), 1);
+    ReceiptForm next;
+    DeskStore::LoadLastReadings(db, QStringLiteral("101"), next);
+    QCOMPARE(next.waterLast, QStringLiteral("12.5")); // as a local book keeps it
 }
 
 QTEST_GUILESS_MAIN(TestSqlDialect)

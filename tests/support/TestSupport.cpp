@@ -1,11 +1,15 @@
 #include "TestSupport.h"
 
+#include "TestServer.h"
+
 #include "app/AppState.h"
+#include "app/BookChoice.h"
 #include "app/DataSource.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QtTest>
 
 RecordingPrompt::RecordingPrompt()
@@ -69,10 +73,11 @@ QString ProgramPath()
     return BuildDir() + QStringLiteral("/brennix");
 }
 
-ProgramFolder::ProgramFolder()
+ProgramFolder::ProgramFolder(Kind kind)
 {
     m_oldCwd = QDir::currentPath();
     m_oldXdg = qgetenv("XDG_CONFIG_HOME");
+    m_oldBook = BookChoice::ProcessBook();
     if (!m_dir.isValid() || !m_config.isValid())
         return;
     if (!QFile::copy(BuildDir() + QStringLiteral("/NewBrennix.nksj"), databasePath()))
@@ -83,11 +88,51 @@ ProgramFolder::ProgramFolder()
     QDir::setCurrent(m_dir.path());
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     DataSource::Register(g_dsnName, m_dir.path(), m_dir.path());
-    m_ok = true;
+    m_book = BookLocation::File(databasePath());
+    BookChoice::SetProcessBook(m_book);
+    if (kind == Server || (kind == BookOfRow && ServerRow()))
+        m_ok = MakeServerBook();
+    else
+        m_ok = true;
+}
+
+// A fresh database on the test server becomes the folder's and the process's
+// book, set up by its first open as a desk's first start sets it up.
+bool ProgramFolder::MakeServerBook()
+{
+    m_server = std::make_unique<TestServerDatabase>();
+    if (!m_server->ok()) {
+        qWarning("no server book for the program folder: %s", qPrintable(m_server->error()));
+        return false;
+    }
+    const ServerBook server = m_server->book();
+    {
+        QSettings ini(file(QStringLiteral("Brennix.ini")), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("Book"));
+        ini.setValue(QStringLiteral("Kind"), QStringLiteral("server"));
+        ini.setValue(QStringLiteral("Host"), server.host);
+        ini.setValue(QStringLiteral("Port"), server.port);
+        ini.setValue(QStringLiteral("Database"), server.database);
+        ini.setValue(QStringLiteral("User"), server.user);
+        ini.setValue(QStringLiteral("SslMode"), server.sslMode);
+        ini.endGroup();
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            return false;
+    }
+    m_book = BookLocation::Server(server);
+    BookChoice::SetProcessBook(m_book);
+    CDatabase db;
+    if (!db.OpenBook(m_book)) {
+        qWarning("the server book could not be set up: %s", qPrintable(db.OpenFailure()));
+        return false;
+    }
+    return true;
 }
 
 ProgramFolder::~ProgramFolder()
 {
+    BookChoice::SetProcessBook(m_oldBook);
     QDir::setCurrent(m_oldCwd);
     if (m_oldXdg.isNull())
         qunsetenv("XDG_CONFIG_HOME");
@@ -103,7 +148,7 @@ QString ProgramFolder::file(const QString& name) const
 void ProgramFolder::exec(const QString& sql, const QVariantList& params)
 {
     CDatabase db;
-    if (!db.OpenFile(databasePath()))
+    if (!db.OpenBook(m_book))
         QTest::qFail("cannot open the test database", __FILE__, __LINE__);
     db.ExecuteSQL(sql, params);
 }
@@ -112,7 +157,7 @@ QList<QStringList> ProgramFolder::rows(const QString& sql, const QVariantList& p
 {
     QList<QStringList> out;
     CDatabase db;
-    if (!db.OpenFile(databasePath()))
+    if (!db.OpenBook(m_book))
         return out;
     CRecordset rs(db);
     rs.Open(sql, params);

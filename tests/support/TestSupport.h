@@ -2,6 +2,7 @@
 // Shared test support: a prompt that records every message box and answers
 // scripted choices, an exit service that records instead of ending the test,
 // and a fresh program folder with its own database.
+#include "app/BookLocation.h"
 #include "app/Database.h"
 #include "app/Services.h"
 
@@ -11,8 +12,10 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 class QWidget;
+class TestServerDatabase;
 
 struct PromptRecord {
     QString text;
@@ -90,17 +93,34 @@ public:
 // A fresh program folder: Brennix.ksj copied from the built empty database,
 // g_workDir set to it, the working directory moved there, the per-user
 // data-source entry written into a private config folder (XDG_CONFIG_HOME).
-// The application state is reset. On destruction the working directory returns.
+// The application state is reset. Its book becomes the process's book, which
+// every CDatabase::Open() opens: the local file, or on a server folder a fresh
+// database on the test server (tests/support/TestServer.h), set up as a book
+// and named in Brennix.ini [Book] (never the password). On destruction the
+// working directory and the process's former book return and the server
+// database is dropped.
 class ProgramFolder {
 public:
-    ProgramFolder();
+    enum Kind {
+        BookOfRow, // the "server" row of AddBookRows() makes a server folder, else local
+        Local,
+        Server,
+    };
+    explicit ProgramFolder(Kind kind = BookOfRow);
     ~ProgramFolder();
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+    // False when the folder or its book could not be made (a server folder
+    // without a test server, too); the reason went to the test's log.
     bool isValid() const { return m_ok; }
     QString path() const { return m_dir.path(); }
     QString file(const QString& name) const;
     QString databasePath() const { return file(QStringLiteral("Brennix.ksj")); }
+    bool isServer() const { return m_book.IsServer(); }
+    // The folder's book: the local file, or the server database with its password.
+    BookLocation book() const { return m_book; }
 
-    // Runs a statement on the folder's database (opens a fresh connection).
+    // Runs a statement on the folder's book (opens a fresh connection).
     void exec(const QString& sql, const QVariantList& params = {});
     // The rows of a select, each field as text.
     QList<QStringList> rows(const QString& sql, const QVariantList& params = {});
@@ -108,10 +128,15 @@ public:
     QString value(const QString& sql, const QVariantList& params = {});
 
 private:
+    bool MakeServerBook();
+
     QTemporaryDir m_dir;
     QTemporaryDir m_config;
     QString m_oldCwd;
     QByteArray m_oldXdg;
+    BookLocation m_oldBook;
+    BookLocation m_book;
+    std::unique_ptr<TestServerDatabase> m_server;
     bool m_ok = false;
 };
 
