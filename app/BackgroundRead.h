@@ -27,17 +27,17 @@ public:
     BackgroundRead(const BackgroundRead&) = delete;
     BackgroundRead& operator=(const BackgroundRead&) = delete;
 
-    // Reads the book at path with read on a worker; done runs on the owner's
+    // Reads the book at book with read on a worker; done runs on the owner's
     // thread unless a later Start came first.
-    void Start(const QString& path, Read read, Done done)
+    void Start(const BookLocation& book, Read read, Done done)
     {
         Wait(); // one read at a time; an older result is dropped by the generation
         auto outcome = std::make_shared<Outcome>();
         const int generation = ++m_generation;
-        m_thread.reset(QThread::create([path, read = std::move(read), outcome] {
+        m_thread.reset(QThread::create([book, read = std::move(read), outcome] {
             CDatabase db;
-            if (!db.OpenFile(path)) {
-                outcome->error = CannotOpenDatabaseText();
+            if (!db.OpenBook(book)) {
+                outcome->error = db.OpenFailure().isEmpty() ? CannotOpenDatabaseText() : db.OpenFailure();
                 return;
             }
             try {

@@ -1,11 +1,13 @@
 #include "app/Database.h"
 
 #include "app/AppState.h"
+#include "app/BookChoice.h"
 #include "app/BookSchema.h"
 #include "app/DataSource.h"
 #include "app/DbErrorText.h"
 #include "app/IniSettings.h"
 #include "app/PgConnection.h"
+#include "app/ServerSchema.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -41,6 +43,9 @@ CDatabase::~CDatabase()
 
 bool CDatabase::Open(const QString& dsn)
 {
+    const BookLocation book = BookChoice::ProcessBook();
+    if (book.IsServer() && (dsn.isEmpty() || dsn == g_dsnName))
+        return OpenBook(book);
     const QString path = DataSource::DatabasePath(dsn.isEmpty() ? g_dsnName : dsn);
     if (path.isEmpty())
         return false;
@@ -95,8 +100,85 @@ bool CDatabase::OpenFile(const QString& path)
     return true;
 }
 
+bool CDatabase::OpenBook(const BookLocation& where)
+{
+    if (!where.IsServer())
+        return OpenFile(where.file);
+    Close();
+    auto conn = std::make_unique<PgConnection>(*where.server);
+    PgConnection::Failure why = PgConnection::Failure::None;
+    QString text;
+    if (!conn->Connect(&why, &text)) {
+        m_openFailure = CheckServerBook(*where.server).text;
+        return false;
+    }
+    try {
+        switch (ServerSchema::Prepare(*conn)) {
+        case ServerSchema::State::Ready: break;
+        case ServerSchema::State::NotABook:
+            m_openFailure = QStringLiteral("数据库 %1 不是本程序的账本，里面有其他程序的数据。").arg(where.server->database);
+            return false;
+        case ServerSchema::State::NewerBook:
+            m_openFailure = QStringLiteral("数据库 %1 是更新版本的程序建立的账本，请先升级本程序。").arg(where.server->database);
+            return false;
+        }
+    } catch (const DbError& e) {
+        m_openFailure = e.text();
+        return false;
+    }
+    m_server = std::move(conn);
+    return true;
+}
+
+BookLocation CDatabase::Location() const
+{
+    if (m_server)
+        return BookLocation::Server(m_server->book());
+    return BookLocation::File(FilePath());
+}
+
+bool CDatabase::HasTable(const QString& table)
+{
+    CRecordset rs(*this);
+    if (m_server)
+        rs.Open(QStringLiteral("select 1 from information_schema.tables where table_schema = current_schema() "
+                               "and table_name = lower(?)"),
+                {table});
+    else
+        rs.Open(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = ? collate nocase"), {table});
+    return !rs.IsEOF();
+}
+
+bool CDatabase::HasIndex(const QString& index)
+{
+    CRecordset rs(*this);
+    if (m_server)
+        rs.Open(QStringLiteral("select 1 from pg_indexes where schemaname = current_schema() and indexname = lower(?)"),
+                {index});
+    else
+        rs.Open(QStringLiteral("select 1 from sqlite_master where type = 'index' and name = ? collate nocase"), {index});
+    return !rs.IsEOF();
+}
+
+QStringList CDatabase::TableColumns(const QString& table)
+{
+    CRecordset rs(*this);
+    if (m_server)
+        rs.Open(QStringLiteral("select column_name from information_schema.columns where table_schema = current_schema() "
+                               "and table_name = lower(?) order by ordinal_position"),
+                {table});
+    else
+        rs.Open(QStringLiteral("select name from pragma_table_info(?)"), {table});
+    QStringList names;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        names << rs.GetFieldValue(0);
+    return names;
+}
+
 bool CDatabase::IsReadOnly() const
 {
+    if (m_server)
+        return false;
     sqlite3* h = SqliteHandle();
     if (!h)
         return false;
@@ -108,11 +190,15 @@ bool CDatabase::IsReadOnly() const
 
 bool CDatabase::IsOpen() const
 {
+    if (m_server)
+        return true;
     return m_db.isValid() && m_db.isOpen();
 }
 
 void CDatabase::Close()
 {
+    m_openFailure.clear();
+    m_server.reset();
     if (IsOpen() && !IsReadOnly()) {
         // The last connection to close leaves one whole file in rollback mode,
         // with no -wal or -shm beside it: a copy of the bare file is complete
@@ -134,6 +220,11 @@ void CDatabase::ExecuteSQL(const QString& sql, const QVariantList& params)
 {
     if (!IsOpen())
         throw DbError(CannotOpenDatabaseText());
+    if (m_server) {
+        m_server->Run(sql, params);
+        m_rowsAffected = m_server->RowsAffected();
+        return;
+    }
     QSqlQuery q(m_db);
     if (!q.prepare(sql))
         throw DbError(ErrorText(q.lastError()));
@@ -146,7 +237,7 @@ void CDatabase::ExecuteSQL(const QString& sql, const QVariantList& params)
 
 sqlite3* CDatabase::SqliteHandle() const
 {
-    if (!IsOpen())
+    if (m_server || !IsOpen())
         return nullptr;
     const QVariant v = m_db.driver()->handle();
     if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
@@ -159,11 +250,23 @@ CRecordset::CRecordset(CDatabase& db)
 {
 }
 
+CRecordset::~CRecordset()
+{
+    Close();
+}
+
 void CRecordset::Open(const QString& sql, const QVariantList& params)
 {
     Close();
     if (!m_database.IsOpen())
         throw DbError(CannotOpenDatabaseText());
+    if (PgConnection* server = m_database.Server()) {
+        m_result = server->Run(sql, params).release();
+        m_row = 0;
+        m_open = true;
+        m_eof = PQntuples(m_result) == 0;
+        return;
+    }
     m_query = QSqlQuery(m_database.db());
     m_query.setForwardOnly(true);
     if (!m_query.prepare(sql))
@@ -178,14 +281,33 @@ void CRecordset::Open(const QString& sql, const QVariantList& params)
 
 void CRecordset::MoveNext()
 {
-    if (m_open && !m_eof)
-        m_eof = !m_query.next();
+    if (!m_open || m_eof)
+        return;
+    if (m_result) {
+        m_eof = ++m_row >= PQntuples(m_result);
+        return;
+    }
+    m_eof = !m_query.next();
 }
 
 QString CRecordset::GetFieldValue(int pos) const
 {
     if (!m_open || m_eof)
         return QString();
+    if (m_result) {
+        PGresult* r = m_result;
+        if (pos < 0 || pos >= PQnfields(r) || PQgetisnull(r, m_row, pos))
+            return QString();
+        const char* s = PQgetvalue(r, m_row, pos);
+        const int n = PQgetlength(r, m_row, pos);
+        if (PQftype(r, pos) == 1700) {
+            bool whole = false;
+            return QString::fromUtf8(NumericAsSqlite(s, n, &whole));
+        }
+        if (PQftype(r, pos) == 16)
+            return s[0] == 't' ? QStringLiteral("1") : QStringLiteral("0");
+        return QString::fromUtf8(s, n);
+    }
     const QVariant v = m_query.value(pos);
     if (v.isNull())
         return QString();
@@ -194,11 +316,17 @@ QString CRecordset::GetFieldValue(int pos) const
 
 int CRecordset::GetFieldCount() const
 {
-    return m_open ? m_query.record().count() : 0;
+    if (!m_open)
+        return 0;
+    return m_result ? PQnfields(m_result) : m_query.record().count();
 }
 
 void CRecordset::Close()
 {
+    if (m_result)
+        PQclear(m_result);
+    m_result = nullptr;
+    m_row = 0;
     if (m_open) {
         m_query.finish();
         m_query = QSqlQuery();

@@ -94,6 +94,9 @@ private:
 class CRecordset {
 public:
     explicit CRecordset(CDatabase& db);
+    ~CRecordset();
+    CRecordset(const CRecordset&) = delete;
+    CRecordset& operator=(const CRecordset&) = delete;
     // Runs a SELECT forward-only; params bind to '?' in order. Throws DbError.
     void Open(const QString& sql, const QVariantList& params = {});
     bool IsOpen() const { return m_open; }
@@ -107,6 +110,10 @@ public:
 private:
     CDatabase& m_database;
     QSqlQuery m_query;
+    // A server book's rows, read from the whole result.
+    // A server book's rows, read from the whole result (owned; cleared by Close).
+    struct pg_result* m_result = nullptr;
+    int m_row = 0;
     bool m_open = false;
     bool m_eof = true;
 };

@@ -51,6 +51,9 @@ public:
 
     // Runs a statement in SQLite's flavour. Throws DbError.
     PgResult Run(const QString& sql, const QVariantList& params = {});
+    // Opens a cursor named cursor for a SELECT in SQLite's flavour, inside
+    // the open transaction: rows then come with "fetch n from cursor".
+    void DeclareCursor(const QByteArray& cursor, const QString& sql, const QVariantList& params);
     // Runs a statement already in PostgreSQL's flavour, without parameters.
     // Throws DbError.
     PgResult RunNative(const QByteArray& sql);
@@ -68,6 +71,9 @@ private:
         QVector<Oid> types;
     };
     const Prepared& Prepare(const QString& sql);
+    // The parameter texts of params for p's types (null for NULL).
+    QList<QByteArray> ParamTexts(const Prepared& p, const QVariantList& params, QList<const char*>& values) const;
+    PgResult Checked(PGresult* r);
     void EnsureConnected();
 
     ServerBook m_book;

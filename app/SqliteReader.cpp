@@ -1,6 +1,8 @@
 #include "app/SqliteReader.h"
 
 #include "app/DbErrorText.h"
+#include "app/PgConnection.h"
+#include "app/ServerSchema.h"
 
 #include <QByteArray>
 #include <QVariant>
@@ -60,10 +62,191 @@ bool Bind(sqlite3_stmt* st, const QVariantList& params)
 
 } // namespace
 
-SqliteReader::SqliteReader(CDatabase& db, const QString& sql, const QVariantList& params)
-    : m_db(HandleOf(db))
-    , m_st(Prepare(m_db, sql))
+// The rows of a server book's SELECT: the whole result at once, or, on a
+// reading connection, through a cursor in batches (a first small one, so the
+// first screen comes at once, then large ones).
+class PgRows {
+public:
+    PgRows(PgConnection& conn, const QString& sql, const QVariantList& params, bool cursor)
+        : m_conn(conn)
+    {
+        if (cursor) {
+            static QAtomicInt s_cursors;
+            m_cursor = QByteArrayLiteral("brennix_rows") + QByteArray::number(s_cursors.fetchAndAddRelaxed(1));
+            m_conn.DeclareCursor(m_cursor, sql, params);
+            m_more = true;
+        } else {
+            Take(m_conn.Run(sql, params));
+        }
+        if (!m_result) {
+            // The columns are known before the first batch: ask for none.
+            Take(m_conn.RunNative(QByteArrayLiteral("fetch 0 from ") + m_cursor));
+        }
+    }
+    ~PgRows()
+    {
+        if (m_result)
+            PQclear(m_result);
+        if (!m_cursor.isEmpty() && m_conn.IsOpen() && m_conn.InTransaction())
+            PQclear(PQexec(m_conn.handle(), (QByteArrayLiteral("close ") + m_cursor).constData()));
+    }
+    PgRows(const PgRows&) = delete;
+    PgRows& operator=(const PgRows&) = delete;
+
+    bool Next()
+    {
+        if (++m_row < m_rows)
+            return true;
+        if (!m_more)
+            return false;
+        const int batch = m_batches++ == 0 ? 256 : 10000;
+        Take(m_conn.RunNative(QByteArrayLiteral("fetch ") + QByteArray::number(batch) + QByteArrayLiteral(" from ") +
+                              m_cursor));
+        m_more = m_rows == batch;
+        m_row = 0;
+        return m_rows > 0;
+    }
+    int Columns() const { return m_columns; }
+
+    SqliteReader::Type TypeOf(int c) const
+    {
+        if (PQgetisnull(m_result, m_row, c))
+            return SqliteReader::Null;
+        switch (m_kinds[c]) {
+        case KindInteger: return SqliteReader::Integer;
+        case KindFloat: return SqliteReader::Float;
+        case KindNumeric: return Normalised(c).integer ? SqliteReader::Integer : SqliteReader::Float;
+        default: return SqliteReader::Text;
+        }
+    }
+    QByteArrayView Utf8(int c) const
+    {
+        if (PQgetisnull(m_result, m_row, c))
+            return QByteArrayView();
+        if (m_kinds[c] == KindNumeric)
+            return Normalised(c).text;
+        if (m_kinds[c] == KindBool)
+            return PQgetvalue(m_result, m_row, c)[0] == 't' ? QByteArrayView("1") : QByteArrayView("0");
+        return QByteArrayView(PQgetvalue(m_result, m_row, c), PQgetlength(m_result, m_row, c));
+    }
+    qint64 Int64(int c) const
+    {
+        const QByteArrayView t = Utf8(c);
+        if (t.isNull())
+            return 0;
+        bool ok = false;
+        const qint64 v = t.toLongLong(&ok);
+        return ok ? v : qint64(Double(c));
+    }
+    double Double(int c) const
+    {
+        const QByteArrayView t = Utf8(c);
+        return t.isNull() ? 0.0 : t.toDouble();
+    }
+    bool IsText(int c) const { return m_kinds[c] == KindText; }
+
+private:
+    enum Kind : char { KindText, KindInteger, KindFloat, KindNumeric, KindBool };
+    struct Scratch {
+        int row = -1;
+        int generation = -1;
+        bool integer = false;
+        QByteArray text;
+    };
+
+    void Take(PgResult r)
+    {
+        if (m_result)
+            PQclear(m_result);
+        m_result = r.release();
+        m_rows = PQntuples(m_result);
+        m_row = -1;
+        ++m_generation;
+        if (m_kinds.empty()) {
+            m_columns = PQnfields(m_result);
+            m_kinds.resize(size_t(m_columns));
+            m_scratch.resize(size_t(m_columns));
+            for (int c = 0; c < m_columns; ++c) {
+                switch (PQftype(m_result, c)) {
+                case 20:
+                case 21:
+                case 23:
+                case 26: m_kinds[size_t(c)] = KindInteger; break;
+                case 700:
+                case 701: m_kinds[size_t(c)] = KindFloat; break;
+                case 1700: m_kinds[size_t(c)] = KindNumeric; break;
+                case 16: m_kinds[size_t(c)] = KindBool; break;
+                default: m_kinds[size_t(c)] = KindText; break;
+                }
+            }
+        }
+    }
+    const Scratch& Normalised(int c) const
+    {
+        Scratch& s = m_scratch[size_t(c)];
+        if (s.row != m_row || s.generation != m_generation) {
+            s.text = NumericAsSqlite(PQgetvalue(m_result, m_row, c), PQgetlength(m_result, m_row, c), &s.integer);
+            s.row = m_row;
+            s.generation = m_generation;
+        }
+        return s;
+    }
+
+    PgConnection& m_conn;
+    QByteArray m_cursor;
+    PGresult* m_result = nullptr;
+    int m_rows = 0;
+    int m_row = -1;
+    int m_columns = 0;
+    int m_batches = 0;
+    int m_generation = 0;
+    bool m_more = false;
+    std::vector<Kind> m_kinds;
+    mutable std::vector<Scratch> m_scratch;
+};
+
+bool SqliteReader::ServerNext()
 {
+    return m_pg->Next();
+}
+int SqliteReader::ServerColumnCount() const
+{
+    return m_pg->Columns();
+}
+SqliteReader::Type SqliteReader::ServerType(int column) const
+{
+    return m_pg->TypeOf(column);
+}
+qint64 SqliteReader::ServerInt64(int column) const
+{
+    return m_pg->Int64(column);
+}
+double SqliteReader::ServerDouble(int column) const
+{
+    return m_pg->Double(column);
+}
+QByteArrayView SqliteReader::ServerUtf8(int column) const
+{
+    return m_pg->Utf8(column);
+}
+
+namespace {
+sqlite3* HandleOfLocal(const CDatabase& db)
+{
+    return db.IsServer() ? nullptr : HandleOf(db);
+}
+} // namespace
+
+SqliteReader::SqliteReader(CDatabase& db, const QString& sql, const QVariantList& params)
+    : m_db(HandleOfLocal(db))
+{
+    if (!db.IsOpen())
+        throw DbError(CannotOpenDatabaseText());
+    if (PgConnection* server = db.Server()) {
+        m_pg = new PgRows(*server, sql, params, false);
+        return;
+    }
+    m_st = Prepare(m_db, sql);
     if (!Bind(m_st, params)) {
         const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(m_st);
@@ -73,8 +256,12 @@ SqliteReader::SqliteReader(CDatabase& db, const QString& sql, const QVariantList
 
 SqliteReader::SqliteReader(SqliteConnection& connection, const QString& sql, const QVariantList& params)
     : m_db(connection.handle())
-    , m_st(Prepare(m_db, sql))
 {
+    if (PgConnection* server = connection.server()) {
+        m_pg = new PgRows(*server, sql, params, connection.IsReading());
+        return;
+    }
+    m_st = Prepare(m_db, sql);
     if (!Bind(m_st, params)) {
         const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(m_st);
@@ -84,6 +271,7 @@ SqliteReader::SqliteReader(SqliteConnection& connection, const QString& sql, con
 
 SqliteReader::~SqliteReader()
 {
+    delete m_pg;
     sqlite3_finalize(m_st);
 }
 
@@ -94,6 +282,8 @@ void SqliteReader::Fail() const
 
 bool SqliteReader::HasTextAffinity(int column) const
 {
+    if (m_pg)
+        return m_pg->IsText(column);
     // SQLite's affinity rules: INT first, then CHAR, CLOB or TEXT.
     const char* declared = sqlite3_column_decltype(m_st, column);
     if (!declared)
@@ -112,6 +302,15 @@ QString SqliteReader::String(int column) const
 
 SqliteConnection::SqliteConnection(CDatabase& db, int busyTimeoutMs)
 {
+    if (db.IsServer()) {
+        m_pg = std::make_unique<PgConnection>(*db.Location().server);
+        if (!m_pg->Connect())
+            throw DbError(ServerLostText());
+        m_cancel = PQgetCancel(m_pg->handle());
+        if (busyTimeoutMs > 0)
+            m_pg->RunNative("set lock_timeout = " + QByteArray::number(busyTimeoutMs));
+        return;
+    }
     const char* file = sqlite3_db_filename(HandleOf(db), "main");
     if (!file || !*file)
         throw DbError(CannotOpenDatabaseText());
@@ -126,13 +325,23 @@ SqliteConnection::SqliteConnection(CDatabase& db, int busyTimeoutMs)
 SqliteConnection::~SqliteConnection()
 {
     EndRead();
-    sqlite3_close_v2(m_db);
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
+    m_pg.reset();
+    if (m_db)
+        sqlite3_close_v2(m_db);
 }
 
 void SqliteConnection::BeginRead()
 {
     if (m_reading)
         return;
+    if (m_pg) {
+        // The snapshot is taken by the first statement after BEGIN.
+        m_pg->RunNative("begin isolation level repeatable read read only; select 1");
+        m_reading = true;
+        return;
+    }
     if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         ThrowLast(m_db);
     m_reading = true;
@@ -148,18 +357,38 @@ void SqliteConnection::EndRead()
 {
     if (!m_reading)
         return;
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_reading = false;
+    if (m_pg) {
+        if (m_pg->IsOpen())
+            PQclear(PQexec(m_pg->handle(), "rollback"));
+        return;
+    }
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void SqliteConnection::Interrupt()
 {
+    if (m_cancel) {
+        char why[256];
+        PQcancel(m_cancel, why, int(sizeof why));
+        return;
+    }
     sqlite3_interrupt(m_db);
 }
 
 SqliteBatch::SqliteBatch(CDatabase& db, const QString& sql)
-    : m_db(HandleOf(db))
+    : m_db(HandleOfLocal(db))
 {
+    if (!db.IsOpen())
+        throw DbError(CannotOpenDatabaseText());
+    if (PgConnection* server = db.Server()) {
+        server->RunNative(QByteArrayLiteral("begin; select pg_advisory_xact_lock(") +
+                          QByteArray::number(ServerSchema::kWriteLockKey) + ')');
+        m_server = server;
+        m_sql = sql;
+        m_open = true;
+        return;
+    }
     if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         ThrowLast(m_db);
     m_open = true;
@@ -174,6 +403,11 @@ SqliteBatch::SqliteBatch(CDatabase& db, const QString& sql)
 
 SqliteBatch::~SqliteBatch()
 {
+    if (m_server) {
+        if (m_open && m_server->IsOpen())
+            PQclear(PQexec(m_server->handle(), "rollback"));
+        return;
+    }
     sqlite3_finalize(m_st);
     if (m_open)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -186,6 +420,10 @@ void SqliteBatch::Fail() const
 
 void SqliteBatch::Run(const QVariantList& params)
 {
+    if (m_server) {
+        m_server->Run(m_sql, params);
+        return;
+    }
     sqlite3_reset(m_st);
     sqlite3_clear_bindings(m_st);
     if (!Bind(m_st, params))
@@ -197,6 +435,11 @@ void SqliteBatch::Run(const QVariantList& params)
 
 void SqliteBatch::Commit()
 {
+    if (m_server) {
+        m_server->RunNative("commit");
+        m_open = false;
+        return;
+    }
     sqlite3_finalize(m_st);
     m_st = nullptr;
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -1,6 +1,6 @@
 #pragma once
-// The SQLite side of the data layer for big reads and bulk writes, straight on
-// the connection behind a CDatabase:
+// The data layer for big reads and bulk writes, straight on the connection
+// behind a CDatabase (SQLite's C API, or libpq on a server book):
 //   SqliteReader  one SELECT read forward-only, each field in its stored type,
 //                 texts as the database's own UTF-8 bytes without a copy;
 //   SqliteBatch   one INSERT or UPDATE run for many rows in one transaction;
@@ -17,9 +17,12 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
+#include <memory>
 #include <sqlite3.h>
 
 class SqliteConnection;
+class PgConnection;
+class PgRows;
 
 class SqliteReader {
 public:
@@ -43,6 +46,8 @@ public:
     // Moves to the next row; false after the last one. Throws DbError.
     bool Next()
     {
+        if (m_pg)
+            return ServerNext();
         const int rc = sqlite3_step(m_st);
         if (rc == SQLITE_ROW)
             return true;
@@ -51,7 +56,7 @@ public:
         return false;
     }
 
-    int ColumnCount() const { return sqlite3_column_count(m_st); }
+    int ColumnCount() const { return m_pg ? ServerColumnCount() : sqlite3_column_count(m_st); }
     // True when the column is a table column declared with text affinity
     // (TEXT, CHAR, CLOB): its fields are only ever Text, Blob or Null, so they
     // can be read as Utf8() without asking their type first.
@@ -60,14 +65,19 @@ public:
     // The current row's fields. Asking for a field in a type other than its
     // own converts it, after which its ColumnType() is undefined: ask the type
     // first.
-    Type ColumnType(int column) const { return static_cast<Type>(sqlite3_column_type(m_st, column)); }
-    qint64 Int64(int column) const { return sqlite3_column_int64(m_st, column); }
-    double Double(int column) const { return sqlite3_column_double(m_st, column); }
+    Type ColumnType(int column) const
+    {
+        return m_pg ? ServerType(column) : static_cast<Type>(sqlite3_column_type(m_st, column));
+    }
+    qint64 Int64(int column) const { return m_pg ? ServerInt64(column) : sqlite3_column_int64(m_st, column); }
+    double Double(int column) const { return m_pg ? ServerDouble(column) : sqlite3_column_double(m_st, column); }
     // The field as the database's text in UTF-8 (a number in SQLite's own
     // writing); NULL gives an empty view with a null data pointer. Valid until
     // the next Next() or conversion of the same field.
     QByteArrayView Utf8(int column) const
     {
+        if (m_pg)
+            return ServerUtf8(column);
         const char* s = reinterpret_cast<const char*>(sqlite3_column_text(m_st, column));
         return s ? QByteArrayView(s, sqlite3_column_bytes(m_st, column)) : QByteArrayView();
     }
@@ -76,9 +86,18 @@ public:
 
 private:
     [[noreturn]] void Fail() const;
+    // A server book's rows (app/PgRows): numbers read as SQLite's numeric
+    // affinity gives them, so the readers need not know the kind of book.
+    bool ServerNext();
+    int ServerColumnCount() const;
+    Type ServerType(int column) const;
+    qint64 ServerInt64(int column) const;
+    double ServerDouble(int column) const;
+    QByteArrayView ServerUtf8(int column) const;
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_st = nullptr;
+    PgRows* m_pg = nullptr;
 };
 
 // A read-only connection to the file behind a CDatabase, opened beside it.
@@ -105,9 +124,14 @@ public:
     void Interrupt();
 
     sqlite3* handle() const { return m_db; }
+    // The server connection of a server book's reader; null for a local book.
+    PgConnection* server() const { return m_pg.get(); }
+    bool IsReading() const { return m_reading; }
 
 private:
     sqlite3* m_db = nullptr;
+    std::unique_ptr<PgConnection> m_pg;
+    struct pg_cancel* m_cancel = nullptr;
     bool m_reading = false;
 };
 
@@ -130,6 +154,8 @@ private:
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_st = nullptr;
+    PgConnection* m_server = nullptr;
+    QString m_sql;
     bool m_open = false;
 };
 

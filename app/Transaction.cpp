@@ -1,11 +1,25 @@
 #include "app/Transaction.h"
 
+#include "app/PgConnection.h"
+#include "app/ServerSchema.h"
+
 #include <sqlite3.h>
+
+namespace {
+// On a server book, writers take turns as BEGIN IMMEDIATE makes them take
+// turns on a local one: every write transaction first takes one advisory lock,
+// held until its end. Readers never wait for it.
+const QByteArray kBeginWrite =
+    QByteArrayLiteral("begin; select pg_advisory_xact_lock(") + QByteArray::number(ServerSchema::kWriteLockKey) + ')';
+} // namespace
 
 CTransaction::CTransaction(CDatabase& db)
     : m_db(db)
 {
-    m_db.ExecuteSQL(QStringLiteral("BEGIN IMMEDIATE"));
+    if (PgConnection* server = m_db.Server())
+        server->RunNative(kBeginWrite);
+    else
+        m_db.ExecuteSQL(QStringLiteral("BEGIN IMMEDIATE"));
     m_open = true;
 }
 
@@ -14,20 +28,41 @@ CTransaction::~CTransaction()
     if (!m_open)
         return;
     try {
-        m_db.ExecuteSQL(QStringLiteral("ROLLBACK"));
+        if (PgConnection* server = m_db.Server()) {
+            if (server->IsOpen())
+                server->RunNative("rollback");
+        } else {
+            m_db.ExecuteSQL(QStringLiteral("ROLLBACK"));
+        }
     } catch (const DbError&) {
-        // SQLite has already rolled back after some errors; nothing is left to undo.
+        // SQLite has already rolled back after some errors, and a lost server
+        // connection has rolled back by itself; nothing is left to undo.
     }
 }
 
 void CTransaction::Commit()
 {
-    m_db.ExecuteSQL(QStringLiteral("COMMIT"));
+    if (PgConnection* server = m_db.Server())
+        server->RunNative("commit");
+    else
+        m_db.ExecuteSQL(QStringLiteral("COMMIT"));
     m_open = false;
 }
 
 CWriteLockHold::CWriteLockHold(CDatabase& db)
 {
+    if (PgConnection* server = db.Server()) {
+        if (!server->InTransaction()) {
+            try {
+                server->RunNative(kBeginWrite);
+                m_server = server;
+            } catch (const DbError&) {
+                if (server->IsOpen() && server->InTransaction())
+                    PQclear(PQexec(server->handle(), "rollback"));
+            }
+        }
+        return;
+    }
     sqlite3* h = db.SqliteHandle();
     if (h && sqlite3_get_autocommit(h) && sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
         m_handle = h;
@@ -43,4 +78,7 @@ void CWriteLockHold::Release()
     if (m_handle)
         sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
     m_handle = nullptr;
+    if (m_server && m_server->handle())
+        PQclear(PQexec(m_server->handle(), "rollback"));
+    m_server = nullptr;
 }

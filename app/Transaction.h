@@ -6,6 +6,8 @@
 // two statements never leaves half of the work stored.
 #include "app/Database.h"
 
+class PgConnection;
+
 class CTransaction {
 public:
     explicit CTransaction(CDatabase& db); // throws DbError
@@ -32,9 +34,10 @@ public:
     CWriteLockHold(const CWriteLockHold&) = delete;
     CWriteLockHold& operator=(const CWriteLockHold&) = delete;
 
-    bool Held() const { return m_handle != nullptr; }
+    bool Held() const { return m_handle != nullptr || m_server != nullptr; }
     void Release();
 
 private:
     sqlite3* m_handle = nullptr;
+    PgConnection* m_server = nullptr;
 };

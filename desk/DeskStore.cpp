@@ -71,10 +71,9 @@ QString NumberAfter(const QString& no)
 // read-only file the counter could not be added to).
 qint64 LastIssuedNumber(CDatabase& db)
 {
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'receipt_counter'"));
-    if (rs.IsEOF())
+    if (!db.HasTable(QStringLiteral("receipt_counter")))
         return 0;
+    CRecordset rs(db);
     rs.Open(QStringLiteral("select last_no from receipt_counter where id = 1"));
     return rs.IsEOF() ? 0 : rs.GetFieldValue(0).toLongLong();
 }
@@ -369,10 +368,9 @@ QString NumberTakenText(const QString& shown, const QString& saved)
 
 bool EnsureUniqueReceiptNumbers(CDatabase& db)
 {
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select 1 from sqlite_master where type = 'index' and name = 'receipt_no_unique'"));
-    if (!rs.IsEOF())
+    if (db.HasIndex(QStringLiteral("receipt_no_unique")))
         return true;
+    CRecordset rs(db);
     rs.Open(QStringLiteral("select NO from RECEIPT group by NO having count(*) > 1 limit 1"));
     if (!rs.IsEOF())
         return false;

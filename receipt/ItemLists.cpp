@@ -17,7 +17,8 @@ QStringList LoadItems(CDatabase& db, const QString& table)
     if (!IsItemTable(table))
         return items;
     CRecordset rs(db);
-    rs.Open(QStringLiteral("select items from ") + table);
+    // In the order the items were added (a server keeps no such order by itself).
+    rs.Open(QStringLiteral("select items from ") + table + QStringLiteral(" order by rowid"));
     for (; !rs.IsEOF(); rs.MoveNext())
         items << rs.GetFieldValue(0);
     return items;

@@ -69,11 +69,8 @@ QString Used(const QString& last, const QString& now)
 int AddMissingColumns(CDatabase& db)
 {
     QStringList present;
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select name from pragma_table_info('RECEIPT')"));
-    for (; !rs.IsEOF(); rs.MoveNext())
-        present << rs.GetFieldValue(0).toLower();
-    rs.Close();
+    for (const QString& column : db.TableColumns(QStringLiteral("RECEIPT")))
+        present << column.toLower();
     int added = 0;
     for (int i = 0; i < RC::kCount; ++i) {
         const QString name = RC::NameOf(i);

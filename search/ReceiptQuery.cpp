@@ -33,11 +33,7 @@ constexpr char16_t kDateIndex[] = u"receipt_rdate";
 
 bool HasDateIndex(CDatabase& db)
 {
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select count(*) from sqlite_master where type = 'index' and tbl_name = 'RECEIPT' "
-                           "and name = ?"),
-            {QString::fromUtf16(kDateIndex)});
-    return rs.GetFieldValue(0).toInt() > 0;
+    return db.HasIndex(QString::fromUtf16(kDateIndex));
 }
 
 bool HasCase(char32_t c)

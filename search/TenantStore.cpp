@@ -103,7 +103,8 @@ QList<Tenant> Search(CDatabase& db, const TenantCriteria& c)
                            " and ifnull(tel, '') like ? escape '\\'"
                            " and ifnull(address, '') like ? escape '\\'"
                            " and ifnull(QQ, '') like ? escape '\\'"
-                           " and ifnull(company, '') like ? escape '\\'"),
+                           " and ifnull(company, '') like ? escape '\\'"
+                           " order by id"),
             {Contains(c.name), Contains(c.card), Contains(c.tel), Contains(c.address), Contains(c.qq),
              Contains(c.company)});
     QList<Tenant> tenants;

@@ -11,7 +11,7 @@ QStringList ReadNames(CDatabase& db)
 {
     QStringList names;
     CRecordset rs(db);
-    rs.Open(QStringLiteral("select [userName] from [USER]"));
+    rs.Open(QStringLiteral("select [userName] from [USER] order by [id]"));
     for (; !rs.IsEOF(); rs.MoveNext())
         names << rs.GetFieldValue(0);
     rs.Close();

@@ -23,9 +23,7 @@ QDateTime ReadTime(const QString& text)
 // A book made before the table existed and opened read-only lacks it.
 bool HasTable(CDatabase& db)
 {
-    CRecordset rs(db);
-    rs.Open(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'login_failures'"));
-    return !rs.IsEOF();
+    return db.HasTable(QStringLiteral("login_failures"));
 }
 
 bool CanStore(CDatabase& db)

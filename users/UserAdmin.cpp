@@ -72,7 +72,7 @@ UserList LoadUsers()
     }
     list.opened = true;
     CRecordset rs(db);
-    rs.Open(QStringLiteral("select [userName], [power] from [USER]"));
+    rs.Open(QStringLiteral("select [userName], [power] from [USER] order by [id]"));
     for (; !rs.IsEOF(); rs.MoveNext())
         list.users.append({rs.GetFieldValue(0), rs.GetFieldValue(1)});
     rs.Close();

@@ -150,7 +150,7 @@ void CArrearsDlg::OnReload()
     const int count = months();
     setCursor(Qt::BusyCursor);
     m_read.Start(
-        m_db.FilePath(),
+        m_db.Location(),
         [last, count, today = m_today](CDatabase& db) { return Month::LoadArrears(db, last, count, today); },
         [this, last, count](const QList<Month::Arrear>& arrears, const QString& error) {
             unsetCursor();

@@ -350,7 +350,7 @@ void CMonthBoardDlg::Reload()
     m_summary->setText(QStringLiteral("正在读取%1的收费情况…").arg(shown.Text()));
     // A large book is read off the window's thread; the tiles follow.
     m_read.Start(
-        m_db.FilePath(), [shown, today = m_today](CDatabase& db) { return Month::LoadBoard(db, shown, today); },
+        m_db.Location(), [shown, today = m_today](CDatabase& db) { return Month::LoadBoard(db, shown, today); },
         [this, shown](const Month::Board& board, const QString& error) {
             if (error.isEmpty()) {
                 m_board = board;

@@ -180,7 +180,7 @@ void CYearReportDlg::OnReload()
     const int shown = year();
     setCursor(Qt::BusyCursor);
     m_read.Start(
-        m_db.FilePath(), [shown](CDatabase& db) { return Month::LoadYear(db, shown); },
+        m_db.Location(), [shown](CDatabase& db) { return Month::LoadYear(db, shown); },
         [this, shown](const QList<Month::YearRow>& rows, const QString& error) {
             unsetCursor();
             if (!error.isEmpty()) {
