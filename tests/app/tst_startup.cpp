@@ -485,7 +485,7 @@ void TestStartup::serverPasswordAskedAtStart()
     QCOMPARE(goesOn, !cancel);
     QCOMPARE(shown, 2);
     QVERIFY2(labels[0].contains(server->host) && labels[0].contains(server->user), qPrintable(labels[0]));
-    QVERIFY(reasons[0].isEmpty());
+    QVERIFY2(reasons[0].isEmpty(), qPrintable(reasons[0]));
     ServerBook wrong = *server;
     wrong.password = u"wrong"_s;
     QCOMPARE(reasons[1], CheckServerBook(wrong).text);
