@@ -3,6 +3,7 @@
 // to the password file), and the connection test names what failed.
 #include "app/AppState.h"
 #include "app/BookChoice.h"
+#include "app/Database.h"
 #include "app/IniSettings.h"
 #include "app/PgConnection.h"
 #include "app/PgPassFile.h"
@@ -110,6 +111,40 @@ std::optional<ServerBook> TestServer()
     s.sslMode = u"disable"_s;
     return s;
 }
+
+// A database of its own on the test server, dropped again at the end.
+class ServerDatabase {
+public:
+    explicit ServerDatabase(const ServerBook& server)
+        : m_server(server)
+        , m_name(u"brennix_dsp_%1"_s.arg(QCoreApplication::applicationPid()))
+    {
+        m_ok = Run(u"drop database if exists %1"_s) && Run(u"create database %1"_s);
+    }
+    ~ServerDatabase() { Run(u"drop database if exists %1 with (force)"_s); }
+    bool ok() const { return m_ok; }
+    QString name() const { return m_name; }
+
+private:
+    // The name is made here of digits and letters only.
+    bool Run(const QString& sql)
+    {
+        ServerBook admin = m_server;
+        admin.database = u"postgres"_s;
+        PgConnection c(admin);
+        if (!c.Connect())
+            return false;
+        try {
+            c.RunNative(sql.arg(m_name).toUtf8());
+        } catch (const DbError&) {
+            return false;
+        }
+        return true;
+    }
+    ServerBook m_server;
+    QString m_name;
+    bool m_ok = false;
+};
 
 const QString kSaved = u"数据源已保存，重新启动程序后使用新的账本。"_s;
 } // namespace
@@ -290,14 +325,17 @@ void TestDataSourcePage::testNamesTheFailure()
 
 void TestDataSourcePage::testAgainstTheServer_data()
 {
-    QTest::addColumn<bool>("rightPassword");
-    QTest::newRow("right password") << true;
-    QTest::newRow("wrong password") << false;
+    QTest::addColumn<QString>("password"); // "right", "wrong" or "none"
+    QTest::addColumn<int>("result");
+    QTest::newRow("right password") << u"right"_s << int(ServerCheck::Ok);
+    QTest::newRow("wrong password") << u"wrong"_s << int(ServerCheck::PasswordRefused);
+    QTest::newRow("no password") << u"none"_s << int(ServerCheck::PasswordMissing);
 }
 
 void TestDataSourcePage::testAgainstTheServer()
 {
-    QFETCH(bool, rightPassword);
+    QFETCH(QString, password);
+    QFETCH(int, result);
     std::optional<ServerBook> server = TestServer();
     if (!server)
         QSKIP("no test server (BRENNIX_TEST_PG_HOST)");
@@ -305,19 +343,29 @@ void TestDataSourcePage::testAgainstTheServer()
     QVERIFY(folder.isValid());
     PassFile pass; // empty: only the typed password counts
     RecordingPrompt prompt;
-    CDataSourcePage page;
-    if (!rightPassword)
+    // A book set up on the server, in a database of its own.
+    ServerDatabase book(*server);
+    QVERIFY(book.ok());
+    server->database = book.name();
+    {
+        CDatabase db;
+        QVERIFY2(db.OpenBook(BookLocation::Server(*server)), qPrintable(db.OpenFailure()));
+    }
+
+    if (password == u"wrong"_s)
         server->password += u"-wrong"_s;
+    else if (password == u"none"_s)
+        server->password.clear();
+    CDataSourcePage page;
     FillServer(page, *server, false);
     Click(&page, IdTestButton);
-    QCOMPARE(prompt.records.size(), 1);
-    if (rightPassword) {
-        QVERIFY2(prompt.lastText().startsWith(u"连接成功"_s), qPrintable(prompt.lastText()));
-    } else {
-        const ServerCheck check = CheckServerBook(*server);
-        QCOMPARE(check.result, ServerCheck::PasswordRefused);
-        QCOMPARE(prompt.lastText(), check.text);
-    }
+    const ServerCheck check = CheckServerBook(*server);
+    QCOMPARE(int(check.result), result);
+    QCOMPARE(prompt.texts(), QStringList{check.text});
+    if (result == ServerCheck::Ok)
+        QCOMPARE(check.text, u"连接成功。"_s);
+    else
+        QVERIFY2(check.text.contains(server->user), qPrintable(check.text));
 }
 
 void TestDataSourcePage::moveOnlyFromTheLocalBook()
