@@ -162,6 +162,7 @@ private slots:
     void testAgainstTheServer_data();
     void testAgainstTheServer();
     void moveOnlyFromTheLocalBook();
+    void moveCopiesTheLocalBook();
     void screenshot();
 };
 
@@ -388,6 +389,44 @@ void TestDataSourcePage::moveOnlyFromTheLocalBook()
     Find<QRadioButton>(&page, IdServerBook)->click();
     QVERIFY(!Find<QPushButton>(&page, IdMoveButton)->isEnabled());
     QVERIFY(prompt.records.isEmpty());
+}
+
+void TestDataSourcePage::moveCopiesTheLocalBook()
+{
+    std::optional<ServerBook> server = TestServer();
+    if (!server)
+        QSKIP("no test server (BRENNIX_TEST_PG_HOST)");
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    folder.exec(u"insert into RECEIPT ([NO], [district], [housefee]) values ('0000001', '1室', 800)"_s);
+    PassFile pass;
+    RecordingPrompt prompt;
+    ServerDatabase book(*server);
+    QVERIFY(book.ok());
+    server->database = book.name();
+
+    CDataSourcePage page;
+    FillServer(page, *server, false);
+    prompt.AnswerNext(Prompt::AnswerNo); // "把本机账本复制到服务器…吗？"
+    Click(&page, IdMoveButton);
+    QCOMPARE(prompt.records.size(), 1);
+    QCOMPARE(prompt.records.first().buttons, Prompt::YesNo);
+
+    prompt.clear();
+    Click(&page, IdMoveButton);
+    QCOMPARE(prompt.records.size(), 2);
+    QCOMPARE(prompt.records.last().caption, u"迁移到服务器"_s);
+    QVERIFY2(prompt.records.last().icon == Prompt::Information, qPrintable(prompt.lastText()));
+    CDatabase db;
+    QVERIFY2(db.OpenBook(BookLocation::Server(*server)), qPrintable(db.OpenFailure()));
+    CRecordset rs(db);
+    rs.Open(u"select [NO] from RECEIPT"_s);
+    QVERIFY(!rs.IsEOF());
+    QCOMPARE(rs.GetFieldValue(0), u"0000001"_s);
+    rs.Close();
+    db.Close();
+    // The choice itself is not changed by the move.
+    QVERIFY(!BookChoice::ReadFromIni(folder.databasePath()).IsServer());
 }
 
 void TestDataSourcePage::screenshot()
