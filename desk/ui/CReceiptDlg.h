@@ -179,6 +179,9 @@ private:
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     bool m_dirty = false; // the operator typed into the receipt since it was saved or begun
     int m_updating = 0;   // > 0 while the program writes the controls
+    // The address lookup found the server gone and said so: said once per
+    // receipt typed, not at every key, until a lookup works again.
+    bool m_lookupServerLost = false;
 
     QHash<int, QWidget*> m_controls;
     CAutoFillComboBox* m_address = nullptr;  // IdAddress

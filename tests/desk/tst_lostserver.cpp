@@ -62,22 +62,31 @@ void TestLostServer::typedReceiptOutlivesTheServer()
     QCOMPARE(d.text(IdReceiptNumber), QStringLiteral("0000001"));
     auto* address = d.w<QComboBox>(IdAddress);
     address->lineEdit()->setFocus();
-    TypeText(address->lineEdit(), QStringLiteral("幸福路3号"));
+    TypeText(address->lineEdit(), stopServer ? QStringLiteral("幸福路") : QStringLiteral("幸福路3号"));
     d.type(IdRent, QStringLiteral("800"));
     QCOMPARE(d.text(IdTotal), QStringLiteral("800"));
 
+    QStringList told;
     if (stopServer) {
         QVERIFY2(m_server->Stop(), qPrintable(m_server->error()));
+        // The address is looked up at every key: the lost server is said at
+        // the first one only, and nothing typed changes.
+        address->lineEdit()->setFocus();
+        TypeText(address->lineEdit(), QStringLiteral("3号"));
+        told << ServerLostText();
     } else {
         d.folder.rows(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
                                      "where datname = current_database() and pid <> pg_backend_pid()"));
     }
+    QCOMPARE(d.text(IdRent), QStringLiteral("800"));
 
     // Saving says so, as often as it is tried, and keeps the typed receipt.
     const int tries = stopServer ? 2 : 1;
-    for (int i = 0; i < tries; ++i)
+    for (int i = 0; i < tries; ++i) {
         d.triggerMenu(IdCmdSaveOnly);
-    QCOMPARE(d.prompt.texts(), QStringList(tries, ServerLostText()));
+        told << ServerLostText();
+    }
+    QCOMPARE(d.prompt.texts(), told);
     QCOMPARE(d.text(IdReceiptNumber), QStringLiteral("0000001"));
     QCOMPARE(address->currentText(), QStringLiteral("幸福路3号"));
     QCOMPARE(d.text(IdRent), QStringLiteral("800"));
