@@ -296,8 +296,10 @@ void TestSeveralDesks::killedDeskLosesNothing()
     QVERIFY(holder.OpenBook(folder.book()));
     PgConnection* held = holder.Server();
     held->RunNative("begin; select last_no from receipt_counter where id = 1 for update");
-    const QByteArray waiting = "select count(*) from pg_stat_activity where datname = current_database() and "
-                               "wait_event_type = 'Lock' and query like 'update receipt_counter%'";
+    // The activity view is read once per transaction unless its snapshot is dropped.
+    const QByteArray waiting = "select pg_stat_clear_snapshot(); select count(*) from pg_stat_activity "
+                               "where datname = current_database() and wait_event_type = 'Lock' "
+                               "and query like 'update receipt_counter%'";
     QTRY_COMPARE_WITH_TIMEOUT(QByteArray(PQgetvalue(held->RunNative(waiting).get(), 0, 0)), QByteArray("1"), 20000);
     desks[1]->KillNow();
     held->RunNative("rollback");
