@@ -272,8 +272,9 @@ void PgConnection::EnsureConnected()
         if (ended) {
             m_prepared.clear();
             PQreset(m_conn);
-            if (PQstatus(m_conn) == CONNECTION_OK)
-                PgResult r(PQexec(m_conn, "set datestyle = 'ISO, YMD'; set extra_float_digits = 1"));
+            if (PQstatus(m_conn) != CONNECTION_OK)
+                throw DbError(ServerLostText()); // tried once: no second wait here
+            PgResult r(PQexec(m_conn, "set datestyle = 'ISO, YMD'; set extra_float_digits = 1"));
         }
     }
     if (IsOpen())

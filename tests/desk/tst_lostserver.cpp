@@ -77,12 +77,21 @@ void TestLostServer::typedReceiptOutlivesTheServer()
     } else {
         d.folder.rows(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
                                      "where datname = current_database() and pid <> pg_backend_pid()"));
+        // The server's word that it ended the connections is on the desk's
+        // sockets at once; the save connects again before it begins and
+        // has nothing to say.
+        QTest::qWait(300);
+        d.triggerMenu(IdCmdSaveOnly);
+        QVERIFY2(d.prompt.records.isEmpty(), qPrintable(d.prompt.lastText()));
+        QCOMPARE(d.folder.rows(QStringLiteral("select NO, district, housefee from RECEIPT")),
+                 (QList<QStringList>{{QStringLiteral("0000001"), QStringLiteral("幸福路3号"), QStringLiteral("800")}}));
+        QCOMPARE(d.text(IdReceiptNumber), QStringLiteral("0000002"));
+        return;
     }
     QCOMPARE(d.text(IdRent), QStringLiteral("800"));
 
     // Saving says so, as often as it is tried, and keeps the typed receipt.
-    const int tries = stopServer ? 2 : 1;
-    for (int i = 0; i < tries; ++i) {
+    for (int i = 0; i < 2; ++i) {
         d.triggerMenu(IdCmdSaveOnly);
         told << ServerLostText();
     }
@@ -94,8 +103,7 @@ void TestLostServer::typedReceiptOutlivesTheServer()
     QVERIFY(d.dlg->HasUnsavedInput());
     QCOMPARE(d.dlg->recordModel()->rowCount(), 0);
 
-    if (stopServer)
-        QVERIFY2(m_server->Start(), qPrintable(m_server->error()));
+    QVERIFY2(m_server->Start(), qPrintable(m_server->error()));
     // Nothing of the receipt was stored, and no number taken.
     QCOMPARE(d.folder.value(QStringLiteral("select count(*) from RECEIPT")), QStringLiteral("0"));
     QCOMPARE(d.folder.value(QStringLiteral("select count(*) from receipt_counter where last_no > 0")),
