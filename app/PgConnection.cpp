@@ -255,6 +255,8 @@ bool PgConnection::InTransaction() const
 
 void PgConnection::EnsureConnected()
 {
+    if (m_lostTransaction)
+        throw DbError(ServerLostText());
     // A server that ended this connection (restarted, or an administrator
     // ended it) has said so on the socket already: outside a transaction
     // nothing is lost by connecting again before the statement, instead of
@@ -350,17 +352,27 @@ PgResult PgConnection::Checked(PGresult* result)
     const ExecStatusType s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
         const QString text = ErrorText(r.get());
-        if (PQstatus(m_conn) != CONNECTION_OK)
+        if (PQstatus(m_conn) != CONNECTION_OK) {
             m_prepared.clear();
+            m_lostTransaction = m_lostTransaction || m_statementInTransaction;
+        }
         throw DbError(text);
     }
     m_rowsAffected = QByteArray(PQcmdTuples(r.get())).toInt();
     return r;
 }
 
+void PgConnection::EndTransaction()
+{
+    m_lostTransaction = false;
+    if (IsOpen() && InTransaction())
+        PQclear(PQexec(m_conn, "rollback"));
+}
+
 PgResult PgConnection::Run(const QString& sql, const QVariantList& params)
 {
     EnsureConnected();
+    m_statementInTransaction = InTransaction();
     m_rowsAffected = 0;
     const Prepared& p = Prepare(sql);
     QList<const char*> values;
@@ -372,6 +384,7 @@ PgResult PgConnection::Run(const QString& sql, const QVariantList& params)
 void PgConnection::DeclareCursor(const QByteArray& cursor, const QString& sql, const QVariantList& params)
 {
     EnsureConnected();
+    m_statementInTransaction = InTransaction();
     const Prepared& p = Prepare(sql);
     QList<const char*> values;
     const QList<QByteArray> texts = ParamTexts(p, params, values);
@@ -384,17 +397,30 @@ void PgConnection::DeclareCursor(const QByteArray& cursor, const QString& sql, c
 PgResult PgConnection::RunNative(const QByteArray& sql)
 {
     EnsureConnected();
+    // A transaction lost while it begins has stored nothing: it does not count.
+    m_statementInTransaction = InTransaction();
     return Checked(PQexec(m_conn, sql.constData()));
 }
 
 void PgConnection::Commit()
 {
-    if (!InTransaction()) {
+    // Whatever the outcome, the transaction is over: the next statement may
+    // run again (on a new connection if need be).
+    const bool lost = m_lostTransaction;
+    m_lostTransaction = false;
+    if (lost || !InTransaction()) {
         // A lost connection took the transaction with it; a new connection
         // made meanwhile never had it.
-        throw DbError(IsOpen() ? QStringLiteral("服务器上的事务已经结束，本次更改没有保存。") : ServerLostText());
+        throw DbError(!lost && IsOpen() ? QStringLiteral("服务器上的事务已经结束，本次更改没有保存。")
+                                        : ServerLostText());
     }
-    const PgResult r = RunNative(QByteArrayLiteral("commit"));
+    PgResult r;
+    try {
+        r = RunNative(QByteArrayLiteral("commit"));
+    } catch (const DbError&) {
+        m_lostTransaction = false;
+        throw;
+    }
     if (qstrcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
         throw DbError(QStringLiteral("服务器上的事务中有语句失败，事务已回滚，本次更改没有保存。"));
 }

@@ -62,6 +62,10 @@ public:
     // answers success: that, and a transaction lost with its connection,
     // throw DbError, as nothing of it was stored.
     void Commit();
+    // Ends the transaction open on this connection, if any, keeping nothing
+    // of it (rollback); after a connection lost inside a transaction, lets
+    // statements run again (on a new connection). Never throws.
+    void EndTransaction();
     // Rows changed by the last Run.
     int RowsAffected() const { return m_rowsAffected; }
     // True inside BEGIN ... COMMIT on this connection.
@@ -85,6 +89,11 @@ private:
     PGconn* m_conn = nullptr;
     QHash<QString, Prepared> m_prepared;
     int m_rowsAffected = 0;
+    // The statement running was inside a transaction; the connection was lost
+    // inside one: until its owner ends it, no statement may run on a new
+    // connection as if the transaction's earlier statements had been stored.
+    bool m_statementInTransaction = false;
+    bool m_lostTransaction = false;
 };
 
 // The server's text of a value read as SQLite's numeric affinity would give it:

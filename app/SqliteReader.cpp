@@ -359,8 +359,7 @@ void SqliteConnection::EndRead()
         return;
     m_reading = false;
     if (m_pg) {
-        if (m_pg->IsOpen())
-            PQclear(PQexec(m_pg->handle(), "rollback"));
+        m_pg->EndTransaction();
         return;
     }
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -404,8 +403,8 @@ SqliteBatch::SqliteBatch(CDatabase& db, const QString& sql)
 SqliteBatch::~SqliteBatch()
 {
     if (m_server) {
-        if (m_open && m_server->IsOpen())
-            PQclear(PQexec(m_server->handle(), "rollback"));
+        if (m_open)
+            m_server->EndTransaction();
         return;
     }
     sqlite3_finalize(m_st);

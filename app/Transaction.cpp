@@ -29,8 +29,7 @@ CTransaction::~CTransaction()
         return;
     try {
         if (PgConnection* server = m_db.Server()) {
-            if (server->IsOpen())
-                server->RunNative("rollback");
+            server->EndTransaction();
         } else {
             m_db.ExecuteSQL(QStringLiteral("ROLLBACK"));
         }
@@ -60,8 +59,7 @@ CWriteLockHold::CWriteLockHold(CDatabase& db)
                 server->RunNative(kBeginWrite);
                 m_server = server;
             } catch (const DbError&) {
-                if (server->IsOpen() && server->InTransaction())
-                    PQclear(PQexec(server->handle(), "rollback"));
+                server->EndTransaction();
             }
         }
         return;
@@ -81,7 +79,7 @@ void CWriteLockHold::Release()
     if (m_handle)
         sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
     m_handle = nullptr;
-    if (m_server && m_server->handle())
-        PQclear(PQexec(m_server->handle(), "rollback"));
+    if (m_server)
+        m_server->EndTransaction();
     m_server = nullptr;
 }

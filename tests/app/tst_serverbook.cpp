@@ -263,6 +263,13 @@ private slots:
             } catch (const DbError& e) {
                 QCOMPARE(e.text(), ServerLostText());
             }
+            // The rest of the transaction is not stored on its own either.
+            try {
+                db.ExecuteSQL(QStringLiteral("insert into RECEIPT ([NO]) values ('0000002')"));
+                QFAIL("a statement of a lost transaction ran on a new connection");
+            } catch (const DbError& e) {
+                QCOMPARE(e.text(), ServerLostText());
+            }
         }
         db.ExecuteSQL(QStringLiteral("update USER_SET set set2 = ? where id = 1"), {QStringLiteral("2")});
         CRecordset rs(db);
