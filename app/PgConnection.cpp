@@ -7,6 +7,11 @@
 #include <QDateTime>
 #include <QLocale>
 #include <sqlite3.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
 namespace {
 // The server's type numbers of the values the program reads and binds.
@@ -81,6 +86,23 @@ int SqliteCodeOf(const char* state)
 
 // A numeric text of the server as SQLite's numeric affinity keeps it: a
 // whole value is an integer, any other a real written without trailing zeros.
+// True when a read from the socket would not wait (data, or its end).
+bool SocketReadable(int fd)
+{
+    if (fd < 0)
+        return true;
+#ifdef _WIN32
+    WSAPOLLFD p{};
+    p.fd = SOCKET(fd);
+    p.events = POLLRDNORM;
+    return WSAPoll(&p, 1, 0) > 0;
+#else
+    pollfd p{};
+    p.fd = fd;
+    p.events = POLLIN;
+    return poll(&p, 1, 0) > 0;
+#endif
+}
 } // namespace
 
 QString ServerLostText()
@@ -183,9 +205,11 @@ bool PgConnection::Connect(Failure* why, QString* text)
     if (text)
         *text = message;
     Failure f = Failure::Other;
+    // NeedsPassword: the server asked and neither the caller nor the password
+    // file had one. (UsedPassword only says that the server asked.)
     const bool neededPassword = PQconnectionNeedsPassword(m_conn);
     const bool usedPassword = PQconnectionUsedPassword(m_conn);
-    if (neededPassword && !usedPassword) {
+    if (neededPassword) {
         f = Failure::PasswordMissing;
     } else {
         // The same login on the server's own database tells a missing database
@@ -231,6 +255,27 @@ bool PgConnection::InTransaction() const
 
 void PgConnection::EnsureConnected()
 {
+    // A server that ended this connection (restarted, or an administrator
+    // ended it) has said so on the socket already: outside a transaction
+    // nothing is lost by connecting again before the statement, instead of
+    // failing it.
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        // What the server said meanwhile: an ending connection's last words
+        // (taken as a notice), then the end of the stream.
+        bool ended = false;
+        for (int i = 0; i < 4 && !ended && SocketReadable(PQsocket(m_conn)); ++i)
+            ended = !PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK;
+        while (PGresult* said = PQgetResult(m_conn)) {
+            PQclear(said);
+            ended = true;
+        }
+        if (ended) {
+            m_prepared.clear();
+            PQreset(m_conn);
+            if (PQstatus(m_conn) == CONNECTION_OK)
+                PgResult r(PQexec(m_conn, "set datestyle = 'ISO, YMD'; set extra_float_digits = 1"));
+        }
+    }
     if (IsOpen())
         return;
     // The next statement after a lost server connects again by itself.
