@@ -1,6 +1,7 @@
 // The data layer against a real SQLite file made from the schema.
 #include "app/AppState.h"
 #include "app/Database.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -8,6 +9,8 @@
 class TestDatabase : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void opensByDataSourceName();
     void missingFileIsNotCreated();
     void quoteSurvivesRoundTrip();
@@ -23,11 +26,17 @@ void TestDatabase::opensByDataSourceName()
     QVERIFY(folder.isValid());
     CDatabase db;
     QVERIFY(db.Open());
-    QCOMPARE(QFileInfo(db.FilePath()).canonicalFilePath(), QFileInfo(folder.databasePath()).canonicalFilePath());
+    QCOMPARE(db.IsServer(), ServerRow());
+    if (ServerRow())
+        QCOMPARE(db.Location().server->database, folder.book().server->database);
+    else
+        QCOMPARE(QFileInfo(db.FilePath()).canonicalFilePath(), QFileInfo(folder.databasePath()).canonicalFilePath());
 }
 
 void TestDatabase::missingFileIsNotCreated()
 {
+    if (ServerRow())
+        QSKIP("a missing book file: a server book has no file");
     ProgramFolder folder;
     QVERIFY(QFile::remove(folder.databasePath()));
     CDatabase db;

@@ -6,7 +6,9 @@
 #include "desk/ui/ReceiptDlgControls.h"
 #include "print/ui/CPrinterDlg.h"
 #include "print/ui/PrinterDlgControls.h"
+#include "tests/support/BookFaults.h"
 #include "tests/support/DeskFixture.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -35,9 +37,7 @@ QList<QStringList> SettingsRows(ProgramFolder& folder)
 // Updates of a table fail from now on, as on a file that cannot be written.
 void RefuseUpdates(ProgramFolder& folder, const QString& table)
 {
-    folder.exec(
-        u"create trigger refuse_%1 before update on %1 begin select raise(abort, 'attempt to write a readonly database'); end"_s
-            .arg(table));
+    RefuseUpdates(folder, table, u"attempt to write a readonly database"_s);
 }
 
 } // namespace
@@ -47,6 +47,7 @@ Q_DECLARE_METATYPE(Store)
 class TestSettings : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
     void init();
     void storeIsInMemoryOnlyAfterItSucceeded_data();
     void storeIsInMemoryOnlyAfterItSucceeded();
@@ -59,6 +60,7 @@ private slots:
 
 void TestSettings::init()
 {
+    USE_BOOK_OF_ROW();
     ResetAppState();
 }
 
@@ -117,6 +119,8 @@ void TestSettings::storeIsInMemoryOnlyAfterItSucceeded()
     {
         std::optional<ImmutableFile> frozen;
         if (refusing == u"file") {
+            if (ServerRow())
+                QSKIP("a read-only book file: a server book has no file");
             frozen.emplace(folder.databasePath());
             if (!frozen->ok())
                 QSKIP("chattr +i is not available on this file system");
@@ -133,7 +137,7 @@ void TestSettings::storeIsInMemoryOnlyAfterItSucceeded()
     // Once the rows can be written, the same store is taken, and a new start
     // reads what memory holds (the orientation is kept for the session only).
     if (refusing != u"file")
-        folder.exec(u"drop trigger refuse_%1"_s.arg(refusing));
+        AllowUpdates(folder, refusing);
     CDatabase db;
     QVERIFY(db.Open());
     store(db);

@@ -11,6 +11,7 @@
 #include "month/ui/MonthBoardDlgControls.h"
 #include "search/TenantStore.h"
 #include "tests/support/DeskFixture.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -59,7 +60,7 @@ void AddReceipt(ProgramFolder& pf, const Receipt& r)
 void AddTenant(ProgramFolder& pf, const QString& name, const QString& address, const QDate& from, const QDate& to)
 {
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.OpenBook(pf.book()));
     Tenant t;
     t.name = name;
     t.address = address;
@@ -136,6 +137,8 @@ void DoubleClickTile(QWidget* board, const QString& address)
 class TestMonthBoard : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void tilesSummaryAndLegendMatchTheBook();
     void emptyBookSaysWhereRoomsComeFrom();
     void filterNarrowsTheTiles_data();
@@ -153,7 +156,7 @@ void TestMonthBoard::tilesSummaryAndLegendMatchTheBook()
     RecordingPrompt prompt;
     Building(pf);
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.OpenBook(pf.book()));
     CMonthBoardDlg board(db, {}, {});
     board.setToday(kToday);
     board.WaitForLoad(); // the board reads off its thread
@@ -207,7 +210,7 @@ void TestMonthBoard::filterNarrowsTheTiles()
     ProgramFolder pf;
     Building(pf);
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.OpenBook(pf.book()));
     CMonthBoardDlg board(db, {}, {});
     board.setToday(kToday);
     board.WaitForLoad(); // the board reads off its thread
@@ -244,7 +247,7 @@ void TestMonthBoard::doubleClickHandsTheRoomOver()
     ProgramFolder pf;
     Building(pf);
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.OpenBook(pf.book()));
     QStringList preparedRooms, openedNumbers;
     CMonthBoardDlg board(
         db, [&](const QString& address) { preparedRooms << address; },
@@ -350,7 +353,7 @@ void TestMonthBoard::historyChartPointsAreTheRoomsReceipts()
     AddReceipt(pf, {u"0000106"_s, u"1-101"_s, u"2026-05-05"_s, {}, u"1"_s, {u"0"_s, u"50"_s}, {}, {}});
 
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.OpenBook(pf.book()));
     CMonthBoardDlg board(db, {}, {});
     board.setToday(kToday);
     board.WaitForLoad(); // the board reads off its thread
@@ -450,7 +453,7 @@ void TestMonthBoard::screenshot()
     }
     pf.exec(u"update USER_SET set accountantSet = '1' where id = 3"_s); // three item rows
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.OpenBook(pf.book()));
     QCursor::setPos(0, 0);
     CMonthBoardDlg board(db, {}, {});
     board.setToday(kToday);
@@ -480,7 +483,7 @@ void TestMonthBoard::emptyBookSaysWhereRoomsComeFrom()
     ProgramFolder pf;
     RecordingPrompt prompt;
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.OpenBook(pf.book()));
     CMonthBoardDlg board(db, {}, {});
     board.setToday(kToday);
     board.WaitForLoad();

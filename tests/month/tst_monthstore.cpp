@@ -3,6 +3,7 @@
 #include "app/Database.h"
 #include "month/MonthStore.h"
 #include "search/TenantStore.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QRandomGenerator>
@@ -62,6 +63,8 @@ struct TenantSpec {
 class TestMonthStore : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void roomState_data();
     void roomState();
     void boardCountsAndOrder();
@@ -133,7 +136,7 @@ void TestMonthStore::roomState()
     ProgramFolder pf;
     QVERIFY(pf.isValid());
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.OpenBook(pf.book()));
     const QString room = u"3-201"_s;
     AddRoom(pf, room);
     // Another room's receipts and tenant never count for this one.
@@ -163,7 +166,7 @@ void TestMonthStore::boardCountsAndOrder()
     ProgramFolder pf;
     QVERIFY(pf.isValid());
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.OpenBook(pf.book()));
     for (const QString& room : {u"2-10"_s, u"2-9"_s, u"10-1"_s, u" 2-9 "_s, u"1-1"_s})
         AddRoom(pf, room);
     AddTenant(db, u"甲"_s, u"2-9"_s, QDate(2026, 1, 1), QDate(2026, 12, 31));  // ends soon, unpaid
@@ -187,7 +190,7 @@ void TestMonthStore::arrearsOfThreeMonths()
     ProgramFolder pf;
     QVERIFY(pf.isValid());
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.OpenBook(pf.book()));
     for (const QString& room : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
         AddRoom(pf, room);
     // A pays October only; B pays everything; C has no tenant record and paid
@@ -244,7 +247,7 @@ void TestMonthStore::yearTotalsAreTheReceiptsSums()
         }
     }
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.OpenBook(pf.book()));
     const QList<Month::YearRow> rows = Month::LoadYear(db, 2026);
     QCOMPARE(rows.size(), 12);
     qint64 all = 0;

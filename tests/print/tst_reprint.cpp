@@ -7,6 +7,7 @@
 #include "print/ui/PrintJobs.h"
 #include "receipt/Fees.h"
 #include "receipt/ReceiptColumns.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -52,7 +53,12 @@ void CompareForms(const PrintJobs::PrintRow& a, const PrintJobs::PrintRow& b)
 class TestReprint : public QObject {
     Q_OBJECT
 private slots:
-    void init() { SetPrintTestState(); }
+    void initTestCase_data() { AddBookRows(); }
+    void init()
+    {
+        USE_BOOK_OF_ROW();
+        SetPrintTestState();
+    }
     void sameTextsAsTheList_data();
     void sameTextsAsTheList();
     void storedValuesWin();
@@ -63,21 +69,31 @@ private slots:
 void TestReprint::sameTextsAsTheList_data()
 {
     QTest::addColumn<QString>("values");
+    QTest::addColumn<bool>("textsInNumbers"); // a local file's number columns may hold texts, a server's cannot
     // NO, Rdate, district, waterlast, waterthis, waterfee, housefee, cleanfee, TVfee, total_money, Remark,
     // waterprice, standby1, standby2, standby3, standby4, standby5, Tdate, standby6
     QTest::newRow("as saved")
         << u"'0000001', '2026-11-28 09:30:00', '3栋201', 120, 135.5, 49.6, 800, 10, 500, "
-           "1359.6, '押一付三', 3.2, '10', '12', '50.00', '25.00', '1', '2026-11-30 00:00:00', '29'"_s;
+           "1359.6, '押一付三', 3.2, '10', '12', '50.00', '25.00', '1', '2026-11-30 00:00:00', '29'"_s
+        << false;
     QTest::newRow("nulls and texts") << u"'0000002', '2026-01-05 10:00:00', NULL, NULL, '一百', 'x', NULL, 7.25, "
-                                        "'', 7.25, NULL, NULL, NULL, NULL, NULL, NULL, '', NULL, NULL"_s;
+                                        "'', 7.25, NULL, NULL, NULL, NULL, NULL, NULL, '', NULL, NULL"_s
+                                     << true;
+    QTest::newRow("nulls") << u"'0000002', '2026-01-05 10:00:00', NULL, NULL, NULL, NULL, NULL, 7.25, NULL, 7.25, "
+                              "NULL, NULL, NULL, NULL, NULL, NULL, '', NULL, NULL"_s
+                           << false;
     QTest::newRow("two rows, old period end") << u"'0000003', '2025-02-03 00:00:00', '1栋', 99.99, 100.01, 0.03, "
                                                  "12.5, 0, -3.1, 12.53, '', 0.5283, '', '', '0.0', '', '0', "
-                                                 "'1998-12-31', '30'"_s;
+                                                 "'1998-12-31', '30'"_s
+                                              << false;
 }
 
 void TestReprint::sameTextsAsTheList()
 {
     QFETCH(QString, values);
+    QFETCH(bool, textsInNumbers);
+    if (textsInNumbers && ServerRow())
+        QSKIP("texts in number columns: a server book's number columns hold numbers only");
     ProgramFolder folder;
     QVERIFY(folder.isValid());
     folder.exec(u"insert into RECEIPT (NO, Rdate, district, waterlast, waterthis, waterfee, housefee, cleanfee, "

@@ -3,6 +3,7 @@
 #include "search/TenantStore.h"
 #include "search/ui/CClientDlg.h"
 #include "search/ui/ClientDlgControls.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCalendarWidget>
@@ -135,6 +136,8 @@ struct Window {
 class TestClientDlg : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void windowAndColumns();
     void addStoresNormalisedValues_data();
     void addStoresNormalisedValues();

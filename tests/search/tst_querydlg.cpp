@@ -2,12 +2,15 @@
 // hands to the main window (criteria as "contains", issue days with both
 // ends included, wildcards taken literally), Enter and the mouse wheel.
 #include "app/AppState.h"
+#include "app/PgConnection.h"
 #include "desk/RecordListModel.h"
 #include "desk/ui/CReceiptDlg.h"
 #include "desk/ui/ReceiptDlgControls.h"
 #include "search/ReceiptQuery.h"
 #include "search/ui/CQueryDlg.h"
 #include "search/ui/QueryDlgControls.h"
+#include "tests/support/BookFaults.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCalendarWidget>
@@ -85,7 +88,7 @@ struct Searches {
 QStringList Listed(ProgramFolder& folder, const SqlStatement& st)
 {
     CDatabase db;
-    if (!db.OpenFile(folder.databasePath()))
+    if (!db.OpenBook(folder.book()))
         return {u"cannot open"_s};
     RecordListModel model;
     model.Load(db, st.sql, st.params);
@@ -123,6 +126,8 @@ void Wheel(QWidget* target, int delta)
 class TestQueryDlg : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void boxesFilledFromDatabase();
     void cannotOpenDatabase();
     void numberBoxCompletesFromDatabase_data();
@@ -203,7 +208,8 @@ void TestQueryDlg::cannotOpenDatabase()
 {
     ProgramFolder folder;
     QVERIFY(folder.isValid());
-    QVERIFY(QFile::remove(folder.databasePath()));
+    const BookGone gone(folder);
+    QVERIFY(gone.ok());
     RecordingPrompt prompt;
     Searches searches;
     CQueryDlg dlg(searches.loader());
@@ -308,7 +314,7 @@ void TestQueryDlg::numberBoxListsAtMostTheLimit()
     QCOMPARE(Entries(box), QStringList{ReceiptQuery::SelectAllText()} + all.first(limit));
 
     CDatabase db;
-    QVERIFY(db.OpenFile(folder.databasePath()));
+    QVERIFY(db.OpenBook(folder.book()));
     QCOMPARE(ReceiptQuery::Numbers(db, u"100001"_s, 3), (QStringList{u"1000010"_s, u"1000011"_s, u"1000012"_s}));
     QVERIFY(prompt.records.isEmpty());
 }
@@ -332,9 +338,27 @@ void TestQueryDlg::numberLookupReadsTheIndex()
     QVERIFY(folder.isValid());
     AddReceipts(folder);
     CDatabase db;
-    QVERIFY(db.OpenFile(folder.databasePath()));
+    QVERIFY(db.OpenBook(folder.book()));
     const QList<SqlStatement> lookups = ReceiptQuery::NumberLookups(prefix, 50);
     QCOMPARE(lookups.size(), prefix.contains(u'a') ? 2 : 1);
+    if (db.IsServer()) {
+        // The server's planner reads a table this small whole; where a scan of
+        // the index can serve, told so, it reads the range in order.
+        db.Server()->RunNative("set enable_seqscan = off");
+        for (const SqlStatement& st : lookups) {
+            CRecordset plan(db);
+            plan.Open(u"explain "_s + st.sql, st.params);
+            QStringList steps;
+            for (; !plan.IsEOF(); plan.MoveNext())
+                steps << plan.GetFieldValue(0).trimmed();
+            const QString text = steps.join(u" | "_s);
+            QVERIFY2(text.contains(u"Index Only Scan using receipt_no_unique"_s), qPrintable(text));
+            QVERIFY2(!text.contains(u"Sort"_s), qPrintable(text));
+            if (!prefix.isEmpty())
+                QVERIFY2(text.contains(u"Index Cond: ((no >= "_s), qPrintable(text));
+        }
+        return;
+    }
     for (const SqlStatement& st : lookups) {
         CRecordset plan(db);
         plan.Open(u"explain query plan "_s + st.sql, st.params);

@@ -5,6 +5,7 @@
 #include "app/SqliteReader.h"
 #include "desk/RecordListModel.h"
 #include "search/ReceiptQuery.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -16,6 +17,8 @@ Q_DECLARE_METATYPE(ReceiptQuery::Plan::Kind)
 class TestReceiptQuery : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void firstScreenIsTheTopOfTheResult_data();
     void firstScreenIsTheTopOfTheResult();
     void sortWhileSearchFills_data();
@@ -30,23 +33,32 @@ constexpr int kReceipts = 15 * kDays;
 const QDate kFirstDay(2023, 1, 1);
 
 // Receipts saved day by day (ids follow the days) or out of day order (a
-// day's receipts scattered over the ids).
+// day's receipts scattered over the ids). A hundred rows a statement: a server
+// book takes them without a round trip for each.
 void AddReceipts(CDatabase& db, bool dayByDay)
 {
+    constexpr int kRowsPerRun = 100;
+    static_assert(kReceipts % kRowsPerRun == 0);
     const QStringList addresses{u"1栋101室"_s, u"2栋203室"_s, u"南苑5号"_s, u"锦绣花园605室"_s, u"A_1"_s};
     const QStringList staff{u"张三"_s, u"李四"_s, u"王会计"_s};
     const QStringList remarks{QString(), u"含押金"_s, u"已付50%"_s, u"微信转账"_s};
     SqliteBatch batch(db, u"insert into RECEIPT ([NO],[Rdate],[district],[accountant],[payee],[Remark],[housefee],"
-                          "[total_money]) values(?,?,?,?,?,?,?,?)"_s);
+                          "[total_money]) values "_s +
+                              QStringList(kRowsPerRun, u"(?,?,?,?,?,?,?,?)"_s).join(u','));
+    QVariantList params;
     for (int i = 0; i < kReceipts; ++i) {
         const int day = dayByDay ? i / 15 : i * 97 % kDays;
         const QString issued =
             kFirstDay.addDays(day).toString(u"yyyy-MM-dd"_s) + QString::asprintf(" %02d:%02d:00", 8 + i % 12, i % 60);
         const QString remark = remarks[(i / 3) % remarks.size()];
-        batch.Run({QString::number(i + 1).rightJustified(7, u'0'), issued, addresses[i % addresses.size()],
-                   staff[i % staff.size()], staff[(i / 2) % staff.size()],
-                   remark.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(remark), 500 + i % 9,
-                   500 + i % 9});
+        params << QString::number(i + 1).rightJustified(7, u'0') << issued << addresses[i % addresses.size()]
+               << staff[i % staff.size()] << staff[(i / 2) % staff.size()]
+               << (remark.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(remark)) << 500 + i % 9
+               << 500 + i % 9;
+        if ((i + 1) % kRowsPerRun == 0) {
+            batch.Run(params);
+            params.clear();
+        }
     }
     batch.Commit();
 }
@@ -166,15 +178,18 @@ void TestReceiptQuery::firstScreenIsTheTopOfTheResult()
     const ReceiptQuery::Plan chosen = ReceiptQuery::ChoosePlan(db, c);
     QCOMPARE(chosen.kind, plan);
     const SqlStatement st = ReceiptQuery::Build(c, chosen);
-    const QString queryPlan = QueryPlan(db, st);
     // Many days' receipts are read in id order: nothing is sorted before the
-    // first row. Only the index's few rows are.
-    if (plan == ReceiptQuery::Plan::DateIndex)
-        QVERIFY2(queryPlan.contains(u"receipt_rdate"_s), qPrintable(queryPlan));
-    else
-        QVERIFY2(!queryPlan.contains(u"TEMP B-TREE"_s), qPrintable(queryPlan));
-    if (plan == ReceiptQuery::Plan::IdSpan)
-        QVERIFY2(queryPlan.contains(u"INTEGER PRIMARY KEY"_s), qPrintable(queryPlan));
+    // first row. Only the index's few rows are. (The plan read is SQLite's;
+    // the server's planner makes its own.)
+    if (!db.IsServer()) {
+        const QString queryPlan = QueryPlan(db, st);
+        if (plan == ReceiptQuery::Plan::DateIndex)
+            QVERIFY2(queryPlan.contains(u"receipt_rdate"_s), qPrintable(queryPlan));
+        else
+            QVERIFY2(!queryPlan.contains(u"TEMP B-TREE"_s), qPrintable(queryPlan));
+        if (plan == ReceiptQuery::Plan::IdSpan)
+            QVERIFY2(queryPlan.contains(u"INTEGER PRIMARY KEY"_s), qPrintable(queryPlan));
+    }
 
     // The same rows in the same order as the statement without a plan.
     RecordListModel full;

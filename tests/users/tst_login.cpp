@@ -5,6 +5,8 @@
 #include "controls/ShowNotices.h"
 #include "desk/ui/ReceiptDlgControls.h"
 #include "shell/CReceiptApp.h"
+#include "tests/support/BookFaults.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 #include "users/Login.h"
 #include "users/Passwords.h"
@@ -68,6 +70,8 @@ void AddUser(ProgramFolder& folder, const QString& name, const QString& power, c
 class TestLogin : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void initTestCase() { QVERIFY(Passwords::Init()); }
     void emptyUserTableCreatesAdmin();
     void adminLogsInThroughTheWindow();
@@ -263,14 +267,15 @@ void TestLogin::failureMessages()
     QCOMPARE(prompt.records[1].icon, Prompt::Warning);
     QCOMPARE(prompt.records[2].text, QStringLiteral("O'Neil  此用户名不存在!可能已被删除"));
 
-    // The database file has gone: said, and nobody is logged in.
-    const QString moved = folder.file(u"moved.ksj"_s);
-    QVERIFY(QFile::rename(folder.databasePath(), moved));
-    prompt.clear();
-    QCOMPARE(int(ShownConfirm(u"wang"_s, u"x"_s, false).outcome), int(Login::Outcome::CannotOpen));
-    QCOMPARE(prompt.texts(), QStringList{u"不能打开数据库"_s});
-    QVERIFY(g_userName.isEmpty());
-    QVERIFY(QFile::rename(moved, folder.databasePath()));
+    // The book has gone: said, and nobody is logged in.
+    {
+        const BookGone gone(folder);
+        QVERIFY(gone.ok());
+        prompt.clear();
+        QCOMPARE(int(ShownConfirm(u"wang"_s, u"x"_s, false).outcome), int(Login::Outcome::CannotOpen));
+        QCOMPARE(prompt.texts(), QStringList{u"不能打开数据库"_s});
+        QVERIFY(g_userName.isEmpty());
+    }
 
     // The window: a wrong password empties the field and stays open.
     prompt.clear();
@@ -297,8 +302,7 @@ void TestLogin::statementErrorKeepsWindowOpen()
     RecordingPrompt prompt;
     AddUser(folder, u"wang"_s, u"0"_s, Passwords::Hash(u""_s));
     // Storing the choices fails: the statement's error, not a missing file.
-    folder.exec(
-        u"create trigger refuse before update on USER_SET begin select raise(abort, 'USER_SET is busy'); end"_s);
+    RefuseUpdates(folder, u"USER_SET"_s, u"USER_SET is busy"_s);
     CLoginDlg dlg;
     dlg.setUser(u"wang"_s);
     bool stillOpen = false;
@@ -437,13 +441,15 @@ void TestLogin::noPasswordReadableInDatabaseFile()
     AddUser(folder, u"Zhao"_s, u""_s, secret2);
     QCOMPARE(int(ShownConfirm(u"wang"_s, secret1, false).outcome), int(Login::Outcome::Success));
     QCOMPARE(int(ShownConfirm(u"Zhao"_s, secret2, true).outcome), int(Login::Outcome::Success));
-    QFile f(folder.databasePath());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    QVERIFY(!bytes.isEmpty());
-    QVERIFY(!bytes.contains(secret1.toUtf8()));
-    QVERIFY(!bytes.contains(secret2.toUtf8()));
-    QVERIFY(bytes.contains("$argon2id$"));
+    if (!folder.isServer()) {
+        QFile f(folder.databasePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(!bytes.contains(secret1.toUtf8()));
+        QVERIFY(!bytes.contains(secret2.toUtf8()));
+        QVERIFY(bytes.contains("$argon2id$"));
+    }
     for (const QStringList& row : folder.rows(u"select code from [USER]"_s))
         QVERIFY(Passwords::IsHash(row.value(0)));
 }

@@ -6,6 +6,7 @@
 #include "app/Database.h"
 #include "controls/ShowNotices.h"
 #include "desk/ui/DataMaintenanceActions.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 #include "users/Login.h"
 #include "users/PasswordThrottle.h"
@@ -109,6 +110,8 @@ PasswordDialog OpenDialog(const QString& kind, const QString& user, const Passwo
 class TestPasswordThrottle : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void initTestCase();
     void waitsGrowAndAreKeptInTheBook();
     void loginWaitHoldsAcrossRestart();
@@ -291,7 +294,7 @@ void TestPasswordThrottle::restartOfBookkeepingWaits()
         },
         &watch);
     CDatabase mainDb;
-    QVERIFY(mainDb.OpenFile(folder.databasePath()));
+    QVERIFY(mainDb.OpenBook(folder.book()));
     DataMaintenanceActions::RestartBookkeeping(nullptr, mainDb);
 
     QCOMPARE(messagesAfterTry, 2); // the question, then the wait
@@ -307,6 +310,8 @@ void TestPasswordThrottle::readOnlyBookStillChecksPasswords()
     // A book of an older version without the table, on a file nobody may
     // write: passwords are still checked, wrong ones slow down the window that
     // saw them, and nothing fails for want of writing.
+    if (ServerRow())
+        QSKIP("a book file nobody may write: a server book has no file");
     ProgramFolder folder;
     RecordingPrompt prompt;
     AddUser(folder, u"wang"_s, g_hashPw);

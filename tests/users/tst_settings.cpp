@@ -23,6 +23,7 @@
 #include "search/ui/CQueryDlg.h"
 #include "search/ui/ClientDlgControls.h"
 #include "search/ui/QueryDlgControls.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 #include "update/ui/AboutDlgControls.h"
 #include "update/ui/CAboutDlg.h"
@@ -102,6 +103,8 @@ void ClickRow(QTableView* list, int row)
 class TestSettings : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void windowShowsThreePagesAndSwitches();
     void seventeenthPageRefused();
     void categoriesAndHeadings();

@@ -2,6 +2,8 @@
 // change-password and delete dialogs, the refusals with their messages, the
 // passwords kept as hashes, and user names that differ only in letter case.
 #include "app/AppState.h"
+#include "tests/support/BookFaults.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 #include "users/Passwords.h"
 #include "users/UserAdmin.h"
@@ -24,6 +26,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +124,8 @@ bool ShowsNoStoredCode(QWidget* w)
 class TestUserAdmin : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void initTestCase();
     void rightsButton_data();
     void rightsButton();
@@ -247,8 +252,11 @@ void TestUserAdmin::addUser()
     ProgramFolder folder;
     RecordingPrompt prompt;
     AddUser(folder, u"admin"_s, u"1"_s, g_hashPw);
-    if (noDatabase)
-        QVERIFY(QFile::remove(folder.databasePath()));
+    std::optional<BookGone> gone;
+    if (noDatabase) {
+        gone.emplace(folder);
+        QVERIFY(gone->ok());
+    }
 
     CAddUserDlg dlg;
     auto* rights = Child<QComboBox>(&dlg, AddUserDlgControls::IdRight);
