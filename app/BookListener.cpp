@@ -30,10 +30,6 @@ std::unique_ptr<PgConnection> BookListener::Listen(const ServerBook& book)
     auto conn = std::make_unique<PgConnection>(book);
     if (!conn->Connect())
         return nullptr;
-    // The server's notices to this connection (its end when the server stops
-    // it) are no news for anyone: the loss itself is seen and mended.
-    PQsetNoticeProcessor(
-        conn->handle(), [](void*, const char*) {}, nullptr);
     try {
         // The channel's name is the program's own, never a user's text.
         conn->RunNative(QByteArrayLiteral("LISTEN ") + ServerSchema::ReceiptChannel());

@@ -195,6 +195,11 @@ bool PgConnection::Connect(Failure* why, QString* text)
     Close();
     m_conn = ConnectTo(m_book, m_book.database);
     if (PQstatus(m_conn) == CONNECTION_OK) {
+        // The server's notices ("already exists, skipping", its word that it
+        // ends a connection) are no news for the user: failures come as
+        // errors, and a lost connection is seen and mended where it matters.
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
         PQsetClientEncoding(m_conn, "UTF8");
         PgResult r(PQexec(m_conn, "set datestyle = 'ISO, YMD'; set extra_float_digits = 1"));
         if (why)
