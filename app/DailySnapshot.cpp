@@ -383,14 +383,41 @@ Result TakeServerIfDue(const ServerBook& book, const QString& programFolder, con
     }
     PgConnection& c = *db.Server();
     const QVariantList claim{today.toString(QStringLiteral("yyyy-MM-dd")), desk};
+    // The day is claimed in a transaction that stays open until the snapshot
+    // is made: another desk starting meanwhile waits a moment for the claim
+    // and leaves the day to it; a desk that fails, or is killed, never
+    // commits its claim, so the day goes to the next desk that starts.
     try {
-        c.Run(QStringLiteral("insert into book_snapshot (day, desk) values (?, ?) on conflict do nothing"), claim);
-        if (c.RowsAffected() == 0) {
+        c.RunNative("begin; set local lock_timeout = 2000");
+        CRecordset made(db);
+        made.Open(QStringLiteral("select 1 from book_snapshot where day = ?"), {claim.first()});
+        const bool already = !made.IsEOF();
+        made.Close();
+        if (already) {
+            c.EndTransaction();
             r.state = Result::AlreadyMade;
             return r;
         }
     } catch (const DbError& e) {
+        c.EndTransaction();
         r.error = e.text();
+        return r;
+    }
+    try {
+        c.Run(QStringLiteral("insert into book_snapshot (day, desk) values (?, ?) on conflict do nothing"), claim);
+        if (c.RowsAffected() == 0) {
+            c.EndTransaction();
+            r.state = Result::AlreadyMade;
+            return r;
+        }
+    } catch (const DbError& e) {
+        // Another desk holds the claim (the wait ran out) or has made it.
+        c.EndTransaction();
+        if (!c.IsOpen()) {
+            r.error = e.text();
+            return r;
+        }
+        r.state = Result::AlreadyMade;
         return r;
     }
     const BookCopy::Result b = BookCopy::BackupServer(book, r.path, [&o](qint64, qint64) {
@@ -401,14 +428,16 @@ Result TakeServerIfDue(const ServerBook& book, const QString& programFolder, con
         return !Stopping(o);
     });
     if (!b.ok) {
-        // The day goes to the next desk that starts.
-        try {
-            c.Run(QStringLiteral("delete from book_snapshot where day = ? and desk = ?"), claim);
-        } catch (const DbError&) {
-        }
+        c.EndTransaction();
         r.state = b.cancelled ? Result::Stopped : Result::Failed;
         r.error = b.text;
         return r;
+    }
+    try {
+        c.Commit();
+    } catch (const DbError& e) {
+        // The snapshot file is made; the next desk may make the day's again.
+        r.error = e.text();
     }
     r.state = Result::Made;
     r.removed = Prune(dir, o.kept, o.sizeTimes * QFileInfo(r.path).size());

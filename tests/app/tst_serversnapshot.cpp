@@ -5,11 +5,13 @@
 #include "app/BookCopy.h"
 #include "app/DailySnapshot.h"
 #include "app/Database.h"
+#include "app/PgConnection.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +21,7 @@ private slots:
     void init();
     void twoDesksStartingTogetherMakeOne();
     void aFailedSnapshotGivesTheDayBack();
+    void aClaimOfADeskThatDiedGoesBack();
 };
 
 namespace {
@@ -92,6 +95,29 @@ void TestServerSnapshot::aFailedSnapshotGivesTheDayBack()
 
     const DailySnapshot::Result made = DailySnapshot::TakeServerIfDue(server.book(), deskB.path(), u"B"_s, day);
     QCOMPARE(made.state, DailySnapshot::Result::Made);
+    CDatabase db;
+    QVERIFY(db.OpenBook(BookLocation::Server(server.book())));
+    QCOMPARE(Rows(db, u"select desk from book_snapshot"_s), u"B"_s);
+}
+
+// A desk that claimed the day and was killed before its snapshot was made
+// never committed its claim: while it works the next desk leaves the day to
+// it, once it is gone the next desk takes the day.
+void TestServerSnapshot::aClaimOfADeskThatDiedGoesBack()
+{
+    TestServerDatabase server;
+    QVERIFY2(server.ok(), qPrintable(server.error()));
+    QTemporaryDir deskB;
+    const QDate day(2026, 12, 18);
+    auto working = std::make_unique<CDatabase>();
+    QVERIFY(working->OpenBook(BookLocation::Server(server.book())));
+    working->Server()->RunNative("begin");
+    working->ExecuteSQL(u"insert into book_snapshot (day, desk) values (?, ?)"_s, {u"2026-12-18"_s, u"A"_s});
+    QCOMPARE(DailySnapshot::TakeServerIfDue(server.book(), deskB.path(), u"B"_s, day).state,
+             DailySnapshot::Result::AlreadyMade);
+    working.reset(); // the desk is gone, its connection with it
+    QCOMPARE(DailySnapshot::TakeServerIfDue(server.book(), deskB.path(), u"B"_s, day).state,
+             DailySnapshot::Result::Made);
     CDatabase db;
     QVERIFY(db.OpenBook(BookLocation::Server(server.book())));
     QCOMPARE(Rows(db, u"select desk from book_snapshot"_s), u"B"_s);
