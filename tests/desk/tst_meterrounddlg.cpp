@@ -193,6 +193,8 @@ void TestMeterRoundDlg::screenshot()
     const QString dir = qEnvironmentVariable("BRENNIX_SCREENSHOTS");
     if (dir.isEmpty())
         QSKIP("BRENNIX_SCREENSHOTS not set");
+    if (ServerRow())
+        QSKIP("The screenshot is taken once, on the local book");
     ProgramFolder pf;
     QVERIFY(pf.isValid());
     RecordingPrompt prompt;
