@@ -310,6 +310,11 @@ QString PgConnection::ErrorText(const PGresult* result) const
     QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn)).trimmed();
     if (text.isEmpty())
         text = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    // A table or column of the book that is not there: the book on the server
+    // is not (or no longer) this program's, as a damaged file is locally.
+    if (state && (qstrcmp(state, "42P01") == 0 || qstrcmp(state, "42703") == 0))
+        return QStringLiteral("服务器上的账本已损坏或不是本程序的账本，请用备份恢复账本。\n（") + text +
+               QStringLiteral("）");
     const int code = SqliteCodeOf(state);
     return code == SQLITE_OK ? text : DbErrorMessage(code, text);
 }

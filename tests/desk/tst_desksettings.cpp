@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "desk/DeskStore.h"
 #include "receipt/ItemLists.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include "desk/ui/ReceiptDlgControls.h"
@@ -14,6 +15,8 @@ using namespace ReceiptDlgControls;
 class TestDeskSettings : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void defaultsForEmptyCells();
     void table2RowIsInsertedWhenMissing();
     void storedValuesAreLoaded();
@@ -71,7 +74,7 @@ void TestDeskSettings::table2RowIsInsertedWhenMissing()
     int range = -1;
     g_marginX = g_marginY = 0;
     DeskStore::LoadSettings(db, f, range);
-    QCOMPARE(folder.rows(QStringLiteral("select * from table2")),
+    QCOMPARE(folder.rows(QStringLiteral("select row1, row2, row3, row4, row5, row6, row7 from table2")),
              QList<QStringList>({{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
                                   QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("10")}}));
     QCOMPARE(g_marginX, 10);

@@ -4,6 +4,8 @@
 #include "app/Database.h"
 #include "desk/MeterRound.h"
 #include "search/TenantStore.h"
+#include "tests/support/FailingTrigger.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -16,7 +18,7 @@ void AddRoom(ProgramFolder& pf, const QString& address, double rent = 0)
 {
     pf.exec(u"insert into addr_items (items) values (?)"_s, {address});
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.Open());
     Tenant t;
     t.name = u"租户"_s + address;
     t.address = address;
@@ -53,6 +55,8 @@ ReceiptForm Base()
 class TestMeterRound : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void rowsOfTheUnpaidRooms();
     void warnings_data();
     void warnings();
@@ -78,7 +82,7 @@ void TestMeterRound::rowsOfTheUnpaidRooms()
             " values ('0000003', '2026-12-01 09:00:00', '1-103', 900, '2026-12-31', 30)"_s);
 
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.Open());
     QList<MeterRound::Row> rows = MeterRound::Prepare(db, Base(), {2026, 12}, QDate(2026, 12, 3));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].Address(), u"1-101"_s);
@@ -141,7 +145,7 @@ void TestMeterRound::warnings()
     }
     QCOMPARE(last, 187);
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.Open());
     QList<MeterRound::Row> rows = MeterRound::Prepare(db, Base(), {2026, 12}, QDate(2026, 12, 3));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].medianUse[0], qint64(1050));
@@ -159,7 +163,7 @@ void TestMeterRound::generateSavesAllInRoomOrder()
     pf.exec(u"insert into RECEIPT (NO, Rdate, district, total_money, Tdate, standby6)"
             " values ('0000041', '2026-10-01 09:00:00', 'X', 5, '', 0)"_s);
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.Open());
     QList<MeterRound::Row> rows = MeterRound::Prepare(db, Base(), {2026, 12}, QDate(2026, 12, 3));
     QCOMPARE(rows.size(), 4);
     rows[3].ticked = false; // room 4 is left for later
@@ -182,21 +186,18 @@ void TestMeterRound::generateSavesAllInRoomOrder()
 
 void TestMeterRound::generateSavesNothingWhenOneFails_data()
 {
-    QTest::addColumn<QString>("trigger"); // a statement that makes the third insert fail
+    QTest::addColumn<bool>("failC");      // the database refuses the third insert
     QTest::addColumn<QString>("rentOfB"); // the second room's rent: "0" makes its total zero
     QTest::addColumn<int>("failedRow");
     QTest::addColumn<QString>("message");
-    QTest::newRow("database fails in the middle")
-        << u"create trigger fail_c before insert on RECEIPT when NEW.district = 'C'"
-           " begin select raise(abort, 'disk I/O'); end"_s
-        << u"1000"_s << 2 << u"C："_s;
+    QTest::newRow("database fails in the middle") << true << u"1000"_s << 2 << u"C："_s;
     QTest::newRow("a row with a zero total")
-        << QString() << u"0"_s << 1 << u"B：此次房租总金额为0，输入错误，请重新输入！"_s;
+        << false << u"0"_s << 1 << u"B：此次房租总金额为0，输入错误，请重新输入！"_s;
 }
 
 void TestMeterRound::generateSavesNothingWhenOneFails()
 {
-    QFETCH(QString, trigger);
+    QFETCH(bool, failC);
     QFETCH(QString, rentOfB);
     QFETCH(int, failedRow);
     QFETCH(QString, message);
@@ -204,10 +205,10 @@ void TestMeterRound::generateSavesNothingWhenOneFails()
     QVERIFY(pf.isValid());
     for (const QString& room : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
         AddRoom(pf, room, 1000);
-    if (!trigger.isEmpty())
-        pf.exec(trigger);
+    if (failC)
+        AddFailingTrigger(pf, u"fail_c"_s, u"insert"_s, u"RECEIPT"_s, u"NEW.district = 'C'"_s, u"disk I/O"_s);
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.Open());
     QList<MeterRound::Row> rows = MeterRound::Prepare(db, Base(), {2026, 12}, QDate(2026, 12, 3));
     QCOMPARE(rows.size(), 4);
     rows[1].form.rent = rentOfB;

@@ -8,6 +8,7 @@
 #include "month/ui/MonthBoardDlgControls.h"
 #include "search/TenantStore.h"
 #include "tests/support/DeskFixture.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -48,6 +49,8 @@ void AddRoom(ProgramFolder& pf, CDatabase& db, const QString& address, const QSt
 class TestMeterRoundDlg : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void typeEnterPasteAndGenerate();
     void fromTheBoardOfTheMainWindow();
     void screenshot();
@@ -59,7 +62,7 @@ void TestMeterRoundDlg::typeEnterPasteAndGenerate()
     QVERIFY(pf.isValid());
     RecordingPrompt prompt;
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.Open());
     AddRoom(pf, db, u"A-1"_s, u"10"_s);
     AddRoom(pf, db, u"A-2"_s, u"20"_s);
     AddRoom(pf, db, u"A-3"_s, u"30"_s);
@@ -131,7 +134,7 @@ void TestMeterRoundDlg::fromTheBoardOfTheMainWindow()
 {
     Desk desk([](ProgramFolder& pf) {
         CDatabase db;
-        QVERIFY(db.OpenFile(pf.databasePath()));
+        QVERIFY(db.Open());
         AddRoom(pf, db, u"B-1"_s, u"10"_s);
         AddRoom(pf, db, u"B-2"_s, u"20"_s);
         AddRoom(pf, db, u"B-3"_s, u"30"_s);
@@ -190,11 +193,13 @@ void TestMeterRoundDlg::screenshot()
     const QString dir = qEnvironmentVariable("BRENNIX_SCREENSHOTS");
     if (dir.isEmpty())
         QSKIP("BRENNIX_SCREENSHOTS not set");
+    if (ServerRow())
+        QSKIP("The screenshot is taken once, on the local book");
     ProgramFolder pf;
     QVERIFY(pf.isValid());
     RecordingPrompt prompt;
     CDatabase db;
-    QVERIFY(db.OpenFile(pf.databasePath()));
+    QVERIFY(db.Open());
     for (int i = 1; i <= 12; ++i)
         AddRoom(pf, db, u"3-%1"_s.arg(100 + i), QString::number(100 + 17 * i));
     ReceiptForm base;

@@ -2,6 +2,7 @@
 // of a receipt (insert and update) read back from the database.
 #include "app/AppState.h"
 #include "desk/DeskStore.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -9,6 +10,8 @@
 class TestNumbering : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void firstNumberOnEmptyTable();
     void numbering_data();
     void numbering();
@@ -158,6 +161,8 @@ void TestNumbering::bookWithoutCounterRow()
 {
     // A book of an older version: its receipts were numbered without the
     // counter, which it does not have; the open adds the table, empty.
+    if (ServerRow())
+        QSKIP("A server book has had the counter since its first version");
     ProgramFolder folder;
     folder.exec(QStringLiteral("drop table receipt_counter"));
     for (int n = 1; n <= 15; ++n)

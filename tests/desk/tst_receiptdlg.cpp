@@ -14,6 +14,7 @@
 #include "search/ui/ClientDlgControls.h"
 #include "search/ui/QueryDlgControls.h"
 #include "tests/support/DeskFixture.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 #include "update/ui/AboutDlgControls.h"
 
@@ -57,6 +58,8 @@ qint64 BoxCents(const ReceiptRenderer& r)
 class TestReceiptDlg : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void opensWithDefaults();
     void typedReceiptIsSavedListedAndSummed();
     void addressPrefillOnlyForNewReceipt();
@@ -117,7 +120,7 @@ void TestReceiptDlg::opensWithDefaults()
     QCOMPARE(d.dlg->form().periodStart, QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
     QCOMPARE(d.dlg->form().periodEnd, QDateTime(QDate(today.year(), today.month(), today.daysInMonth()), QTime(23, 0)));
     // The table2 row was created with its defaults.
-    QCOMPARE(d.folder.rows(QStringLiteral("select * from table2")),
+    QCOMPARE(d.folder.rows(QStringLiteral("select row1, row2, row3, row4, row5, row6, row7 from table2")),
              (QList<QStringList>{{S("1"), S("1"), S("0"), S("0"), S("0"), S("10"), S("10")}}));
     QVERIFY(d.prompt.records.isEmpty());
 }

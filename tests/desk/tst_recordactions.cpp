@@ -12,6 +12,7 @@
 #include "search/ui/QueryDlgControls.h"
 #include "shell/WidgetServices.h"
 #include "tests/support/DeskFixture.h"
+#include "tests/support/TestServer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -88,6 +89,8 @@ QStringList ListedNumbers(const Desk& d)
 class TestRecordActions : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void openingFillsEveryField_data();
     void openingFillsEveryField();
     void openingWithoutPeriodEndTakesToday();

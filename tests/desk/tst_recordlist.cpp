@@ -4,6 +4,7 @@
 #include "desk/DeskStore.h"
 #include "desk/DisplayRange.h"
 #include "desk/RecordListModel.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -12,6 +13,8 @@
 class TestRecordList : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void rangeBounds_data();
     void rangeBounds();
     void rangesListTheirReceipts();
@@ -353,9 +356,17 @@ void TestRecordList::failedListingThrowsTheDatabaseText()
         }
         return QString();
     };
-    QVERIFY(failure(u"select * from NOSUCH"_s).endsWith(u"（no such table: NOSUCH）"_s));
+    // A Chinese sentence, then the database's own text.
+    const QString noTable = failure(u"select * from NOSUCH"_s);
+    if (ServerRow())
+        QVERIFY2(noTable.startsWith(u"服务器上的账本已损坏或不是本程序的账本"_s) && noTable.endsWith(u"）"_s) &&
+                     noTable.contains(u"relation \"nosuch\" does not exist"_s),
+                 qPrintable(noTable));
+    else
+        QVERIFY(noTable.endsWith(u"（no such table: NOSUCH）"_s));
     QCOMPARE(m.rowCount(), 0); // the listing before is gone
-    QVERIFY(failure(u"select * from RECEIPT where id = ?"_s, {1, 2}).contains(u"index out of range"_s));
+    QVERIFY(failure(u"select * from RECEIPT where id = ?"_s, {1, 2})
+                .contains(ServerRow() ? u"语句需要1个参数，给出2个。"_s : u"index out of range"_s));
     QCOMPARE(failure(u"select id, NO from RECEIPT"_s), u"记录列表需要 RECEIPT 的全部列"_s);
     db.Close();
     QCOMPARE(failure(StatementForRange(AllRecords, {}).sql), CannotOpenDatabaseText());

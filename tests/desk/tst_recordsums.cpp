@@ -2,6 +2,7 @@
 // rows beyond 64 bits, and rows added and taken away in any order.
 #include "app/WideInt.h"
 #include "desk/RecordRows.h"
+#include "tests/support/TestServer.h"
 
 #include <QtTest>
 #include <limits>
@@ -13,6 +14,8 @@ using RecordRows::Wide;
 class TestRecordSums : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void wideArithmetic();
     void readMillionths_data();
     void readMillionths();

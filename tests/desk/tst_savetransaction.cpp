@@ -2,6 +2,8 @@
 // across connections and programs, and a failure stores nothing.
 #include "app/Database.h"
 #include "desk/DeskStore.h"
+#include "tests/support/FailingTrigger.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSet>
@@ -12,6 +14,8 @@
 class TestSaveTransaction : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void secondConnectionGetsNextNumber();
     void concurrentSavesNeverShareANumber();
     void storedNumberIsPassedOver();
@@ -66,12 +70,12 @@ void TestSaveTransaction::secondConnectionGetsNextNumber()
 namespace {
 // Saves count receipts on a connection of its own, run on a thread of its own.
 struct Saver {
-    Saver(QString p, int n)
-        : path(std::move(p))
+    Saver(BookLocation b, int n)
+        : book(std::move(b))
         , count(n)
     {
     }
-    QString path;
+    BookLocation book;
     int count = 0;
     QStringList numbers;
     QString error;
@@ -79,7 +83,7 @@ struct Saver {
     void Run()
     {
         CDatabase db;
-        if (!db.OpenFile(path)) {
+        if (!db.OpenBook(book)) {
             error = QStringLiteral("cannot open");
             return;
         }
@@ -101,7 +105,7 @@ void TestSaveTransaction::concurrentSavesNeverShareANumber()
 {
     ProgramFolder folder;
     constexpr int kEach = 150;
-    Saver one(folder.databasePath(), kEach), two(folder.databasePath(), kEach);
+    Saver one(folder.book(), kEach), two(folder.book(), kEach);
     const std::unique_ptr<QThread> first(QThread::create([&one] { one.Run(); }));
     const std::unique_ptr<QThread> second(QThread::create([&two] { two.Run(); }));
     first->start();
@@ -134,8 +138,8 @@ void TestSaveTransaction::storedNumberIsPassedOver()
 void TestSaveTransaction::failureAfterInsertStoresNothing()
 {
     ProgramFolder folder;
-    folder.exec(QStringLiteral("create trigger refuse_defaults before update on USER_SET "
-                               "begin select raise(abort, 'disk I/O error'); end"));
+    AddFailingTrigger(folder, QStringLiteral("refuse_defaults"), QStringLiteral("update"), QStringLiteral("USER_SET"),
+                      QString(), QStringLiteral("disk I/O error"));
     CDatabase db;
     QVERIFY(db.Open());
     ReceiptForm f = Form(QStringLiteral("0000001"));
@@ -143,7 +147,7 @@ void TestSaveTransaction::failureAfterInsertStoresNothing()
     QCOMPARE(f.number, QStringLiteral("0000001"));
     QCOMPARE(folder.value(QStringLiteral("select count(*) from RECEIPT")), QStringLiteral("0"));
     // The connection is usable again: no transaction was left open.
-    folder.exec(QStringLiteral("drop trigger refuse_defaults"));
+    DropFailingTrigger(folder, QStringLiteral("refuse_defaults"), QStringLiteral("USER_SET"));
     QVERIFY(!DeskStore::SaveNewReceipt(db, f));
     QCOMPARE(folder.value(QStringLiteral("select count(*) from RECEIPT")), QStringLiteral("1"));
 }
