@@ -174,7 +174,7 @@ PGconn* ConnectTo(const ServerBook& b, const QString& database)
     if (!password.isEmpty())
         add("password", password.constData());
     add("sslmode", ssl.constData());
-    add("connect_timeout", "10");
+    add("connect_timeout", "5"); // an office network answers at once; a dead host costs no more
     add("application_name", "Brennix");
     add("client_encoding", "UTF8");
     // A server that vanishes (cable pulled, machine off) is noticed within
