@@ -124,7 +124,7 @@ public:
         if (PQgetisnull(m_result, m_row, c))
             return QByteArrayView();
         if (m_kinds[c] == KindNumeric)
-            return Normalised(c).text;
+            return Normalised(c).view;
         if (m_kinds[c] == KindBool)
             return PQgetvalue(m_result, m_row, c)[0] == 't' ? QByteArrayView("1") : QByteArrayView("0");
         return QByteArrayView(PQgetvalue(m_result, m_row, c), PQgetlength(m_result, m_row, c));
@@ -151,6 +151,7 @@ private:
         int row = -1;
         int generation = -1;
         bool integer = false;
+        QByteArrayView view;
         QByteArray text;
     };
 
@@ -181,15 +182,47 @@ private:
             }
         }
     }
+    // The field of a numeric column as SQLite's numeric affinity writes it:
+    // mostly the server's text without its trailing zeros (a view of it),
+    // otherwise made in the column's scratch.
     const Scratch& Normalised(int c) const
     {
         Scratch& s = m_scratch[size_t(c)];
         if (s.row != m_row || s.generation != m_generation) {
-            s.text = NumericAsSqlite(PQgetvalue(m_result, m_row, c), PQgetlength(m_result, m_row, c), &s.integer);
+            const char* t = PQgetvalue(m_result, m_row, c);
+            const int n = PQgetlength(m_result, m_row, c);
+            const int kept = NumericPrefix(t, n, &s.integer);
+            if (kept >= 0) {
+                s.view = QByteArrayView(t, kept);
+            } else {
+                s.text = NumericAsSqlite(t, n, &s.integer);
+                s.view = s.text;
+            }
             s.row = m_row;
             s.generation = m_generation;
         }
         return s;
+    }
+    // The length of the start of s that NumericAsSqlite keeps, or -1 when it
+    // writes something else ("-0.00" as "0", whole parts past 18 digits).
+    static int NumericPrefix(const char* s, int n, bool* integer)
+    {
+        const void* found = std::memchr(s, '.', size_t(n));
+        if (!found) {
+            *integer = true;
+            return n > 18 ? -1 : n;
+        }
+        const int dot = int(static_cast<const char*>(found) - s);
+        int end = n;
+        while (end > dot + 1 && s[end - 1] == '0')
+            --end;
+        if (end > dot + 1) {
+            *integer = false;
+            return end;
+        }
+        *integer = true;
+        const bool zero = dot == 0 || (dot == 1 && s[0] == '-') || (dot == 2 && s[0] == '-' && s[1] == '0');
+        return zero || dot > 18 ? -1 : dot;
     }
 
     PgConnection& m_conn;
