@@ -5,6 +5,7 @@
 #include "app/ServerSchema.h"
 
 #include <QByteArray>
+#include <QThread>
 #include <QVariant>
 #include <cstring>
 
@@ -64,7 +65,10 @@ bool Bind(sqlite3_stmt* st, const QVariantList& params)
 
 // The rows of a server book's SELECT: the whole result at once, or, on a
 // reading connection, through a cursor in batches (a first small one, so the
-// first screen comes at once, then large ones).
+// first screen comes at once, then large ones). Each further batch is asked
+// for on a thread of its own as soon as the one before it is there, so that
+// the server and the wire work while the reader reads: only that thread uses
+// the connection until the batch is taken.
 class PgRows {
 public:
     PgRows(PgConnection& conn, const QString& sql, const QVariantList& params, bool cursor)
@@ -85,6 +89,9 @@ public:
     }
     ~PgRows()
     {
+        if (m_fetch)
+            m_fetch->wait();
+        m_next.reset();
         if (m_result)
             PQclear(m_result);
         if (!m_cursor.isEmpty() && m_conn.IsOpen() && m_conn.InTransaction())
@@ -99,11 +106,11 @@ public:
             return true;
         if (!m_more)
             return false;
-        const int batch = m_batches++ == 0 ? 256 : 10000;
-        Take(m_conn.RunNative(QByteArrayLiteral("fetch ") + QByteArray::number(batch) + QByteArrayLiteral(" from ") +
-                              m_cursor));
-        m_more = m_rows == batch;
+        Take(Fetched());
+        m_more = m_rows == m_asked;
         m_row = 0;
+        if (m_more)
+            Prefetch();
         return m_rows > 0;
     }
     int Columns() const { return m_columns; }
@@ -147,6 +154,40 @@ public:
 
 private:
     enum Kind : char { KindText, KindInteger, KindFloat, KindNumeric, KindBool };
+
+    QByteArray NextFetch()
+    {
+        m_asked = m_batches++ == 0 ? 256 : 10000;
+        return QByteArrayLiteral("fetch ") + QByteArray::number(m_asked) + QByteArrayLiteral(" from ") + m_cursor;
+    }
+    // Starts asking for the next batch.
+    void Prefetch()
+    {
+        const QByteArray sql = NextFetch();
+        m_fetch.reset(QThread::create([this, sql] {
+            try {
+                m_next = m_conn.RunNative(sql);
+            } catch (const DbError& e) {
+                m_fetchError = e.text();
+                m_fetchFailed = true;
+            }
+        }));
+        m_fetch->start();
+    }
+    // The next batch: the one asked for, or asked for now.
+    PgResult Fetched()
+    {
+        if (!m_fetch)
+            return m_conn.RunNative(NextFetch());
+        m_fetch->wait();
+        m_fetch.reset();
+        if (m_fetchFailed) {
+            m_fetchFailed = false;
+            m_more = false;
+            throw DbError(m_fetchError);
+        }
+        return std::move(m_next);
+    }
     struct Scratch {
         int row = -1;
         int generation = -1;
@@ -233,7 +274,12 @@ private:
     int m_columns = 0;
     int m_batches = 0;
     int m_generation = 0;
+    int m_asked = 0;
     bool m_more = false;
+    std::unique_ptr<QThread> m_fetch;
+    PgResult m_next;
+    QString m_fetchError;
+    bool m_fetchFailed = false;
     std::vector<Kind> m_kinds;
     mutable std::vector<Scratch> m_scratch;
 };
