@@ -7,6 +7,7 @@
 #include "desk/RecordListFill.h"
 #include "desk/RecordListModel.h"
 #include "receipt/Fees.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -16,6 +17,8 @@
 class TestRecordListFill : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { AddBookRows(); }
+    void init() { USE_BOOK_OF_ROW(); }
     void firstScreenIsTheTopOfTheFullListing_data();
     void firstScreenIsTheTopOfTheFullListing();
     void sortWhileFillingGivesTheFullListOrder_data();
