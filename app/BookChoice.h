@@ -8,6 +8,7 @@
 #include "app/BookLocation.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace BookChoice {
 // Reads [Book] of Brennix.ini in the program folder; a local book is the
@@ -18,6 +19,11 @@ BookLocation ReadFromIni(const QString& localFile);
 // Writes the choice to Brennix.ini (never the password). False with why set
 // when the file cannot be written; memory is not changed.
 bool StoreInIni(const BookLocation& location, QString* why);
+// The server fields stored in Brennix.ini, with the same defaults, also while
+// the local book is chosen (the data-source page offers them again).
+ServerBook StoredServer();
+// libpq's SSL modes, weakest first.
+const QStringList& SslModes();
 
 // The book of this process, taken at start-up. CDatabase::Open() opens it.
 void SetProcessBook(const BookLocation& location);

@@ -52,10 +52,16 @@ void RemoveObsoleteKeys()
         return;
     QSettings s(FilePath(), QSettings::IniFormat);
     // SQLite has no password: a stored one protected nothing and only misled.
-    if (s.contains(QStringLiteral("Database/Password"))) {
-        s.remove(QStringLiteral("Database/Password"));
-        s.sync();
+    // A server's password belongs in libpq's password file, never here.
+    bool changed = false;
+    for (const QString& key : {QStringLiteral("Database/Password"), QStringLiteral("Book/Password")}) {
+        if (s.contains(key)) {
+            s.remove(key);
+            changed = true;
+        }
     }
+    if (changed)
+        s.sync();
 }
 
 QString Value(const QString& key, const QString& defaultValue)
@@ -72,6 +78,45 @@ void SetValue(const QString& key, const QString& value)
     s.setValue(key, value);
     s.sync();
     MakeOwnerOnly(FilePath());
+}
+
+bool SetValues(const QList<std::pair<QString, QString>>& values, QString* why)
+{
+    const QString path = FilePath();
+    const QFileInfo info(path);
+    bool ok = !info.exists() || info.isWritable();
+    if (ok) {
+        // QSettings writes a temporary file beside the ini and renames it over
+        // the ini, so a failed write leaves the file whole.
+        QSettings s(path, QSettings::IniFormat);
+        QList<std::pair<QString, QVariant>> before;
+        for (const auto& [key, value] : values) {
+            before.append({key, s.value(key)});
+            s.setValue(key, value);
+        }
+        s.sync();
+        ok = s.status() == QSettings::NoError;
+        if (!ok) {
+            // Changes that could not be written stay in QSettings' cache of the
+            // file, where later readers would find them: put the old ones back.
+            for (const auto& [key, value] : before) {
+                if (value.isValid())
+                    s.setValue(key, value);
+                else
+                    s.remove(key);
+            }
+        }
+    }
+    if (!ok) {
+        if (why)
+            *why = QStringLiteral("无法写入设置文件 %1，请检查文件和所在文件夹的写入权限。")
+                       .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    MakeOwnerOnly(path);
+    if (why)
+        why->clear();
+    return true;
 }
 
 QString DatabaseUser()

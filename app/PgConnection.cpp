@@ -183,9 +183,11 @@ bool PgConnection::Connect(Failure* why, QString* text)
     if (text)
         *text = message;
     Failure f = Failure::Other;
+    // NeedsPassword: the server asked and neither the caller nor the password
+    // file had one. (UsedPassword only says that the server asked.)
     const bool neededPassword = PQconnectionNeedsPassword(m_conn);
     const bool usedPassword = PQconnectionUsedPassword(m_conn);
-    if (neededPassword && !usedPassword) {
+    if (neededPassword) {
         f = Failure::PasswordMissing;
     } else {
         // The same login on the server's own database tells a missing database

@@ -1,8 +1,10 @@
 #include "app/Startup.h"
 
 #include "app/AppState.h"
+#include "app/BookChoice.h"
 #include "app/DataSource.h"
 #include "app/Database.h"
+#include "app/PgConnection.h"
 #include "app/Services.h"
 #include "app/Settings.h"
 
@@ -76,6 +78,37 @@ void TakeProgramFolder(const QString& exeDir)
 void RegisterDataSource(const QString& exeDir)
 {
     DataSource::Register(g_dsnName, exeDir, g_workDir);
+}
+
+BookLocation TakeBook(const QString& exeDir)
+{
+    const QString local = QDir::cleanPath(QDir(exeDir).absoluteFilePath(g_dsnName + QStringLiteral(".ksj")));
+    const BookLocation book = BookChoice::ReadFromIni(local);
+    BookChoice::SetProcessBook(book);
+    return book;
+}
+
+ServerLogin CheckProcessBook()
+{
+    ServerLogin login;
+    const BookLocation book = BookChoice::ProcessBook();
+    if (!book.server)
+        return login;
+    const ServerCheck check = CheckServerBook(*book.server);
+    switch (check.result) {
+    case ServerCheck::Ok:
+    case ServerCheck::EmptyDatabase: // set up when it is opened
+        break;
+    case ServerCheck::PasswordMissing: login.next = ServerLogin::AskPassword; break;
+    case ServerCheck::PasswordRefused:
+        // Also a remembered password that has gone stale: asking is the only
+        // way back into the book, as the data-source page lies behind the login.
+        login.next = ServerLogin::AskPassword;
+        login.reason = check.text;
+        break;
+    default: login.notices << Notice{check.text, ServerBookCaption(), Prompt::Stop}; break;
+    }
+    return login;
 }
 
 int LeadingInt(const QString& text)

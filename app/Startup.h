@@ -2,6 +2,7 @@
 // Start-up of Brennix without its windows: the single-instance lock, the
 // automation switches, the program folder, the data-source registration and the
 // remembered user. CReceiptApp (shell/) runs these steps and then the first window.
+#include "app/BookLocation.h"
 #include "app/Notice.h"
 
 #include <QLockFile>
@@ -51,6 +52,27 @@ void TakeProgramFolder(const QString& exeDir);
 // on every connection of this process opens exactly exeDir/Brennix.ksj, even
 // after a program started from another folder has registered its own file.
 void RegisterDataSource(const QString& exeDir);
+
+// The book of this process, as Brennix.ini chooses it: exeDir/<g_dsnName>.ksj
+// unless a server book is chosen there. Made the process's book (BookChoice).
+BookLocation TakeBook(const QString& exeDir);
+
+// What start-up does before it opens a server book: a login the server refuses
+// for want of a password asks for one (the window asks, then calls this again
+// with the typed password as the session's). Other failures are told and
+// start-up goes on as with a book that cannot be opened.
+struct ServerLogin {
+    enum Next { GoOn, AskPassword };
+    Next next = GoOn;
+    QString reason;        // AskPassword: why (empty when none was given yet)
+    QList<Notice> notices; // GoOn: what to tell first, in order
+};
+ServerLogin CheckProcessBook();
+// The caption of the server book's messages and password window.
+inline QString ServerBookCaption()
+{
+    return QStringLiteral("服务器账本");
+}
 
 // A text read as a decimal integer: its leading digits (with an optional sign);
 // anything else counts as 0.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -110,6 +111,21 @@ void RecordListModel::ResetRows()
     m_fillListed = Totals();
     m_listed = 0;
     m_slots = 0;
+    m_slotIds.clear();
+    m_slotIds.shrink_to_fit();
+    // Changes announced before a new listing are in it.
+    m_queued = ReceiptChanges();
+    m_listDb = nullptr;
+}
+
+void RecordListModel::RememberListing(CDatabase& db, const QString& sql, const QVariantList& params, bool periodOn,
+                                      const QDate& today)
+{
+    m_listDb = &db;
+    m_listSql = sql;
+    m_listParams = params;
+    m_listPeriodOn = periodOn;
+    m_listToday = today;
 }
 
 void RecordListModel::Load(CDatabase& db, const QString& sql, const QVariantList& params, bool periodOn,
@@ -127,6 +143,7 @@ void RecordListModel::Load(CDatabase& db, const QString& sql, const QVariantList
         }
     } endReset{this};
 
+    RememberListing(db, sql, params, periodOn, today);
     SqliteReader r(db, sql, params);
     RecordRows::BatchReader reader(r, periodOn, today);
     bool end = false;
@@ -139,6 +156,7 @@ void RecordListModel::StartFill(CDatabase& db, const QString& sql, const QVarian
 {
     beginResetModel();
     ResetRows();
+    RememberListing(db, sql, params, periodOn, today);
     std::unique_ptr<Batch> first;
     try {
         m_fill = std::make_unique<RecordListFill>(db, sql, params, periodOn, today, firstRows, &first);
@@ -263,6 +281,14 @@ void RecordListModel::AddBatch(std::unique_ptr<Batch> b, bool signal)
         into.reserve(std::max(into.size() + count, 2 * into.capacity())); // grows by doubling
     for (quint32 offset : b->offsets)
         into.push_back(Row{block + offset, ++m_listed, m_slots++});
+    if (m_keepIds) {
+        if (m_listingRows > 0 && m_slotIds.capacity() < size_t(m_listingRows))
+            m_slotIds.reserve(size_t(m_listingRows) + 256);
+        m_slotIds.resize(m_slots - count);
+        if (b->ids.size() == count)
+            m_slotIds.insert(m_slotIds.end(), b->ids.begin(), b->ids.end());
+        m_slotIds.resize(m_slots);
+    }
     if (hold)
         m_heldTotals += b->totals;
     else if (signal)
@@ -396,6 +422,15 @@ void RecordListModel::FinishFill(const QString& error)
     if (!error.isEmpty())
         emit fillFailed(error);
     emit fillFinished();
+    if (!m_queued.IsEmpty())
+        QTimer::singleShot(0, this, [this] {
+            try {
+                if (!m_fill)
+                    ApplyQueued();
+            } catch (const DbError& e) {
+                emit changesFailed(e.text());
+            }
+        });
 }
 
 Totals RecordListModel::ShownTotals() const
@@ -438,6 +473,8 @@ RecordListModel::Row RecordListModel::MakeRow(const std::array<QString, ColumnCo
     for (int c = 1; c < ColumnCount; ++c)
         w.Text(texts[size_t(c)]);
     m_blocks.push_back(w.TakeBlock());
+    if (m_keepIds)
+        m_slotIds.resize(m_slots + 1); // its id is not known yet
     return Row{m_blocks.back().get(), 0, m_slots++};
 }
 
@@ -511,6 +548,8 @@ int RecordListModel::RefreshRow(const QString& receiptNo, const ReceiptForm& for
     FillFromForm(t, form);
     Row fresh = MakeRow(t);
     fresh.seq = m_rows[size_t(row)].seq;
+    if (m_keepIds)
+        m_slotIds[fresh.slot] = IdOf(m_rows[size_t(row)]);
     m_totals -= RecordRows::RowTotals(m_rows[size_t(row)].cells);
     m_totals += RecordRows::RowTotals(fresh.cells);
     m_rows[size_t(row)] = fresh;
@@ -550,6 +589,8 @@ void RecordListModel::Clear()
 {
     beginResetModel();
     ResetRows();
+    m_listSql.clear();
+    m_listParams.clear();
     UpdateSums();
     endResetModel();
     emit summaryChanged();
@@ -972,4 +1013,254 @@ void RecordListModel::sort(int column, Qt::SortOrder order)
         after << index(newPos[i.row()], i.column());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---------------------------------------------------------------- changes made elsewhere
+
+namespace {
+
+template <typename T>
+int Compare3(const T& a, const T& b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// The bytes a text cell sorts by, as KeysBySlot ranks them.
+std::string TextSortBytes(const Cell& c)
+{
+    std::string utf8;
+    if (c.tag == RecordRows::TagText || c.tag == RecordRows::TagEmpty)
+        utf8.assign(c.text ? c.text : "", size_t(c.size));
+    else
+        RecordRows::AppendCellUtf8(utf8, c);
+    if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+        return utf8;
+    QStringEncoder encoder("GB18030");
+    std::string key;
+    AppendTextSortKey(encoder, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), key);
+    return key;
+}
+
+// Ids bound to one statement: well below SQLite's least limit of parameters.
+constexpr size_t kIdsPerStatement = 500;
+
+} // namespace
+
+qint64 RecordListModel::ReceiptId(int row) const
+{
+    return row >= 0 && row < rowCount() ? IdOf(m_rows[size_t(row)]) : 0;
+}
+
+int RecordListModel::CompareForSort(const Row& a, const Row& b) const
+{
+    const int column = m_sort.column();
+    if (column < 0 || column >= ColumnCount) {
+        // Listings come in id order; a row whose id is not known yet was
+        // saved here after the listing, so after every listed one.
+        auto key = [this](const Row& r) {
+            const qint64 id = IdOf(r);
+            return id > 0 ? id : std::numeric_limits<qint64>::max();
+        };
+        return Compare3(key(a), key(b));
+    }
+    int c = 0;
+    if (column == ColSeq) {
+        c = Compare3(a.seq, b.seq);
+    } else {
+        const Cell x = CellOf(a, column), y = CellOf(b, column);
+        switch (ColumnSortKind(column)) {
+        case SortInteger: c = Compare3(RecordRows::CellInteger(x), RecordRows::CellInteger(y)); break;
+        case SortDecimal:
+            c = Compare3(OrderedBits(RecordRows::CellNumber(x)), OrderedBits(RecordRows::CellNumber(y)));
+            break;
+        case SortChineseDate:
+            c = Compare3(ChineseDateKey(RecordRows::CellText(x)), ChineseDateKey(RecordRows::CellText(y)));
+            break;
+        case SortText: c = Compare3(TextSortBytes(x), TextSortBytes(y)); break;
+        }
+    }
+    return m_sort.ascending() ? c : -c;
+}
+
+int RecordListModel::SortedPlace(const Row& row) const
+{
+    // The first row that the new one goes before; equal rows keep it after them.
+    size_t lo = 0, hi = m_rows.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (CompareForSort(row, m_rows[mid]) < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return int(lo);
+}
+
+void RecordListModel::ApplyChanges(const ReceiptChanges& changes)
+{
+    ReceiptChanges c = changes;
+    c.reload = false;
+    m_queued.Merge(c);
+    if (!m_keepIds || !m_listDb || m_listSql.isEmpty()) {
+        m_queued = ReceiptChanges(); // no listing that could follow them
+        return;
+    }
+    if (m_fill)
+        return; // applied when the fill ends
+    ApplyQueued();
+}
+
+void RecordListModel::ApplyQueued()
+{
+    if (m_queued.IsEmpty() || !m_listDb || m_listSql.isEmpty())
+        return;
+    const QSet<qint64> idSet = m_queued.Ids();
+    std::vector<qint64> ids(idSet.begin(), idSet.end());
+    std::sort(ids.begin(), ids.end());
+
+    // The receipts as the listing gives them now: those it no longer gives
+    // are gone from the list. A failure throws here, before the list changes,
+    // and the changes stay queued.
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    std::unordered_map<qint64, const unsigned char*> fresh;
+    for (size_t at = 0; at < ids.size(); at += kIdsPerStatement) {
+        const size_t n = std::min(kIdsPerStatement, ids.size() - at);
+        QString marks;
+        QVariantList params = m_listParams;
+        for (size_t k = 0; k < n; ++k) {
+            marks += k ? QStringLiteral(",?") : QStringLiteral("?");
+            params << QVariant::fromValue(ids[at + k]);
+        }
+        const QString sql = QStringLiteral("select ") + ReceiptColumns::SelectList() + QStringLiteral(" from (") +
+                            m_listSql + QStringLiteral(") as live_list where id in (") + marks + u')';
+        SqliteReader r(*m_listDb, sql, params);
+        RecordRows::BatchReader reader(r, m_listPeriodOn, m_listToday);
+        bool end = false;
+        while (!end) {
+            std::unique_ptr<Batch> b = reader.Read(int(kIdsPerStatement), &end);
+            for (size_t k = 0; k < b->offsets.size(); ++k)
+                fresh[b->ids[k]] = b->block.get() + b->offsets[k];
+            if (!b->offsets.empty())
+                blocks.push_back(std::move(b->block));
+        }
+    }
+    m_queued = ReceiptChanges();
+    for (auto& b : blocks)
+        m_blocks.push_back(std::move(b));
+
+    // Where the changed receipts are listed, in one pass; rows saved here
+    // since the listing carry no id yet and are matched by their number.
+    std::unordered_map<qint64, int> listedAt;
+    std::vector<int> unknown;
+    quint32 topSeq = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& r = m_rows[i];
+        topSeq = std::max(topSeq, r.seq);
+        const qint64 id = IdOf(r);
+        if (id == 0)
+            unknown.push_back(int(i));
+        else if (std::binary_search(ids.begin(), ids.end(), id))
+            listedAt[id] = int(i);
+    }
+    auto numberOf = [](const unsigned char* cells) {
+        std::string t;
+        RecordRows::AppendCellUtf8(t, RecordRows::CellAt(cells, ColNo));
+        return t;
+    };
+    for (const auto& [id, cells] : fresh) {
+        if (listedAt.count(id) || unknown.empty())
+            continue;
+        const std::string no = numberOf(cells);
+        for (auto u = unknown.begin(); u != unknown.end(); ++u) {
+            if (numberOf(m_rows[size_t(*u)].cells) == no) {
+                listedAt[id] = *u;
+                unknown.erase(u);
+                break;
+            }
+        }
+    }
+
+    // Rewritten where they are.
+    std::vector<int> rewritten;
+    for (const auto& [id, at] : listedAt) {
+        const auto f = fresh.find(id);
+        if (f == fresh.end())
+            continue;
+        Row& row = m_rows[size_t(at)];
+        m_totals -= RecordRows::RowTotals(row.cells);
+        m_totals += RecordRows::RowTotals(f->second);
+        row.cells = f->second;
+        row.slot = m_slots++;
+        m_slotIds.resize(m_slots);
+        m_slotIds[row.slot] = id;
+        rewritten.push_back(at);
+        emit dataChanged(index(at, 0), index(at, ColumnCount - 1));
+    }
+
+    // Gone from the listing: removed, from the bottom up.
+    std::vector<int> gone;
+    for (const auto& [id, at] : listedAt)
+        if (!fresh.count(id))
+            gone.push_back(at);
+    std::sort(gone.begin(), gone.end(), std::greater<int>());
+    for (size_t i = 0; i < gone.size();) {
+        const int last = gone[i];
+        int first = last;
+        while (++i < gone.size() && gone[i] == first - 1)
+            first = gone[i];
+        beginRemoveRows(QModelIndex(), first, last);
+        for (int r = first; r <= last; ++r)
+            m_totals -= RecordRows::RowTotals(m_rows[size_t(r)].cells);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+        endRemoveRows();
+    }
+    for (int& at : rewritten)
+        at -= int(std::count_if(gone.begin(), gone.end(), [at](int g) { return g < at; }));
+
+    // A rewritten row whose place in the sorted list changed moves there.
+    for (size_t k = 0; k < rewritten.size(); ++k) {
+        const int from = rewritten[k];
+        const Row row = m_rows[size_t(from)];
+        const bool inOrder = (from == 0 || CompareForSort(m_rows[size_t(from) - 1], row) <= 0) &&
+                             (from + 1 >= rowCount() || CompareForSort(row, m_rows[size_t(from) + 1]) <= 0);
+        if (inOrder)
+            continue;
+        m_rows.erase(m_rows.begin() + from);
+        const int to = SortedPlace(row);
+        m_rows.insert(m_rows.begin() + from, row);
+        if (to == from)
+            continue;
+        beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+        if (to > from)
+            std::rotate(m_rows.begin() + from, m_rows.begin() + from + 1, m_rows.begin() + to + 1);
+        else
+            std::rotate(m_rows.begin() + to, m_rows.begin() + from, m_rows.begin() + from + 1);
+        endMoveRows();
+        for (size_t j = k + 1; j < rewritten.size(); ++j) {
+            int& at = rewritten[j];
+            if (to > from && at > from && at <= to)
+                --at;
+            else if (to < from && at >= to && at < from)
+                ++at;
+        }
+    }
+
+    // New to the listing: inserted in their places, in id order, numbered on.
+    std::vector<qint64> added;
+    for (const auto& [id, cells] : fresh)
+        if (!listedAt.count(id))
+            added.push_back(id);
+    std::sort(added.begin(), added.end());
+    for (qint64 id : added) {
+        Row row{fresh[id], ++topSeq, m_slots++};
+        m_slotIds.resize(m_slots);
+        m_slotIds[row.slot] = id;
+        const int at = SortedPlace(row);
+        beginInsertRows(QModelIndex(), at, at);
+        m_rows.insert(m_rows.begin() + at, row);
+        m_totals += RecordRows::RowTotals(row.cells);
+        endInsertRows();
+    }
+    UpdateSums();
+    emit summaryChanged();
 }

@@ -14,6 +14,7 @@
 // (millionths) as rows come, go and change, so they always equal a fresh
 // pass over the list. WaitForFill() finishes a running fill at once.
 #include "app/Database.h"
+#include "app/ReceiptChanges.h"
 #include "common/SortCompare.h"
 #include "common/SortToggle.h"
 #include "desk/RecordRows.h"
@@ -99,6 +100,34 @@ public:
     // Empties the list (stopping a fill).
     void Clear();
 
+    // Receipts changed elsewhere (another desk on a shared book). The list
+    // then keeps each row's receipt id beside it, from the next listing on
+    // (8 bytes a row, so a list that never follows changes does not keep them).
+    void KeepReceiptIds(bool on) { m_keepIds = on; }
+    bool KeepsReceiptIds() const { return m_keepIds; }
+    // The receipt id of a row; 0 when not known (ids not kept, or a row
+    // appended by AppendRow until the book announces it).
+    qint64 ReceiptId(int row) const;
+    // Applies the inserted, updated and deleted receipts of changes (not its
+    // reload: reading the list again is the caller's): reads those receipts
+    // through the listing's own statement, on the listing's connection, and
+    // puts each in its place: a listed one is rewritten where it is (moved
+    // when the list is sorted and its place changed), a new one inserted
+    // where the last sort puts it (unsorted: by id, so at the end), one the
+    // listing no longer gives is removed. A receipt appended by AppendRow
+    // is recognised by its number. Rows move through row insertions,
+    // removals, moves and changes, never a reset, so the selection and the
+    // scroll position stay; the sums change by exactly the rows changed.
+    // While a fill runs the changes wait for its end (signal changesFailed
+    // if they fail then). Throws DbError, and keeps the changes to be applied
+    // with the next call.
+    void ApplyChanges(const ReceiptChanges& changes);
+    // True while changes wait (for a fill to end, or after a failure).
+    bool HasQueuedChanges() const { return !m_queued.IsEmpty(); }
+    // The statement of the current listing (empty after Clear()).
+    const QString& ListingSql() const { return m_listSql; }
+    const QVariantList& ListingParams() const { return m_listParams; }
+
     // The five sums shown: kept up to date by every change, so there is
     // nothing to recompute; RecomputeSummary() makes the full pass over the
     // list anyway (its result is the same).
@@ -143,6 +172,9 @@ signals:
     void fillFinished();
     // A fill stopped on a database error; the rows read before it stay.
     void fillFailed(const QString& error);
+    // Changes that waited for a fill could not be applied when it ended;
+    // they are kept for the next ApplyChanges.
+    void changesFailed(const QString& error);
 
 private:
     // One row: its cells (RecordRows) in a block that never moves, its 序号,
@@ -176,6 +208,17 @@ private:
     // Puts the rows in a new order, taking the persistent indexes along.
     void Reorder(std::vector<Row> rows, const std::vector<int>& newPosOfOld);
     void UpdateSums();
+    // The listing is remembered for ApplyChanges.
+    void RememberListing(CDatabase& db, const QString& sql, const QVariantList& params, bool periodOn,
+                         const QDate& today);
+    void ApplyQueued();
+    qint64 IdOf(const Row& row) const { return row.slot < m_slotIds.size() ? m_slotIds[row.slot] : 0; }
+    // -1, 0 or 1: a before, alike or after b in the order of the last sort
+    // (by id before any sort).
+    int CompareForSort(const Row& a, const Row& b) const;
+    // Where row goes in the list by the last sort: after the rows that
+    // compare equal (a sort keeps their order).
+    int SortedPlace(const Row& row) const;
 
     std::vector<Row> m_rows;
     // The rows' cells: one block per batch of a listing, one per row added
@@ -222,4 +265,14 @@ private:
     mutable Walk m_walk;
     mutable std::vector<char16_t> m_textBuffer; // textView()'s text
     mutable std::string m_written;              // a number or date written out
+
+    // Following changes made elsewhere.
+    bool m_keepIds = false;
+    std::vector<qint64> m_slotIds; // the receipt id of the cells of each slot (0: not known)
+    CDatabase* m_listDb = nullptr; // the listing: its connection and statement
+    QString m_listSql;
+    QVariantList m_listParams;
+    bool m_listPeriodOn = false;
+    QDate m_listToday;
+    ReceiptChanges m_queued; // waiting for a fill to end, or after a failure
 };

@@ -677,6 +677,7 @@ std::unique_ptr<Batch> BatchReader::Read(int maxRows, bool* end, const std::atom
 {
     auto batch = std::make_unique<Batch>();
     batch->offsets.reserve(size_t(std::max(0, maxRows)));
+    batch->ids.reserve(size_t(std::max(0, maxRows)));
     m_w.clear();
     *end = false;
     for (int k = 0; k < maxRows; ++k) {
@@ -687,6 +688,7 @@ std::unique_ptr<Batch> BatchReader::Read(int maxRows, bool* end, const std::atom
             break;
         }
         const quint32 at = m_w.StartRow();
+        batch->ids.push_back(m_r.Int64(RC::FieldId));
         Field(kFieldOf[RC::ColNo], m_textOnly[RC::ColNo], false);
         Field(kFieldOf[RC::ColAddress], m_textOnly[RC::ColAddress], false);
         {

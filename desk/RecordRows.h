@@ -132,6 +132,7 @@ Totals RowTotals(const unsigned char* row);
 struct Batch {
     std::unique_ptr<unsigned char[]> block;
     std::vector<quint32> offsets;
+    std::vector<qint64> ids; // each row's receipt id (RECEIPT.id)
     Totals totals;
     bool last = false; // the listing ends with this batch
     QString error;     // the listing stopped on this database error

@@ -44,12 +44,12 @@ sanitized_tests() {
   local tree="$BUILD-sanitize"
   cmake -S "$ROOT" -B "$tree" -DCMAKE_BUILD_TYPE=Debug -DBRENNIX_SANITIZE=ON \
     -DBRENNIX_WERROR="${BRENNIX_WERROR:-OFF}" >/dev/null
-  cmake --build "$tree" -j "$(nproc)" --target databases desk_tst_recordlistfill desk_tst_recordlist desk_tst_recordsums \
+  cmake --build "$tree" -j "$(nproc)" --target databases desk_tst_recordlistfill desk_tst_recordlist desk_tst_recordsums desk_tst_livelist \
     search_tst_receiptquery update_tst_versioncheck updater_tst_vantrel signrelease app_tst_dailysnapshot \
     month_tst_monthboard
   (cd "$tree" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure \
-      -R '^(desk_tst_record(list|listfill|sums)|search_tst_receiptquery|update_tst_versioncheck|updater_tst_vantrel|app_tst_dailysnapshot|month_tst_monthboard)$')
+      -R '^(desk_tst_record(list|listfill|sums)|desk_tst_livelist|search_tst_receiptquery|update_tst_versioncheck|updater_tst_vantrel|app_tst_dailysnapshot|month_tst_monthboard)$')
 }
 
 # The test run's PostgreSQL server: a throwaway cluster in a temporary folder,

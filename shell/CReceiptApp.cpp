@@ -14,6 +14,7 @@
 #include "receipt/ReceiptStore.h"
 #include "users/Passwords.h"
 #include "users/ui/CLoginDlg.h"
+#include "users/ui/CServerPasswordDlg.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -58,6 +59,12 @@ bool CReceiptApp::InitInstance()
 
     // 6. The data source, at every start.
     Startup::RegisterDataSource(m_exeDir);
+    // The book of this program folder: the local file, or a server book.
+    Startup::TakeBook(m_exeDir);
+    if (!LogInToServerBook()) {
+        MessageBox(CannotOpenDatabaseText(), QString(), Prompt::NoIcon, Prompt::Ok);
+        return false;
+    }
 
     PrepareDataFiles();
     // The snapshot runs beside the login; the first window does not wait for it.
@@ -117,6 +124,21 @@ Startup::LockState CReceiptApp::AcquireInstanceLock()
         return state;
     m_lock = std::make_unique<Startup::InstanceLock>();
     return m_lock->Acquire();
+}
+
+bool CReceiptApp::LogInToServerBook()
+{
+    for (;;) {
+        const Startup::ServerLogin login = Startup::CheckProcessBook();
+        ShowNotices(login.notices);
+        if (login.next != Startup::ServerLogin::AskPassword)
+            return true;
+        CServerPasswordDlg dlg;
+        dlg.setServer(*BookChoice::ProcessBook().server, login.reason);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        BookChoice::SetSessionPassword(dlg.password());
+    }
 }
 
 void CReceiptApp::PrepareDataFiles()

@@ -35,6 +35,12 @@ public:
     // returned, or when the login window was left without logging in.
     void RunLoginThenMainWindow();
 
+    // A server book whose server wants a password nobody gave: asks for it
+    // (CServerPasswordDlg) until the server takes it. False when the user
+    // cancelled; the start then ends as with a book that cannot be opened.
+    // True at once for a local book.
+    bool LogInToServerBook();
+
     // The remembered user and the log-in-directly choice, as start-up loaded them.
     void SetStartupSettings(const Startup::Settings& s);
 

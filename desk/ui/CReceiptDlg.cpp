@@ -1,6 +1,7 @@
 #include "desk/ui/CReceiptDlg.h"
 
 #include "app/AppState.h"
+#include "app/BookListener.h"
 #include "app/FontSet.h"
 #include "app/IniSettings.h"
 #include "app/PlainText.h"
@@ -39,6 +40,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -688,8 +690,69 @@ void CReceiptDlg::OnInitDialog()
     FillItemCombo(QStringLiteral("addr_items"), m_address);
     FillItemCombo(QStringLiteral("remark_items"), m_remark);
     FillStaffCombos();
+    // Listening first: a receipt saved elsewhere while the list is read is announced.
+    StartListening();
     LoadRecordList();
     m_dbAux.Close();
+}
+
+void CReceiptDlg::StartListening()
+{
+    if (!m_dbMain.IsServer() || m_listener)
+        return;
+    m_model->KeepReceiptIds(true);
+    m_listener = new BookListener(*m_dbMain.Location().server, this);
+    connect(m_listener, &BookListener::receiptsChanged, this, &CReceiptDlg::OnReceiptsChanged);
+    connect(m_model, &RecordListModel::changesFailed, this, [this] { RetryReceiptChanges(false); });
+    m_listener->Start();
+}
+
+// Receipts another desk saved, changed or deleted (this desk's own come back
+// too, and change nothing): the list takes them in place; the previewed
+// number of a new receipt is read again.
+void CReceiptDlg::OnReceiptsChanged(const ReceiptChanges& changes)
+{
+    // The newest twenty change with each new receipt: they are listed again.
+    const bool reload =
+        changes.reload || m_reloadWanted || (!m_queryListed && m_nDisplayRange == Last20 && !changes.IsEmpty());
+    try {
+        if (reload) {
+            m_reloadWanted = false;
+            if (m_queryListed) {
+                const QString sql = m_model->ListingSql();
+                const QVariantList params = m_model->ListingParams();
+                LoadRecordListFromQuery(sql, params);
+            } else {
+                LoadRecordList();
+            }
+        } else {
+            m_model->ApplyChanges(changes);
+        }
+    } catch (const DbError&) {
+        // The server is out of reach: the changes wait in the list and are
+        // tried again, without a message at each announcement (a save says it).
+        RetryReceiptChanges(reload);
+        return;
+    }
+    if (!IsOpenedMode()) {
+        try {
+            NextReceiptNumber();
+        } catch (const DbError&) {
+            // The number is read again at the next announcement and before a save.
+        }
+    }
+}
+
+void CReceiptDlg::RetryReceiptChanges(bool reload)
+{
+    m_reloadWanted = m_reloadWanted || reload;
+    if (m_retryPosted)
+        return;
+    m_retryPosted = true;
+    QTimer::singleShot(BookListener::kRetryMs, this, [this] {
+        m_retryPosted = false;
+        OnReceiptsChanged(ReceiptChanges());
+    });
 }
 
 bool CReceiptDlg::CanStoreSettings() const
@@ -1019,6 +1082,7 @@ void CReceiptDlg::SetFormEditable(bool editable)
 
 void CReceiptDlg::LoadRecordList()
 {
+    m_queryListed = false;
     // The bounds follow the clock: a window left open past midnight lists the new day.
     const RangeStatement st = StatementForRange(m_nDisplayRange, ComputeRangeBounds(m_clock()));
     if (st.sql.isEmpty()) {
@@ -1032,6 +1096,7 @@ void CReceiptDlg::LoadRecordList()
 
 void CReceiptDlg::LoadRecordListFromQuery(const QString& sql, const QVariantList& params)
 {
+    m_queryListed = true;
     FillRecordList(sql, params);
     ShowDisplayRange();
 }

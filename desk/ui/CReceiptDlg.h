@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <functional>
 
+class BookListener;
 class CAutoFillComboBox;
 class CFullTextComboBox;
 class CSortListCtrl;
@@ -31,6 +32,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+struct ReceiptChanges;
 
 class CReceiptDlg : public QDialog {
     Q_OBJECT
@@ -51,6 +53,8 @@ public:
     RecordListModel* recordModel() const { return m_model; }
     CSortListCtrl* recordList() const { return m_list; }
     CDatabase& mainDb() { return m_dbMain; }
+    // On a server book: what hears the other desks' receipts (null on a local book).
+    BookListener* bookListener() const { return m_listener; }
 
     // The form holds a new receipt or one opened from the list. The save
     // button's caption follows the mode and is set with it, by SetFormMode
@@ -114,6 +118,11 @@ private:
     bool CanStoreSettings() const;
     // Opens the second connection when it is not open; says so when it cannot.
     bool OpenAux();
+    // On a server book, the list and the previewed number follow the other desks.
+    void StartListening();
+    void OnReceiptsChanged(const ReceiptChanges& changes);
+    // Changes that could not be applied (the server out of reach) are tried again shortly.
+    void RetryReceiptChanges(bool reload);
 
     // Handlers of the form.
     void OnItemRowModeChanged(int index);
@@ -177,8 +186,12 @@ private:
     CDatabase m_dbMain;      // opened at initialisation, kept until the window goes
     CDatabase m_dbAux;       // opened around the number, the unit prices and the item lists
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
-    bool m_dirty = false; // the operator typed into the receipt since it was saved or begun
-    int m_updating = 0;   // > 0 while the program writes the controls
+    bool m_dirty = false;               // the operator typed into the receipt since it was saved or begun
+    bool m_queryListed = false;         // the list shows a search's receipts, not a display range
+    BookListener* m_listener = nullptr; // on a server book
+    bool m_retryPosted = false;         // RetryReceiptChanges waits
+    bool m_reloadWanted = false;        // and a reload failed
+    int m_updating = 0;                 // > 0 while the program writes the controls
 
     QHash<int, QWidget*> m_controls;
     CAutoFillComboBox* m_address = nullptr;  // IdAddress

@@ -1,6 +1,8 @@
 #include "desk/ui/CSettingsDlg.h"
 
+#include "app/AppState.h"
 #include "controls/Handler.h"
+#include "desk/ui/CDataSourcePage.h"
 #include "desk/ui/CSettingsTab.h"
 #include "desk/ui/SettingsDlgControls.h"
 #include "print/ui/CTemplatePage.h"
@@ -30,6 +32,9 @@ CSettingsDlg::CSettingsDlg(QWidget* parent)
     m_itemsPage = new CItemsPage;
     m_templatePage = new CTemplatePage;
     m_userPage = new CUserPage;
+    // Which book the program folder works on is an administrator's choice.
+    if (!IsNormalUser())
+        m_dataSourcePage = new CDataSourcePage;
 
     auto* top = new QVBoxLayout(this);
     top->setSizeConstraint(QLayout::SetFixedSize);
@@ -43,6 +48,8 @@ void CSettingsDlg::OnInitDialog()
     m_tab->AddPage(QStringLiteral("设置名目"), m_itemsPage, IdItemsPage);
     m_tab->AddPage(QStringLiteral("设置模版"), m_templatePage, IdTemplatePage);
     m_tab->AddPage(QStringLiteral("设置用户"), m_userPage, IdUserPage);
+    if (m_dataSourcePage)
+        m_tab->AddPage(QStringLiteral("数据源"), m_dataSourcePage, IdDataSourcePage);
     m_tab->InitPages();
 }
 
@@ -54,6 +61,7 @@ void CSettingsDlg::SetPage(int index, QWidget* page)
     case ItemsPageIndex: m_itemsPage = qobject_cast<CItemsPage*>(page); break;
     case TemplatePageIndex: m_templatePage = page; break;
     case UserPageIndex: m_userPage = page; break;
+    case DataSourcePageIndex: m_dataSourcePage = page; break;
     default: break;
     }
 }

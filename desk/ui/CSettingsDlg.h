@@ -1,6 +1,6 @@
 #pragma once
-// The settings window: the item lists, the receipt template and the users, one
-// page each under a tab control. Run modally by the main window and closed
+// The settings window: the item lists, the receipt template, the users and,
+// for administrators, the data source, one page each under a tab control. Run modally by the main window and closed
 // with its close box; every page writes its changes at once.
 #include <QDialog>
 
@@ -10,7 +10,8 @@ class CSettingsTab;
 class CSettingsDlg : public QDialog {
     Q_OBJECT
 public:
-    enum PageIndex { ItemsPageIndex = 0, TemplatePageIndex = 1, UserPageIndex = 2 };
+    // The data-source page is there for administrators only.
+    enum PageIndex { ItemsPageIndex = 0, TemplatePageIndex = 1, UserPageIndex = 2, DataSourcePageIndex = 3 };
 
     explicit CSettingsDlg(QWidget* parent = nullptr);
 
@@ -22,6 +23,8 @@ public:
     CItemsPage* itemsPage() const { return m_itemsPage; }
     QWidget* templatePage() const { return m_templatePage; }
     QWidget* userPage() const { return m_userPage; }
+    // Null for a normal user.
+    QWidget* dataSourcePage() const { return m_dataSourcePage; }
 
 protected:
     void OnInitDialog();
@@ -31,4 +34,5 @@ private:
     CItemsPage* m_itemsPage = nullptr;
     QWidget* m_templatePage = nullptr;
     QWidget* m_userPage = nullptr;
+    QWidget* m_dataSourcePage = nullptr;
 };

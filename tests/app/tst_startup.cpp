@@ -1,7 +1,10 @@
 // Start-up: the single-instance lock, the command-line switches, the remembered
 // user and the choice of the first window.
 #include "app/AppState.h"
+#include "app/BookChoice.h"
 #include "app/DataSource.h"
+#include "app/IniSettings.h"
+#include "app/PgConnection.h"
 #include "app/Startup.h"
 #include "controls/ShowNotices.h"
 #include "desk/DeskStore.h"
@@ -12,12 +15,17 @@
 #include "tests/support/TestSupport.h"
 #include "users/Passwords.h"
 #include "users/ui/LoginDlgControls.h"
+#include "users/ui/ServerPasswordDlgControls.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 
@@ -129,6 +137,39 @@ void UseOwnBook(const QString& folder, const Book& b, const QString& next)
     QVERIFY2(!DeskStore::SaveNewReceipt(db, form), "told that another place took the number");
     QCOMPARE(form.number, next);
 }
+// The process's book as start-up took it, back to none when the test ends.
+struct ProcessBookGuard {
+    ~ProcessBookGuard()
+    {
+        BookChoice::SetProcessBook(BookLocation());
+        BookChoice::SetSessionPassword(QString());
+    }
+};
+
+// Chooses a server book in the program folder's Brennix.ini.
+void ChooseServer(const ServerBook& s)
+{
+    QString why;
+    QVERIFY2(BookChoice::StoreInIni(BookLocation::Server(s), &why), qPrintable(why));
+}
+
+// The test server of the run (scripts/pg-cluster.sh), when there is one.
+std::optional<ServerBook> TestServer()
+{
+    const QString host = qEnvironmentVariable("BRENNIX_TEST_PG_HOST");
+    if (host.isEmpty())
+        return std::nullopt;
+    ServerBook s;
+    s.host = host;
+    s.port = qEnvironmentVariableIntValue("BRENNIX_TEST_PG_PORT");
+    if (s.port == 0)
+        s.port = 5432;
+    s.user = qEnvironmentVariable("BRENNIX_TEST_PG_USER");
+    s.password = qEnvironmentVariable("BRENNIX_TEST_PG_PASSWORD");
+    s.database = u"postgres"_s;
+    s.sslMode = u"disable"_s;
+    return s;
+}
 } // namespace
 
 class TestStartup : public QObject {
@@ -145,6 +186,9 @@ private slots:
     void dataSourceFallbackFile();
     void twoProgramFoldersKeepTheirOwnBooks();
     void secondProgramFolder();
+    void bookChosenInIni();
+    void serverPasswordAskedAtStart_data();
+    void serverPasswordAskedAtStart();
 };
 
 void TestStartup::instanceLock()
@@ -351,6 +395,106 @@ void TestStartup::secondProgramFolder()
     Startup::RegisterDataSource(folder);
     UseOwnBook(folder, BookB(), u"0500011"_s);
     QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.lastText()));
+}
+
+void TestStartup::bookChosenInIni()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    ProcessBookGuard guard;
+    // Nothing chosen: the file beside the program, nothing to ask.
+    BookLocation book = Startup::TakeBook(folder.path());
+    QVERIFY(!book.IsServer());
+    QCOMPARE(QFileInfo(book.file).canonicalFilePath(), QFileInfo(folder.databasePath()).canonicalFilePath());
+    QCOMPARE(Startup::CheckProcessBook().next, Startup::ServerLogin::GoOn);
+    QVERIFY(Startup::CheckProcessBook().notices.isEmpty());
+
+    // A server that does not answer: said, and start-up goes on as with a book
+    // that cannot be opened.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    ServerBook s;
+    s.host = u"127.0.0.1"_s;
+    s.port = probe.serverPort();
+    probe.close();
+    s.database = u"brennix"_s;
+    s.user = u"clerk"_s;
+    s.sslMode = u"disable"_s;
+    ChooseServer(s);
+    book = Startup::TakeBook(folder.path());
+    QVERIFY(book.IsServer());
+    QVERIFY(BookChoice::ProcessBook().server == s);
+    const Startup::ServerLogin login = Startup::CheckProcessBook();
+    QCOMPARE(login.next, Startup::ServerLogin::GoOn);
+    const QList<Notice> told{Notice{CheckServerBook(s).text, Startup::ServerBookCaption(), Prompt::Stop}};
+    QCOMPARE(login.notices, told);
+}
+
+void TestStartup::serverPasswordAskedAtStart_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("password typed") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+void TestStartup::serverPasswordAskedAtStart()
+{
+    QFETCH(bool, cancel);
+    std::optional<ServerBook> server = TestServer();
+    if (!server)
+        QSKIP("no test server (BRENNIX_TEST_PG_HOST)");
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    RecordingPrompt prompt;
+    ProcessBookGuard guard;
+    QTemporaryDir passDir; // an empty password file: nothing remembered
+    const QByteArray oldPass = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", passDir.filePath(u"pgpass"_s).toLocal8Bit());
+    const QString password = server->password;
+    server->password.clear();
+    ChooseServer(*server);
+    Startup::TakeBook(folder.path());
+    QCOMPARE(Startup::CheckProcessBook().next, Startup::ServerLogin::AskPassword);
+
+    // The window names server and user; a wrong password is asked again with
+    // the server's refusal, then the right one opens the way.
+    QStringList labels, reasons;
+    int shown = 0;
+    std::function<void(QWidget*)> answer = [&](QWidget* w) {
+        QCOMPARE(w->objectName(), QString::number(ServerPasswordDlgControls::IdDialog));
+        QCOMPARE(w->windowTitle(), u"服务器账本"_s);
+        labels << w->findChild<QLabel*>(QString::number(ServerPasswordDlgControls::IdServerLabel))->text();
+        auto* reason = w->findChild<QLabel*>(QString::number(ServerPasswordDlgControls::IdReason));
+        reasons << (reason->isVisibleTo(w) ? reason->text() : QString());
+        ++shown;
+        if (cancel && shown == 2) {
+            w->findChild<QPushButton*>(QString::number(ServerPasswordDlgControls::IdCancelButton))->click();
+            return;
+        }
+        w->findChild<QLineEdit*>(QString::number(ServerPasswordDlgControls::IdPassword))
+            ->setText(shown == 1 ? u"wrong"_s : password);
+        w->findChild<QPushButton*>(QString::number(ServerPasswordDlgControls::IdOkButton))->click();
+        if (shown == 1)
+            QTimer::singleShot(0, [&] { WhenModal(answer); });
+    };
+    WhenModal(answer);
+    CReceiptApp app;
+    const bool goesOn = app.LogInToServerBook();
+    qputenv("PGPASSFILE", oldPass);
+    QCOMPARE(goesOn, !cancel);
+    QCOMPARE(shown, 2);
+    QVERIFY2(labels[0].contains(server->host) && labels[0].contains(server->user), qPrintable(labels[0]));
+    QVERIFY2(reasons[0].isEmpty(), qPrintable(reasons[0]));
+    ServerBook wrong = *server;
+    wrong.password = u"wrong"_s;
+    QCOMPARE(reasons[1], CheckServerBook(wrong).text);
+    QVERIFY(prompt.records.isEmpty());
+    // The typed password is the session's, never written to the ini.
+    QCOMPARE(BookChoice::ProcessBook().server->password, cancel ? u"wrong"_s : password);
+    QFile ini(IniSettings::FilePath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(!ini.readAll().contains(password.toUtf8()));
 }
 
 QTEST_MAIN(TestStartup)

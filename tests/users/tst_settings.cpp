@@ -130,11 +130,12 @@ void TestSettings::windowShowsThreePagesAndSwitches()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     CSettingsTab* tab = Find<CSettingsTab>(&dlg, SettingsDlgControls::IdTab);
     QVERIFY(tab);
-    QCOMPARE(tab->PageCount(), 3);
-    const QStringList titles{u"设置名目"_s, u"设置模版"_s, u"设置用户"_s};
+    // An administrator also finds the data-source page.
+    QCOMPARE(tab->PageCount(), 4);
+    const QStringList titles{u"设置名目"_s, u"设置模版"_s, u"设置用户"_s, u"数据源"_s};
     const int ids[] = {SettingsDlgControls::IdItemsPage, SettingsDlgControls::IdTemplatePage,
-                       SettingsDlgControls::IdUserPage};
-    for (int i = 0; i < 3; ++i) {
+                       SettingsDlgControls::IdUserPage, SettingsDlgControls::IdDataSourcePage};
+    for (int i = 0; i < 4; ++i) {
         QCOMPARE(tab->Title(i), titles[i]);
         QCOMPARE(tab->tabBar()->tabText(i), titles[i]);
         QCOMPARE(tab->PageId(i), ids[i]);
