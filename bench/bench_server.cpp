@@ -16,10 +16,14 @@
 //                   busy_desk_saves the receipts they saved meanwhile
 //   notify_s        a save's start until another connection, listening on the book's channel,
 //                   has read the receipt's notice (mean of 10, notify_worst_s)
+//   notify_list_s   a save on another desk's connection until the filled list shows it, heard
+//                   by the desk's BookListener and taken in by ApplyChanges (mean of 10,
+//                   notify_list_worst_s)
 //   peak_mb         peak resident memory of the process from the move's end on
 #include "bench_server.h"
 
 #include "app/BookCopy.h"
+#include "app/BookListener.h"
 #include "app/Database.h"
 #include "app/ServerSchema.h"
 #include "app/SqlDialect.h"
@@ -283,6 +287,7 @@ void Measure(CDatabase& db, const ServerBook& book)
     double floorCursor = 1e9, floorSingle = 1e9, fillS = 1e9, firstScreenS = 0;
     qint64 stallNs = 0;
     RecordListModel model;
+    model.KeepReceiptIds(true); // as a desk on a server book lists, for the changes of other desks
     for (int round = 0; round < 3; ++round) {
         floorCursor = std::min(floorCursor, FloorCursor(floorConn.get(), floorSql, checksum));
         floorSingle = std::min(floorSingle, FloorSingleRow(floorConn.get(), floorSql, checksum));
@@ -423,6 +428,42 @@ void Measure(CDatabase& db, const ServerBook& book)
     }
     out << "notify_s: " << F(notify.Mean(), 4) << '\n';
     out << "notify_worst_s: " << F(notify.worst, 4) << '\n';
+    out.flush();
+
+    // Another desk's save until this desk's list, all of the book listed, shows it.
+    CDatabase other;
+    if (!other.OpenBook(BookLocation::Server(book)))
+        throw DbError(other.OpenFailure());
+    BookListener bookListener(book);
+    if (!bookListener.Start())
+        throw DbError(QStringLiteral("bench: the desk's listener does not listen"));
+    QString applyError;
+    QObject::connect(&bookListener, &BookListener::receiptsChanged, &model, [&](const ReceiptChanges& changes) {
+        try {
+            model.ApplyChanges(changes);
+        } catch (const DbError& e) {
+            applyError = e.text();
+        }
+    });
+    MeanWorst listed;
+    for (int i = 0; i < 10; ++i) {
+        QThread::msleep(50);
+        QCoreApplication::processEvents();
+        const int rows = model.rowCount();
+        QElapsedTimer t;
+        t.start();
+        SaveOne(other, QStringLiteral("3栋301室"), nullptr);
+        while (model.rowCount() == rows && t.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            if (model.rowCount() == rows)
+                QThread::usleep(100);
+        }
+        listed.Add(model.rowCount() > rows ? Seconds(t) : 1e9);
+    }
+    out << "notify_list_s: " << F(listed.Mean(), 4) << '\n';
+    out << "notify_list_worst_s: " << F(listed.worst, 4) << '\n';
+    if (!applyError.isEmpty())
+        out << "notify_list failed: " << applyError << '\n';
     out << "peak_mb: " << F(PeakMb(), 1) << '\n';
     out.flush();
     std::fprintf(stderr, "checksum %llu\n", static_cast<unsigned long long>(checksum));
