@@ -68,7 +68,8 @@ bool Bind(sqlite3_stmt* st, const QVariantList& params)
 // first screen comes at once, then large ones). Each further batch is asked
 // for on a thread of its own as soon as the one before it is there, so that
 // the server and the wire work while the reader reads: only that thread uses
-// the connection until the batch is taken.
+// the connection until the batch is taken. Two batches are then held at once,
+// so they are of 5 000 rows (about 3 MB of the server's text each).
 class PgRows {
 public:
     PgRows(PgConnection& conn, const QString& sql, const QVariantList& params, bool cursor)
@@ -157,7 +158,7 @@ private:
 
     QByteArray NextFetch()
     {
-        m_asked = m_batches++ == 0 ? 256 : 10000;
+        m_asked = m_batches++ == 0 ? 256 : 5000;
         return QByteArrayLiteral("fetch ") + QByteArray::number(m_asked) + QByteArrayLiteral(" from ") + m_cursor;
     }
     // Starts asking for the next batch.
