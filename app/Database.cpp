@@ -109,7 +109,9 @@ bool CDatabase::OpenBook(const BookLocation& where)
     PgConnection::Failure why = PgConnection::Failure::None;
     QString text;
     if (!conn->Connect(&why, &text)) {
-        m_openFailure = CheckServerBook(*where.server).text;
+        // Told from this try: trying again would make a desk wait twice as
+        // long for a server that does not answer.
+        m_openFailure = ConnectFailure(*where.server, why, text).text;
         return false;
     }
     try {

@@ -7,6 +7,11 @@
 #include <QDateTime>
 #include <QLocale>
 #include <sqlite3.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
 namespace {
 // The server's type numbers of the values the program reads and binds.
@@ -81,6 +86,23 @@ int SqliteCodeOf(const char* state)
 
 // A numeric text of the server as SQLite's numeric affinity keeps it: a
 // whole value is an integer, any other a real written without trailing zeros.
+// True when a read from the socket would not wait (data, or its end).
+bool SocketReadable(int fd)
+{
+    if (fd < 0)
+        return true;
+#ifdef _WIN32
+    WSAPOLLFD p{};
+    p.fd = SOCKET(fd);
+    p.events = POLLRDNORM;
+    return WSAPoll(&p, 1, 0) > 0;
+#else
+    pollfd p{};
+    p.fd = fd;
+    p.events = POLLIN;
+    return poll(&p, 1, 0) > 0;
+#endif
+}
 } // namespace
 
 QString ServerLostText()
@@ -233,6 +255,28 @@ bool PgConnection::InTransaction() const
 
 void PgConnection::EnsureConnected()
 {
+    // A server that ended this connection (restarted, or an administrator
+    // ended it) has said so on the socket already: outside a transaction
+    // nothing is lost by connecting again before the statement, instead of
+    // failing it.
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        // What the server said meanwhile: an ending connection's last words
+        // (taken as a notice), then the end of the stream.
+        bool ended = false;
+        for (int i = 0; i < 4 && !ended && SocketReadable(PQsocket(m_conn)); ++i)
+            ended = !PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK;
+        while (PGresult* said = PQgetResult(m_conn)) {
+            PQclear(said);
+            ended = true;
+        }
+        if (ended) {
+            m_prepared.clear();
+            PQreset(m_conn);
+            if (PQstatus(m_conn) != CONNECTION_OK)
+                throw DbError(ServerLostText()); // tried once: no second wait here
+            PgResult r(PQexec(m_conn, "set datestyle = 'ISO, YMD'; set extra_float_digits = 1"));
+        }
+    }
     if (IsOpen())
         return;
     // The next statement after a lost server connects again by itself.
@@ -343,42 +387,63 @@ PgResult PgConnection::RunNative(const QByteArray& sql)
     return Checked(PQexec(m_conn, sql.constData()));
 }
 
+void PgConnection::Commit()
+{
+    if (!InTransaction()) {
+        // A lost connection took the transaction with it; a new connection
+        // made meanwhile never had it.
+        throw DbError(IsOpen() ? QStringLiteral("服务器上的事务已经结束，本次更改没有保存。") : ServerLostText());
+    }
+    const PgResult r = RunNative(QByteArrayLiteral("commit"));
+    if (qstrcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
+        throw DbError(QStringLiteral("服务器上的事务中有语句失败，事务已回滚，本次更改没有保存。"));
+}
+
+ServerCheck ConnectFailure(const ServerBook& book, PgConnection::Failure why, const QString& text)
+{
+    ServerCheck c;
+    const QString where = QStringLiteral("%1:%2").arg(book.host).arg(book.port);
+    switch (why) {
+    case PgConnection::Failure::Unreachable:
+        c.result = ServerCheck::Unreachable;
+        c.text = QStringLiteral("无法连接到数据库服务器 %1，请检查服务器地址、端口和网络。").arg(where);
+        break;
+    case PgConnection::Failure::PasswordRefused:
+        c.result = ServerCheck::PasswordRefused;
+        c.text = QStringLiteral("服务器拒绝了用户 %1 的密码，请检查用户名和密码。").arg(book.user);
+        break;
+    case PgConnection::Failure::PasswordMissing:
+        c.result = ServerCheck::PasswordMissing;
+        c.text = QStringLiteral("服务器要求输入用户 %1 的密码。").arg(book.user);
+        break;
+    case PgConnection::Failure::DatabaseMissing:
+        c.result = ServerCheck::DatabaseMissing;
+        c.text = QStringLiteral("服务器 %1 上没有数据库 %2，请先在服务器上创建它。").arg(where, book.database);
+        break;
+    default:
+        c.result = ServerCheck::Other;
+        c.text = QStringLiteral("无法连接数据库服务器：%1").arg(text);
+        break;
+    }
+    return c;
+}
+
 ServerCheck CheckServerBook(const ServerBook& book)
 {
     ServerCheck c;
     PgConnection conn(book);
     PgConnection::Failure why = PgConnection::Failure::None;
     QString text;
-    if (!conn.Connect(&why, &text)) {
-        const QString where = QStringLiteral("%1:%2").arg(book.host).arg(book.port);
-        switch (why) {
-        case PgConnection::Failure::Unreachable:
-            c.result = ServerCheck::Unreachable;
-            c.text = QStringLiteral("无法连接到数据库服务器 %1，请检查服务器地址、端口和网络。").arg(where);
-            break;
-        case PgConnection::Failure::PasswordRefused:
-            c.result = ServerCheck::PasswordRefused;
-            c.text = QStringLiteral("服务器拒绝了用户 %1 的密码，请检查用户名和密码。").arg(book.user);
-            break;
-        case PgConnection::Failure::PasswordMissing:
-            c.result = ServerCheck::PasswordMissing;
-            c.text = QStringLiteral("服务器要求输入用户 %1 的密码。").arg(book.user);
-            break;
-        case PgConnection::Failure::DatabaseMissing:
-            c.result = ServerCheck::DatabaseMissing;
-            c.text = QStringLiteral("服务器 %1 上没有数据库 %2，请先在服务器上创建它。").arg(where, book.database);
-            break;
-        default:
-            c.result = ServerCheck::Other;
-            c.text = QStringLiteral("无法连接数据库服务器：%1").arg(text);
-            break;
-        }
-        return c;
-    }
+    if (!conn.Connect(&why, &text))
+        return ConnectFailure(book, why, text);
     try {
+        // Every relation of the schema, as ServerSchema::Prepare counts them
+        // (information_schema leaves out what this login may not read, and
+        // materialized views): what the check calls empty is set up.
         PgResult r = conn.RunNative(
-            "select count(*), count(*) filter (where table_name = 'brennix_book') from information_schema.tables "
-            "where table_schema = current_schema()");
+            "select count(*), count(*) filter (where c.relname = 'brennix_book') from pg_catalog.pg_class c"
+            " where c.relnamespace = (select oid from pg_catalog.pg_namespace where nspname = current_schema())"
+            "   and c.relkind in ('r', 'p', 'v', 'm', 'f')");
         const int tables = QByteArray(PQgetvalue(r.get(), 0, 0)).toInt();
         const bool isBook = QByteArray(PQgetvalue(r.get(), 0, 1)).toInt() > 0;
         if (tables == 0) {

@@ -57,6 +57,11 @@ public:
     // Runs a statement already in PostgreSQL's flavour, without parameters.
     // Throws DbError.
     PgResult RunNative(const QByteArray& sql);
+    // Ends the open transaction with COMMIT. A transaction in which a
+    // statement failed ends in a rollback on the server, whose COMMIT still
+    // answers success: that, and a transaction lost with its connection,
+    // throw DbError, as nothing of it was stored.
+    void Commit();
     // Rows changed by the last Run.
     int RowsAffected() const { return m_rowsAffected; }
     // True inside BEGIN ... COMMIT on this connection.
@@ -105,3 +110,5 @@ struct ServerCheck {
     QString text;
 };
 ServerCheck CheckServerBook(const ServerBook& book);
+// What a failed Connect() of book is told as (why and the server's text from it).
+ServerCheck ConnectFailure(const ServerBook& book, PgConnection::Failure why, const QString& text);

@@ -177,6 +177,18 @@ bool RemovePassword(const ServerBook& book, QString* why)
     return WriteLines(path, out, why);
 }
 
+bool RememberPassword(const ServerBook& book, bool remember, QString* why)
+{
+    if (!remember)
+        return RemovePassword(book, why);
+    if (book.password.isEmpty()) {
+        if (why)
+            why->clear();
+        return true;
+    }
+    return StorePassword(book, why);
+}
+
 bool HasPassword(const ServerBook& book)
 {
     QList<QByteArray> lines;

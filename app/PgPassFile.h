@@ -19,6 +19,11 @@ QString Path();
 bool StorePassword(const ServerBook& book, QString* why);
 // Drops the line of book's login, others kept. True when there was none.
 bool RemovePassword(const ServerBook& book, QString* why);
+// As the data-source page's "记住密码" says: remember stores the typed
+// password (none typed keeps what the file has); otherwise the login's line
+// is dropped, so a password kept before is forgotten. False with why when the
+// file cannot be written.
+bool RememberPassword(const ServerBook& book, bool remember, QString* why);
 // True when libpq would find a password for book's login in the file
 // (fields of '*' match anything, as libpq reads them).
 bool HasPassword(const ServerBook& book);

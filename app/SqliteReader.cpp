@@ -516,8 +516,8 @@ void SqliteBatch::Run(const QVariantList& params)
 void SqliteBatch::Commit()
 {
     if (m_server) {
-        m_server->RunNative("commit");
         m_open = false;
+        m_server->Commit();
         return;
     }
     sqlite3_finalize(m_st);

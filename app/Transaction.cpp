@@ -42,10 +42,13 @@ CTransaction::~CTransaction()
 
 void CTransaction::Commit()
 {
-    if (PgConnection* server = m_db.Server())
-        server->RunNative("commit");
-    else
-        m_db.ExecuteSQL(QStringLiteral("COMMIT"));
+    if (PgConnection* server = m_db.Server()) {
+        // The server's transaction ends with any COMMIT, also a refused one.
+        m_open = false;
+        server->Commit();
+        return;
+    }
+    m_db.ExecuteSQL(QStringLiteral("COMMIT"));
     m_open = false;
 }
 

@@ -237,11 +237,12 @@ void CDataSourcePage::OnSave()
         MessageBox(why, Caption(), Prompt::Stop, Prompt::Ok);
         return;
     }
-    // Without "记住密码" the password stays in this window only; the start
-    // asks for it when the password file has none.
-    if (m_remember->isChecked() && !s.password.isEmpty() && !PgPassFile::StorePassword(s, &why))
-        MessageBox(QStringLiteral("密码未能存入密码文件：%1\n启动时将询问密码。").arg(why), Caption(), Prompt::Warning,
-                   Prompt::Ok);
+    // Without "记住密码" the password stays in this window only, and one kept
+    // before is dropped from the password file; the start then asks for it.
+    if (!PgPassFile::RememberPassword(s, m_remember->isChecked(), &why))
+        MessageBox(m_remember->isChecked() ? QStringLiteral("密码未能存入密码文件：%1\n启动时将询问密码。").arg(why)
+                                           : QStringLiteral("密码未能从密码文件中删除：%1").arg(why),
+                   Caption(), Prompt::Warning, Prompt::Ok);
     MessageBox(QStringLiteral("数据源已保存，重新启动程序后使用新的账本。"), Caption(), Prompt::Information,
                Prompt::Ok);
 }

@@ -4,6 +4,7 @@
 #include "app/BookListener.h"
 #include "app/FontSet.h"
 #include "app/IniSettings.h"
+#include "app/PgConnection.h"
 #include "app/PlainText.h"
 #include "app/Services.h"
 #include "app/Settings.h"
@@ -44,6 +45,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 using namespace ReceiptDlgControls;
 
@@ -953,7 +955,21 @@ void CReceiptDlg::LoadLastReadings(const QString& address)
 {
     if (!m_dbMain.IsOpen())
         return;
-    DeskStore::LoadLastReadings(m_dbMain, address, m_form);
+    // Filled in a copy: a lookup that fails half-way leaves the form as it was.
+    ReceiptForm looked = m_form;
+    try {
+        DeskStore::LoadLastReadings(m_dbMain, address, looked);
+    } catch (const DbError& e) {
+        // Typing an address looks it up at every key: a server out of reach
+        // is said at the first key, and the clerk types on; saving says it again.
+        if (e.text() != ServerLostText())
+            throw;
+        if (std::exchange(m_lookupServerLost, true))
+            return;
+        throw;
+    }
+    m_lookupServerLost = false;
+    m_form = looked;
     showForm();
 }
 
@@ -1039,6 +1055,7 @@ void CReceiptDlg::OnNewReceipt()
     if (IsNormalUser())
         SetFormEditable(true);
     SetFormMode(FormMode::NewReceipt);
+    m_lookupServerLost = false;
     NextReceiptNumber();
     // Leaving an opened receipt: the tariff comes back from the price table.
     if (wasOpened)

@@ -192,6 +192,9 @@ private:
     bool m_retryPosted = false;         // RetryReceiptChanges waits
     bool m_reloadWanted = false;        // and a reload failed
     int m_updating = 0;                 // > 0 while the program writes the controls
+    // The address lookup found the server gone and said so: said once per
+    // receipt typed, not at every key, until a lookup works again.
+    bool m_lookupServerLost = false;
 
     QHash<int, QWidget*> m_controls;
     CAutoFillComboBox* m_address = nullptr;  // IdAddress

@@ -84,6 +84,8 @@ private slots:
     void unwritableIniChangesNothing_data();
     void unwritableIniChangesNothing();
     void passwordLineReplacedInPlace();
+    void rememberPasswordFollowsTheBox_data();
+    void rememberPasswordFollowsTheBox();
     void passwordFieldsEscaped_data();
     void passwordFieldsEscaped();
     void passwordLookupReadsWildcards();
@@ -228,6 +230,38 @@ void TestBookChoice::passwordLineReplacedInPlace()
     QCOMPARE(ReadAll(file.path()), first + last + "db.office:6543:brennix:clerk:p2\n");
     QVERIFY(!PgPassFile::HasPassword(clerk));
     QVERIFY(PgPassFile::RemovePassword(clerk, &why)); // nothing left to remove
+}
+
+void TestBookChoice::rememberPasswordFollowsTheBox_data()
+{
+    // The line of the login before, the box, the password typed, the line after.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray kept = "db:5432:brennix:clerk:old\n";
+    QTest::newRow("ticked, typed") << kept << true << u"new"_s << QByteArray("db:5432:brennix:clerk:new\n");
+    QTest::newRow("ticked, none typed: kept") << kept << true << QString() << kept;
+    QTest::newRow("unticked: forgotten") << kept << false << QString() << QByteArray();
+    QTest::newRow("unticked, typed: not stored") << QByteArray() << false << u"new"_s << QByteArray();
+}
+
+void TestBookChoice::rememberPasswordFollowsTheBox()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, remember);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, after);
+    PassFile file;
+    QVERIFY(QDir().mkpath(file.folder()));
+    const QByteArray other = "other:5432:db:u:one\n";
+    WriteAll(file.path(), other + before);
+    QFile::setPermissions(file.path(), kOwnerOnly);
+    QString why;
+    QVERIFY2(PgPassFile::RememberPassword(Book(u"db"_s, 5432, u"brennix"_s, u"clerk"_s, typed), remember, &why),
+             qPrintable(why));
+    QCOMPARE(ReadAll(file.path()), other + after);
+    QCOMPARE(PgPassFile::HasPassword(Book(u"db"_s, 5432, u"brennix"_s, u"clerk"_s)), !after.isEmpty());
 }
 
 void TestBookChoice::passwordFieldsEscaped_data()

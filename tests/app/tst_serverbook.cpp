@@ -237,28 +237,41 @@ private slots:
         QVERIFY(entered);
     }
 
-    // A lost connection: the statement says so in Chinese; the next one
+    // A connection the server ended: outside a transaction the next statement
+    // connects again first; inside one the transaction's statement fails with
+    // the Chinese text, rolls nothing half, and the statement after it
     // connects again by itself.
     void lostConnectionComesBack()
     {
         FreshDatabase fresh;
         CDatabase db;
         QVERIFY(db.OpenBook(BookLocation::Server(fresh.book())));
-        const int pid = PQbackendPID(db.Server()->handle());
         PgConnection killer(fresh.book());
         QVERIFY(killer.Connect());
-        killer.RunNative("select pg_terminate_backend(" + QByteArray::number(pid) + ")");
-        QTest::qWait(100);
-        try {
-            db.ExecuteSQL(QStringLiteral("update USER_SET set set2 = ? where id = 1"), {QStringLiteral("1")});
-            QFAIL("the statement on a lost connection succeeded");
-        } catch (const DbError& e) {
-            QCOMPARE(e.text(), ServerLostText());
+        const auto endConnection = [&] {
+            killer.RunNative("select pg_terminate_backend(" + QByteArray::number(PQbackendPID(db.Server()->handle())) +
+                             ")");
+            QTest::qWait(100);
+        };
+        endConnection();
+        db.ExecuteSQL(QStringLiteral("update USER_SET set set2 = ? where id = 1"), {QStringLiteral("1")});
+
+        {
+            CTransaction t(db);
+            db.ExecuteSQL(QStringLiteral("insert into RECEIPT ([NO]) values ('0000001')"));
+            endConnection();
+            try {
+                db.ExecuteSQL(QStringLiteral("update USER_SET set set2 = ? where id = 1"), {QStringLiteral("3")});
+                QFAIL("the statement on a lost connection succeeded");
+            } catch (const DbError& e) {
+                QCOMPARE(e.text(), ServerLostText());
+            }
         }
         db.ExecuteSQL(QStringLiteral("update USER_SET set set2 = ? where id = 1"), {QStringLiteral("2")});
         CRecordset rs(db);
-        rs.Open(QStringLiteral("select set2 from USER_SET where id = 1"));
+        rs.Open(QStringLiteral("select set2, (select count(*) from RECEIPT) from USER_SET where id = 1"));
         QCOMPARE(rs.GetFieldValue(0), QStringLiteral("2"));
+        QCOMPARE(rs.GetFieldValue(1), QStringLiteral("0"));
     }
 };
 

@@ -24,13 +24,16 @@ inline void TypeText(QWidget* w, const QString& text)
     }
 }
 
-// A window over a fresh program folder, logged in as "admin".
+// A window over a fresh program folder (of the kind given: by default the
+// book of the test's row), logged in as "admin".
 struct Desk {
     ProgramFolder folder;
     RecordingPrompt prompt;
     std::unique_ptr<CReceiptDlg> dlg;
 
-    explicit Desk(const std::function<void(ProgramFolder&)>& prepare = {})
+    explicit Desk(const std::function<void(ProgramFolder&)>& prepare = {},
+                  ProgramFolder::Kind kind = ProgramFolder::BookOfRow)
+        : folder(kind)
     {
         if (prepare)
             prepare(folder);
