@@ -5,6 +5,7 @@
 #include "app/ServerSchema.h"
 
 #include <QByteArray>
+#include <QThread>
 #include <QVariant>
 #include <cstring>
 
@@ -64,7 +65,11 @@ bool Bind(sqlite3_stmt* st, const QVariantList& params)
 
 // The rows of a server book's SELECT: the whole result at once, or, on a
 // reading connection, through a cursor in batches (a first small one, so the
-// first screen comes at once, then large ones).
+// first screen comes at once, then large ones). Each further batch is asked
+// for on a thread of its own as soon as the one before it is there, so that
+// the server and the wire work while the reader reads: only that thread uses
+// the connection until the batch is taken. Two batches are then held at once,
+// so they are of 5 000 rows (about 3 MB of the server's text each).
 class PgRows {
 public:
     PgRows(PgConnection& conn, const QString& sql, const QVariantList& params, bool cursor)
@@ -85,6 +90,9 @@ public:
     }
     ~PgRows()
     {
+        if (m_fetch)
+            m_fetch->wait();
+        m_next.reset();
         if (m_result)
             PQclear(m_result);
         if (!m_cursor.isEmpty() && m_conn.IsOpen() && m_conn.InTransaction())
@@ -99,11 +107,11 @@ public:
             return true;
         if (!m_more)
             return false;
-        const int batch = m_batches++ == 0 ? 256 : 10000;
-        Take(m_conn.RunNative(QByteArrayLiteral("fetch ") + QByteArray::number(batch) + QByteArrayLiteral(" from ") +
-                              m_cursor));
-        m_more = m_rows == batch;
+        Take(Fetched());
+        m_more = m_rows == m_asked;
         m_row = 0;
+        if (m_more)
+            Prefetch();
         return m_rows > 0;
     }
     int Columns() const { return m_columns; }
@@ -124,7 +132,7 @@ public:
         if (PQgetisnull(m_result, m_row, c))
             return QByteArrayView();
         if (m_kinds[c] == KindNumeric)
-            return Normalised(c).text;
+            return Normalised(c).view;
         if (m_kinds[c] == KindBool)
             return PQgetvalue(m_result, m_row, c)[0] == 't' ? QByteArrayView("1") : QByteArrayView("0");
         return QByteArrayView(PQgetvalue(m_result, m_row, c), PQgetlength(m_result, m_row, c));
@@ -147,10 +155,45 @@ public:
 
 private:
     enum Kind : char { KindText, KindInteger, KindFloat, KindNumeric, KindBool };
+
+    QByteArray NextFetch()
+    {
+        m_asked = m_batches++ == 0 ? 256 : 5000;
+        return QByteArrayLiteral("fetch ") + QByteArray::number(m_asked) + QByteArrayLiteral(" from ") + m_cursor;
+    }
+    // Starts asking for the next batch.
+    void Prefetch()
+    {
+        const QByteArray sql = NextFetch();
+        m_fetch.reset(QThread::create([this, sql] {
+            try {
+                m_next = m_conn.RunNative(sql);
+            } catch (const DbError& e) {
+                m_fetchError = e.text();
+                m_fetchFailed = true;
+            }
+        }));
+        m_fetch->start();
+    }
+    // The next batch: the one asked for, or asked for now.
+    PgResult Fetched()
+    {
+        if (!m_fetch)
+            return m_conn.RunNative(NextFetch());
+        m_fetch->wait();
+        m_fetch.reset();
+        if (m_fetchFailed) {
+            m_fetchFailed = false;
+            m_more = false;
+            throw DbError(m_fetchError);
+        }
+        return std::move(m_next);
+    }
     struct Scratch {
         int row = -1;
         int generation = -1;
         bool integer = false;
+        QByteArrayView view;
         QByteArray text;
     };
 
@@ -181,15 +224,47 @@ private:
             }
         }
     }
+    // The field of a numeric column as SQLite's numeric affinity writes it:
+    // mostly the server's text without its trailing zeros (a view of it),
+    // otherwise made in the column's scratch.
     const Scratch& Normalised(int c) const
     {
         Scratch& s = m_scratch[size_t(c)];
         if (s.row != m_row || s.generation != m_generation) {
-            s.text = NumericAsSqlite(PQgetvalue(m_result, m_row, c), PQgetlength(m_result, m_row, c), &s.integer);
+            const char* t = PQgetvalue(m_result, m_row, c);
+            const int n = PQgetlength(m_result, m_row, c);
+            const int kept = NumericPrefix(t, n, &s.integer);
+            if (kept >= 0) {
+                s.view = QByteArrayView(t, kept);
+            } else {
+                s.text = NumericAsSqlite(t, n, &s.integer);
+                s.view = s.text;
+            }
             s.row = m_row;
             s.generation = m_generation;
         }
         return s;
+    }
+    // The length of the start of s that NumericAsSqlite keeps, or -1 when it
+    // writes something else ("-0.00" as "0", whole parts past 18 digits).
+    static int NumericPrefix(const char* s, int n, bool* integer)
+    {
+        const void* found = std::memchr(s, '.', size_t(n));
+        if (!found) {
+            *integer = true;
+            return n > 18 ? -1 : n;
+        }
+        const int dot = int(static_cast<const char*>(found) - s);
+        int end = n;
+        while (end > dot + 1 && s[end - 1] == '0')
+            --end;
+        if (end > dot + 1) {
+            *integer = false;
+            return end;
+        }
+        *integer = true;
+        const bool zero = dot == 0 || (dot == 1 && s[0] == '-') || (dot == 2 && s[0] == '-' && s[1] == '0');
+        return zero || dot > 18 ? -1 : dot;
     }
 
     PgConnection& m_conn;
@@ -200,7 +275,12 @@ private:
     int m_columns = 0;
     int m_batches = 0;
     int m_generation = 0;
+    int m_asked = 0;
     bool m_more = false;
+    std::unique_ptr<QThread> m_fetch;
+    PgResult m_next;
+    QString m_fetchError;
+    bool m_fetchFailed = false;
     std::vector<Kind> m_kinds;
     mutable std::vector<Scratch> m_scratch;
 };

@@ -103,6 +103,9 @@ private:
 // A read-only connection to the file behind a CDatabase, opened beside it.
 // It belongs to one thread at a time: opened and prepared on one, it may be
 // handed to a worker thread that then alone uses it (Interrupt() excepted).
+// On a server book its reader asks for the next batch of rows on a thread of
+// its own while the current one is read: one reader at a time on it, and no
+// other statement until that reader is gone.
 class SqliteConnection {
 public:
     // Opens the file of db read-only; a writer holding the file makes it

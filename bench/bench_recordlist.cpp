@@ -1,8 +1,11 @@
-// brennix_bench [N] [database] [--reuse]
+// brennix_bench [N] [database] [--reuse] [--postgresql]
 // Makes a database of N receipts (default 100000) from the empty NewBrennix.nksj
 // beside the program, then prints one "name: value" line per figure. With
 // --reuse an existing database file is measured as it is (a million receipts
-// take minutes to make; each run adds the 10 receipts of save_s).
+// take minutes to make; each run adds the 10 receipts of save_s). With
+// --postgresql the database is moved to a server book and the list's figures
+// are taken there instead (bench_server.cpp: the server, the floor of a plain
+// libpq read, saves beside other desks, the notice of a save).
 //   floor_s         plain forward-only read of "所有记录", each column read in its stored type
 //   fill_s          RecordListModel::Load of "所有记录", rows and sums
 //   sort_decimal_s  sort by 总金额 (decimal)
@@ -35,6 +38,8 @@
 //   snapshot_s      one snapshot as the start-up's worker takes it, the digest of the book included
 //   snapshot_unchanged_s  a later day's start finding the book unchanged (the digest only)
 //   snapshot_start_path_s the time the start-up's call takes before the first window can open
+#include "bench_server.h"
+
 #include "app/DailySnapshot.h"
 #include "app/Database.h"
 #include "app/DatabaseFiles.h"
@@ -435,9 +440,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool reuse = args.removeAll(QStringLiteral("--reuse")) > 0;
+    const bool server = args.removeAll(QStringLiteral("--postgresql")) > 0;
     const int n = args.size() > 1 ? args[1].toInt() : 100000;
     if (n <= 0) {
-        std::fprintf(stderr, "usage: brennix_bench [N] [database] [--reuse]\n");
+        std::fprintf(stderr, "usage: brennix_bench [N] [database] [--reuse] [--postgresql]\n");
         return 1;
     }
     QTemporaryDir tmp;
@@ -457,8 +463,17 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        if (generate)
+        if (generate) {
+            QElapsedTimer t;
+            t.start();
             Generate(db, n);
+            std::printf("generate_s: %.3f\n", double(t.nsecsElapsed()) / 1e9);
+            std::fflush(stdout);
+        }
+        if (server) {
+            db.Close();
+            return MeasureServerBook(path);
+        }
         Measure(db);
         MeasureBackgroundFill(db);
         MeasureSearchFill(db);

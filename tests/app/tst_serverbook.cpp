@@ -143,6 +143,9 @@ private slots:
         QTest::newRow("whole") << QStringLiteral("3.00") << int(SqliteReader::Integer) << QStringLiteral("3");
         QTest::newRow("zero") << QStringLiteral("0.00") << int(SqliteReader::Integer) << QStringLiteral("0");
         QTest::newRow("negative") << QStringLiteral("-0.10") << int(SqliteReader::Float) << QStringLiteral("-0.1");
+        QTest::newRow("negative whole") << QStringLiteral("-3.00") << int(SqliteReader::Integer)
+                                        << QStringLiteral("-3");
+        QTest::newRow("negative zero") << QStringLiteral("-0.00") << int(SqliteReader::Integer) << QStringLiteral("0");
         QTest::newRow("empty") << QString() << int(SqliteReader::Null) << QString();
         QTest::newRow("large") << QStringLiteral("123456789012.34") << int(SqliteReader::Float)
                                << QStringLiteral("123456789012.34");
