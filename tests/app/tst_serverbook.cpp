@@ -4,58 +4,27 @@
 #include "app/PgConnection.h"
 #include "app/SqliteReader.h"
 #include "app/Transaction.h"
+#include "tests/support/TestServer.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
 namespace {
-ServerBook Book(const QString& database)
-{
-    ServerBook b;
-    b.host = qEnvironmentVariable("BRENNIX_TEST_PG_HOST");
-    b.port = qEnvironmentVariableIntValue("BRENNIX_TEST_PG_PORT");
-    b.user = qEnvironmentVariable("BRENNIX_TEST_PG_USER");
-    b.password = qEnvironmentVariable("BRENNIX_TEST_PG_PASSWORD");
-    b.sslMode = QStringLiteral("disable");
-    b.database = database;
-    return b;
-}
-
 // A database of its own for one test, dropped at the end.
-class FreshDatabase {
+class FreshDatabase : public TestServerDatabase {
 public:
-    FreshDatabase()
-        : m_name(QStringLiteral("brennix_sb_%1_%2")
-                     .arg(QCoreApplication::applicationPid())
-                     .arg(QRandomGenerator::global()->generate()))
-        , m_admin(Book(QStringLiteral("postgres")))
-    {
-        if (m_admin.Connect())
-            m_admin.RunNative("create database " + m_name.toUtf8());
-    }
-    ~FreshDatabase()
-    {
-        if (m_admin.IsOpen())
-            PQclear(
-                PQexec(m_admin.handle(), ("drop database if exists " + m_name.toUtf8() + " with (force)").constData()));
-    }
-    ServerBook book() const { return Book(m_name); }
-    QString name() const { return m_name; }
-
-private:
-    QString m_name;
-    PgConnection m_admin;
+    QString name() const { return TestServerDatabase::name(); }
 };
 } // namespace
 
-class TestServerBook : public QObject {
+class TestBookOnServer : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("BRENNIX_TEST_PG_HOST"))
-            QSKIP("no test server (BRENNIX_TEST_PG_HOST), started by the test command");
+        if (!HaveTestServer())
+            QSKIP("No test server: BRENNIX_TEST_PG_HOST is not set (bash scripts/brennix.sh test sets it)");
     }
 
     void opensAndSetsUpAnEmptyDatabase()
@@ -115,7 +84,7 @@ private slots:
     {
         QFETCH(int, what);
         QFETCH(int, expected);
-        ServerBook b = Book(QStringLiteral("brennix_no_such_database"));
+        ServerBook b = TestServerBook(QStringLiteral("brennix_no_such_database"));
         if (what == 1)
             b.port = 1; // nothing listens there
         if (what == 2) {
@@ -282,5 +251,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerBook)
+QTEST_GUILESS_MAIN(TestBookOnServer)
 #include "tst_serverbook.moc"

@@ -3,6 +3,7 @@
 // notices, and setting up (once, also with two desks starting together).
 #include "app/PgConnection.h"
 #include "app/ServerSchema.h"
+#include "tests/support/TestServer.h"
 
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -18,46 +19,21 @@
 #include <memory>
 
 namespace {
-ServerBook Book(const QString& database)
-{
-    ServerBook b;
-    b.host = qEnvironmentVariable("BRENNIX_TEST_PG_HOST");
-    b.port = qEnvironmentVariableIntValue("BRENNIX_TEST_PG_PORT");
-    b.user = qEnvironmentVariable("BRENNIX_TEST_PG_USER");
-    b.password = qEnvironmentVariable("BRENNIX_TEST_PG_PASSWORD");
-    b.sslMode = QStringLiteral("disable");
-    b.database = database;
-    return b;
-}
-
 // An empty database of its own for one test, dropped at the end, with a
 // connection to it.
 class FreshDatabase {
 public:
     FreshDatabase()
-        : m_name(QStringLiteral("brennix_ss_%1_%2")
-                     .arg(QCoreApplication::applicationPid())
-                     .arg(QRandomGenerator::global()->generate()))
-        , m_admin(Book(QStringLiteral("postgres")))
-        , m_conn(Book(m_name))
+        : m_conn(m_database.book())
     {
-        if (m_admin.Connect())
-            m_admin.RunNative("create database " + m_name.toUtf8());
         m_conn.Connect();
     }
-    ~FreshDatabase()
-    {
-        m_conn.Close();
-        if (m_admin.IsOpen())
-            PQclear(
-                PQexec(m_admin.handle(), ("drop database if exists " + m_name.toUtf8() + " with (force)").constData()));
-    }
-    ServerBook book() const { return Book(m_name); }
+    ~FreshDatabase() { m_conn.Close(); }
+    ServerBook book() const { return m_database.book(); }
     PgConnection& conn() { return m_conn; }
 
 private:
-    QString m_name;
-    PgConnection m_admin;
+    TestServerDatabase m_database;
     PgConnection m_conn;
 };
 
@@ -150,8 +126,8 @@ private:
 
 void TestServerSchema::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("BRENNIX_TEST_PG_HOST"))
-        QSKIP("no test server (BRENNIX_TEST_PG_HOST), started by the test command");
+    if (!HaveTestServer())
+        QSKIP("No test server: BRENNIX_TEST_PG_HOST is not set (bash scripts/brennix.sh test sets it)");
 }
 
 void TestServerSchema::freshBookMatchesLocalBook()

@@ -7,6 +7,7 @@
 #include "desk/DeskStore.h"
 #include "desk/DisplayRange.h"
 #include "search/ReceiptQuery.h"
+#include "tests/support/TestServer.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>
@@ -14,18 +15,6 @@
 #include <QtTest>
 
 namespace {
-ServerBook Book(const QString& database)
-{
-    ServerBook b;
-    b.host = qEnvironmentVariable("BRENNIX_TEST_PG_HOST");
-    b.port = qEnvironmentVariableIntValue("BRENNIX_TEST_PG_PORT");
-    b.user = qEnvironmentVariable("BRENNIX_TEST_PG_USER");
-    b.password = qEnvironmentVariable("BRENNIX_TEST_PG_PASSWORD");
-    b.sslMode = QStringLiteral("disable");
-    b.database = database;
-    return b;
-}
-
 // The statements written whole in one QStringLiteral in the program's
 // sources (C++ escapes undone), with where they stand. Pieces of a statement
 // put together at run time (a literal beside a '+', followed by .arg, or
@@ -187,19 +176,12 @@ void TestSqlDialect::translates()
 
 void TestSqlDialect::serverTakesTheProgramsStatements()
 {
-    if (qEnvironmentVariableIsEmpty("BRENNIX_TEST_PG_HOST"))
-        QSKIP("no test server (BRENNIX_TEST_PG_HOST), started by the test command");
-    const QString name = QStringLiteral("brennix_sd_%1_%2")
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(QRandomGenerator::global()->generate());
-    PgConnection admin(Book(QStringLiteral("postgres")));
-    QVERIFY(admin.Connect());
-    admin.RunNative("create database " + name.toUtf8());
-    const auto drop = qScopeGuard([&] {
-        PQclear(PQexec(admin.handle(), ("drop database if exists " + name.toUtf8() + " with (force)").constData()));
-    });
+    if (!HaveTestServer())
+        QSKIP("No test server: BRENNIX_TEST_PG_HOST is not set (bash scripts/brennix.sh test sets it)");
+    TestServerDatabase server;
+    QVERIFY2(server.ok(), qPrintable(server.error()));
     CDatabase db;
-    QVERIFY2(db.OpenBook(BookLocation::Server(Book(name))), qPrintable(db.OpenFailure()));
+    QVERIFY2(db.OpenBook(BookLocation::Server(server.book())), qPrintable(db.OpenFailure()));
     PgConnection& c = *db.Server();
 
     QList<QPair<QString, QString>> statements = FixedStatements();
