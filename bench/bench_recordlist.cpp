@@ -64,6 +64,17 @@
 #include <filesystem>
 #include <memory>
 
+double PeakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
 namespace {
 
 QString U(const char* utf8)
@@ -170,17 +181,6 @@ double Floor(CDatabase& db, const QString& sql, quint64& checksum, const QVarian
         }
     }
     return double(t.nsecsElapsed()) / 1e9;
-}
-
-double PeakMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
 }
 
 // Times the listing, the sorts and the summary and prints the figures.

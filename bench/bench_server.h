@@ -8,3 +8,6 @@
 #include <QString>
 
 int MeasureServerBook(const QString& localBook);
+
+// The process's peak resident memory so far, in MB (Linux; 0 elsewhere).
+double PeakMb();

@@ -4,6 +4,7 @@
 #include "app/BookChoice.h"
 #include "app/IniSettings.h"
 #include "app/PgPassFile.h"
+#include "tests/support/TestPassFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -51,28 +52,6 @@ bool IsOwnerOnly(const QString& path)
     return (p & kOwnerOnly) == kOwnerOnly && !(p & others) && !(p & QFile::ExeOwner);
 }
 
-// The password file of the test, in a folder of its own (PGPASSFILE).
-class PassFile {
-public:
-    PassFile()
-        : m_old(qgetenv("PGPASSFILE"))
-    {
-        qputenv("PGPASSFILE", path().toLocal8Bit());
-    }
-    ~PassFile()
-    {
-        if (m_old.isNull())
-            qunsetenv("PGPASSFILE");
-        else
-            qputenv("PGPASSFILE", m_old);
-    }
-    QString path() const { return m_dir.filePath(u"sub/pgpass"_s); }
-    QString folder() const { return m_dir.filePath(u"sub"_s); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_old;
-};
 } // namespace
 
 class TestBookChoice : public QObject {
@@ -206,7 +185,7 @@ void TestBookChoice::unwritableIniChangesNothing()
 
 void TestBookChoice::passwordLineReplacedInPlace()
 {
-    PassFile file;
+    TestPassFile file;
     QVERIFY(QDir().mkpath(file.folder()));
     const QByteArray first = "# kept as written\nother:5432:db:u:one\n";
     const QByteArray last = "*:*:*:backup:three\n";
@@ -252,7 +231,7 @@ void TestBookChoice::rememberPasswordFollowsTheBox()
     QFETCH(bool, remember);
     QFETCH(QString, typed);
     QFETCH(QByteArray, after);
-    PassFile file;
+    TestPassFile file;
     QVERIFY(QDir().mkpath(file.folder()));
     const QByteArray other = "other:5432:db:u:one\n";
     WriteAll(file.path(), other + before);
@@ -286,7 +265,7 @@ void TestBookChoice::passwordFieldsEscaped()
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(QByteArray, line);
-    PassFile file;
+    TestPassFile file;
     const ServerBook b = Book(host, 5432, u"brennix"_s, user, password);
     QString why;
     QVERIFY2(PgPassFile::StorePassword(b, &why), qPrintable(why));
@@ -300,7 +279,7 @@ void TestBookChoice::passwordFieldsEscaped()
 
 void TestBookChoice::passwordLookupReadsWildcards()
 {
-    PassFile file;
+    TestPassFile file;
     QVERIFY(QDir().mkpath(file.folder()));
     WriteAll(file.path(), "# comment\n*:*:brennix:clerk:pw\r\nhost:5432:*:empty:\n");
     QVERIFY(PgPassFile::HasPassword(Book(u"anywhere"_s, 1234, u"brennix"_s, u"clerk"_s)));
@@ -314,7 +293,7 @@ void TestBookChoice::passwordLookupReadsWildcards()
 
 void TestBookChoice::unwritablePasswordFileChangesNothing()
 {
-    PassFile file;
+    TestPassFile file;
     QVERIFY(QDir().mkpath(file.folder()));
     const QByteArray bytes = "db:5432:brennix:clerk:old\n";
     WriteAll(file.path(), bytes);

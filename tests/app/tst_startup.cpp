@@ -12,6 +12,8 @@
 #include "search/TenantStore.h"
 #include "search/ui/CClientDlg.h"
 #include "shell/CReceiptApp.h"
+#include "tests/support/TestPassFile.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 #include "users/Passwords.h"
 #include "users/ui/LoginDlgControls.h"
@@ -153,23 +155,6 @@ void ChooseServer(const ServerBook& s)
     QVERIFY2(BookChoice::StoreInIni(BookLocation::Server(s), &why), qPrintable(why));
 }
 
-// The test server of the run (scripts/pg-cluster.sh), when there is one.
-std::optional<ServerBook> TestServer()
-{
-    const QString host = qEnvironmentVariable("BRENNIX_TEST_PG_HOST");
-    if (host.isEmpty())
-        return std::nullopt;
-    ServerBook s;
-    s.host = host;
-    s.port = qEnvironmentVariableIntValue("BRENNIX_TEST_PG_PORT");
-    if (s.port == 0)
-        s.port = 5432;
-    s.user = qEnvironmentVariable("BRENNIX_TEST_PG_USER");
-    s.password = qEnvironmentVariable("BRENNIX_TEST_PG_PASSWORD");
-    s.database = u"postgres"_s;
-    s.sslMode = u"disable"_s;
-    return s;
-}
 } // namespace
 
 class TestStartup : public QObject {
@@ -441,16 +426,14 @@ void TestStartup::serverPasswordAskedAtStart_data()
 void TestStartup::serverPasswordAskedAtStart()
 {
     QFETCH(bool, cancel);
-    std::optional<ServerBook> server = TestServer();
-    if (!server)
+    if (!HaveTestServer())
         QSKIP("no test server (BRENNIX_TEST_PG_HOST)");
+    std::optional<ServerBook> server = TestServerBook(u"postgres"_s);
     ProgramFolder folder;
     QVERIFY(folder.isValid());
     RecordingPrompt prompt;
     ProcessBookGuard guard;
-    QTemporaryDir passDir; // an empty password file: nothing remembered
-    const QByteArray oldPass = qgetenv("PGPASSFILE");
-    qputenv("PGPASSFILE", passDir.filePath(u"pgpass"_s).toLocal8Bit());
+    TestPassFile pass; // empty: nothing remembered
     const QString password = server->password;
     server->password.clear();
     ChooseServer(*server);
@@ -481,7 +464,6 @@ void TestStartup::serverPasswordAskedAtStart()
     WhenModal(answer);
     CReceiptApp app;
     const bool goesOn = app.LogInToServerBook();
-    qputenv("PGPASSFILE", oldPass);
     QCOMPARE(goesOn, !cancel);
     QCOMPARE(shown, 2);
     QVERIFY2(labels[0].contains(server->host) && labels[0].contains(server->user), qPrintable(labels[0]));

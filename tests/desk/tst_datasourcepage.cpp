@@ -12,6 +12,8 @@
 #include "desk/ui/CSettingsDlg.h"
 #include "desk/ui/CSettingsTab.h"
 #include "desk/ui/DataSourcePageControls.h"
+#include "tests/support/TestPassFile.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -46,33 +48,6 @@ int ClosedPort()
     return port;
 }
 
-// The test's own password file (PGPASSFILE), never the user's.
-class PassFile {
-public:
-    PassFile()
-        : m_old(qgetenv("PGPASSFILE"))
-    {
-        qputenv("PGPASSFILE", path().toLocal8Bit());
-    }
-    ~PassFile()
-    {
-        if (m_old.isNull())
-            qunsetenv("PGPASSFILE");
-        else
-            qputenv("PGPASSFILE", m_old);
-    }
-    QString path() const { return m_dir.filePath(u"pgpass"_s); }
-    QByteArray bytes() const
-    {
-        QFile f(path());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_old;
-};
-
 // Fills the page's server fields and chooses the server book.
 void FillServer(CDataSourcePage& page, const ServerBook& s, bool remember)
 {
@@ -93,58 +68,6 @@ void Click(QWidget* page, int id)
     QVERIFY(b && b->isEnabled());
     b->click();
 }
-
-// The test server of the run (scripts/pg-cluster.sh), when there is one.
-std::optional<ServerBook> TestServer()
-{
-    const QString host = qEnvironmentVariable("BRENNIX_TEST_PG_HOST");
-    if (host.isEmpty())
-        return std::nullopt;
-    ServerBook s;
-    s.host = host;
-    s.port = qEnvironmentVariableIntValue("BRENNIX_TEST_PG_PORT");
-    if (s.port == 0)
-        s.port = 5432;
-    s.user = qEnvironmentVariable("BRENNIX_TEST_PG_USER");
-    s.password = qEnvironmentVariable("BRENNIX_TEST_PG_PASSWORD");
-    s.database = u"postgres"_s;
-    s.sslMode = u"disable"_s;
-    return s;
-}
-
-// A database of its own on the test server, dropped again at the end.
-class ServerDatabase {
-public:
-    explicit ServerDatabase(const ServerBook& server)
-        : m_server(server)
-        , m_name(u"brennix_dsp_%1"_s.arg(QCoreApplication::applicationPid()))
-    {
-        m_ok = Run(u"drop database if exists %1"_s) && Run(u"create database %1"_s);
-    }
-    ~ServerDatabase() { Run(u"drop database if exists %1 with (force)"_s); }
-    bool ok() const { return m_ok; }
-    QString name() const { return m_name; }
-
-private:
-    // The name is made here of digits and letters only.
-    bool Run(const QString& sql)
-    {
-        ServerBook admin = m_server;
-        admin.database = u"postgres"_s;
-        PgConnection c(admin);
-        if (!c.Connect())
-            return false;
-        try {
-            c.RunNative(sql.arg(m_name).toUtf8());
-        } catch (const DbError&) {
-            return false;
-        }
-        return true;
-    }
-    ServerBook m_server;
-    QString m_name;
-    bool m_ok = false;
-};
 
 const QString kSaved = u"数据源已保存，重新启动程序后使用新的账本。"_s;
 } // namespace
@@ -204,7 +127,7 @@ void TestDataSourcePage::showsTheStoredChoice()
 {
     ProgramFolder folder;
     QVERIFY(folder.isValid());
-    PassFile pass;
+    TestPassFile pass;
     RecordingPrompt prompt;
     ServerBook s;
     s.host = u"db.office"_s;
@@ -256,7 +179,7 @@ void TestDataSourcePage::saveWritesTheIni()
     ProgramFolder folder;
     QVERIFY(folder.isValid());
     IniSettings::EnsureExists();
-    PassFile pass;
+    TestPassFile pass;
     RecordingPrompt prompt;
     CDataSourcePage page;
     QVERIFY(!Find<QRadioButton>(&page, IdServerBook)->isChecked());
@@ -337,15 +260,15 @@ void TestDataSourcePage::testAgainstTheServer()
 {
     QFETCH(QString, password);
     QFETCH(int, result);
-    std::optional<ServerBook> server = TestServer();
-    if (!server)
+    if (!HaveTestServer())
         QSKIP("no test server (BRENNIX_TEST_PG_HOST)");
+    std::optional<ServerBook> server = TestServerBook(u"postgres"_s);
     ProgramFolder folder;
     QVERIFY(folder.isValid());
-    PassFile pass; // empty: only the typed password counts
+    TestPassFile pass; // empty: only the typed password counts
     RecordingPrompt prompt;
     // A book set up on the server, in a database of its own.
-    ServerDatabase book(*server);
+    TestServerDatabase book;
     QVERIFY(book.ok());
     server->database = book.name();
     {
@@ -393,15 +316,15 @@ void TestDataSourcePage::moveOnlyFromTheLocalBook()
 
 void TestDataSourcePage::moveCopiesTheLocalBook()
 {
-    std::optional<ServerBook> server = TestServer();
-    if (!server)
+    if (!HaveTestServer())
         QSKIP("no test server (BRENNIX_TEST_PG_HOST)");
+    std::optional<ServerBook> server = TestServerBook(u"postgres"_s);
     ProgramFolder folder;
     QVERIFY(folder.isValid());
     folder.exec(u"insert into RECEIPT ([NO], [district], [housefee]) values ('0000001', '1室', 800)"_s);
-    PassFile pass;
+    TestPassFile pass;
     RecordingPrompt prompt;
-    ServerDatabase book(*server);
+    TestServerDatabase book;
     QVERIFY(book.ok());
     server->database = book.name();
 
@@ -436,7 +359,7 @@ void TestDataSourcePage::screenshot()
         QSKIP("BRENNIX_SCREENSHOTS not set");
     ProgramFolder folder;
     QVERIFY(folder.isValid());
-    PassFile pass;
+    TestPassFile pass;
     RecordingPrompt prompt;
     Settings::SetCurrentUser(u"admin"_s, u"1"_s);
     CSettingsDlg dlg;
