@@ -201,7 +201,7 @@ bool PgConnection::Connect(Failure* why, QString* text)
         PQsetNoticeProcessor(
             m_conn, [](void*, const char*) {}, nullptr);
         PQsetClientEncoding(m_conn, "UTF8");
-        PgResult r(PQexec(m_conn, "set datestyle = 'ISO, YMD'; set extra_float_digits = 1"));
+        SessionSettings();
         if (why)
             *why = Failure::None;
         return true;
@@ -262,42 +262,38 @@ void PgConnection::EnsureConnected()
 {
     if (m_lostTransaction)
         throw DbError(ServerLostText());
+    if (!m_conn) {
+        if (!Connect())
+            throw DbError(ServerLostText());
+        return;
+    }
+    bool ended = PQstatus(m_conn) != CONNECTION_OK;
     // A server that ended this connection (restarted, or an administrator
     // ended it) has said so on the socket already: outside a transaction
     // nothing is lost by connecting again before the statement, instead of
-    // failing it.
-    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
-        // What the server said meanwhile: an ending connection's last words
-        // (taken as a notice), then the end of the stream.
-        bool ended = false;
+    // failing it. What it said: the connection's last words (taken as a
+    // notice), then the end of the stream.
+    if (!ended && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
         for (int i = 0; i < 4 && !ended && SocketReadable(PQsocket(m_conn)); ++i)
             ended = !PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK;
         while (PGresult* said = PQgetResult(m_conn)) {
             PQclear(said);
             ended = true;
         }
-        if (ended) {
-            m_prepared.clear();
-            PQreset(m_conn);
-            if (PQstatus(m_conn) != CONNECTION_OK)
-                throw DbError(ServerLostText()); // tried once: no second wait here
-            PgResult r(PQexec(m_conn, "set datestyle = 'ISO, YMD'; set extra_float_digits = 1"));
-        }
     }
-    if (IsOpen())
+    if (!ended)
         return;
-    // The next statement after a lost server connects again by itself.
-    if (m_conn) {
-        m_prepared.clear();
-        PQreset(m_conn);
-        if (PQstatus(m_conn) == CONNECTION_OK) {
-            PgResult r(PQexec(m_conn, "set datestyle = 'ISO, YMD'; set extra_float_digits = 1"));
-            return;
-        }
+    // Connected again once; a server still away costs no second wait here.
+    m_prepared.clear();
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK)
         throw DbError(ServerLostText());
-    }
-    if (!Connect())
-        throw DbError(ServerLostText());
+    SessionSettings();
+}
+
+void PgConnection::SessionSettings()
+{
+    PgResult r(PQexec(m_conn, "set datestyle = 'ISO, YMD'; set extra_float_digits = 1"));
 }
 
 QString PgConnection::ErrorText(const PGresult* result) const

@@ -84,6 +84,8 @@ private:
     QList<QByteArray> ParamTexts(const Prepared& p, const QVariantList& params, QList<const char*>& values) const;
     PgResult Checked(PGresult* r);
     void EnsureConnected();
+    // What every connection of this program sets after connecting.
+    void SessionSettings();
 
     ServerBook m_book;
     PGconn* m_conn = nullptr;
